@@ -1,0 +1,9 @@
+#pragma once
+
+class QApplication;
+
+// What must happen before the application object exists (browser and GL settings, the
+// indentation table, the XML libraries).
+void prepareApplicationStart();
+// Title, version and other application-wide settings.
+void configureApplication(QApplication &app);

@@ -1,0 +1,39 @@
+#include "app/FilePrompt.h"
+
+#include <QFileDialog>
+
+namespace sulvana {
+
+namespace {
+FilePromptFn &filePromptSeam()
+{
+    static FilePromptFn fn;
+    return fn;
+}
+} // namespace
+
+void setFilePromptSeam(FilePromptFn fn)
+{
+    filePromptSeam() = std::move(fn);
+}
+
+QString promptForFile(QWidget *parent, const FilePromptRequest &request)
+{
+    if (filePromptSeam())
+        return filePromptSeam()(parent, request);
+
+    QFileDialog dialog(parent, request.title);
+    dialog.setNameFilter(request.filter);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // Any name may be typed, also one that does not exist yet.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QString suffix = request.defaultExtension;
+    if (suffix.startsWith(u'.'))
+        suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace sulvana

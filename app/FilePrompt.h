@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace sulvana {
+
+struct FilePromptRequest {
+    QString title;
+    QString filter;           // a bare pattern such as "*.xml", shown as the one file-type entry
+    QString defaultExtension; // with its leading period, or empty
+    bool save = false;        // save asks before overwriting; open does not require the name to exist
+};
+
+// The one-call file prompt. Returns the chosen name, or an empty string when cancelled.
+// Tests replace the dialog through setFilePromptSeam; a null function restores it.
+using FilePromptFn = std::function<QString(QWidget *parent, const FilePromptRequest &request)>;
+void setFilePromptSeam(FilePromptFn fn);
+QString promptForFile(QWidget *parent, const FilePromptRequest &request);
+
+} // namespace sulvana

@@ -1,0 +1,5 @@
+#include "app/PreviewPage.h"
+
+void runPreviewPage(const QString &, BrowserView &) {}
+void saveResultCommand(QWidget *, const QString &) {}
+void savePageTextCommand(QWidget *, BrowserView &) {}

@@ -1,0 +1,3 @@
+#include "app/TreePage.h"
+
+void runTreePage(sulvana::XmlDocComponent &, TreeModel &) {}

@@ -1,0 +1,14 @@
+#include "app/uXMLMain.h"
+#include "app/AppStart.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    prepareApplicationStart();
+    QApplication app(argc, argv);
+    configureApplication(app);
+    TfXMLMain window;
+    window.show();
+    return app.exec();
+}

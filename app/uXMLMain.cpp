@@ -1,0 +1,275 @@
+#include "app/uXMLMain.h"
+
+#include "app/BrowserView.h"
+#include "app/ErrorReport.h"
+#include "app/FilePrompt.h"
+#include "app/Icons.h"
+#include "app/Memo.h"
+#include "app/PreviewPage.h"
+#include "app/TreeModel.h"
+#include "app/TreePage.h"
+#include "io/Errors.h"
+#include "io/FileServices.h"
+#include "packed/Unpack.h"
+#include "xml/TextCodec.h"
+#include "xml/Transform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace sulvana;
+
+TfXMLMain *fXMLMain = nullptr;
+
+namespace {
+
+// The wait cursor for the length of a page's work; back to normal on every path.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor()
+    {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+QFrame *buttonBar(QWidget *page)
+{
+    auto *panel = new QFrame(page);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    panel->setFixedHeight(41);
+    return panel;
+}
+
+QPushButton *pictureButton(QWidget *panel, const QString &caption, const QPixmap &picture, int width)
+{
+    auto *button = new QPushButton(QIcon(picture), caption, panel);
+    button->setIconSize(QSize(16, 16));
+    button->setGeometry(8, 8, width, 25);
+    return button;
+}
+
+QWidget *page(QTabWidget *pages, const QString &caption)
+{
+    auto *sheet = new QWidget;
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    pages->addTab(sheet, caption);
+    return sheet;
+}
+
+} // namespace
+
+TfXMLMain::TfXMLMain(QWidget *parent) : QMainWindow(parent)
+{
+    buildControls();
+    fXMLMain = this;
+}
+
+TfXMLMain::~TfXMLMain()
+{
+    if (fXMLMain == this)
+        fXMLMain = nullptr;
+}
+
+void TfXMLMain::buildControls()
+{
+    setWindowTitle(QStringLiteral("Sulvana :: IT Virelant 2005"));
+    setWindowIcon(programIcon());
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    pcLehed = new QTabWidget(this);
+    pcLehed->setTabPosition(QTabWidget::North);
+    pcLehed->setDocumentMode(false);
+    pcLehed->tabBar()->setExpanding(false);
+    pcLehed->tabBar()->setUsesScrollButtons(true);
+    setCentralWidget(pcLehed);
+
+    TabSheet1 = page(pcLehed, QStringLiteral("XML l\u00e4htefail"));
+    TabSheet2 = page(pcLehed, QStringLiteral("XSL fail"));
+    TabSheet3 = page(pcLehed, QStringLiteral("Tulemus"));
+    TabSheet4 = page(pcLehed, QStringLiteral("Vaata tulemust HTMLina"));
+    TabSheet5 = page(pcLehed, QStringLiteral("XML puu"));
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(true);
+    StatusBar1->setFixedHeight(19);
+    setStatusBar(StatusBar1);
+
+    // Page 0: XML source.
+    Panel1 = buttonBar(TabSheet1);
+    cbPacked = new QCheckBox(QStringLiteral("Fail mille avad on pakitud"), Panel1);
+    cbPacked->setGeometry(136, 16, 153, 17);
+    cbPacked->setToolTip(QStringLiteral("Tegu on pakitud failiga"));
+    bbtnLoadXML = pictureButton(Panel1, QStringLiteral("Lae XML fail"), loadPicture(), 121);
+    mXML = new Memo(TabSheet1);
+    TabSheet1->layout()->addWidget(Panel1);
+    TabSheet1->layout()->addWidget(mXML);
+
+    // Page 1: stylesheet.
+    Panel2 = buttonBar(TabSheet2);
+    bbtnLoadXSL = pictureButton(Panel2, QStringLiteral("Lae XLS fail"), loadPicture(), 121);
+    mXSL = new Memo(TabSheet2);
+    TabSheet2->layout()->addWidget(Panel2);
+    TabSheet2->layout()->addWidget(mXSL);
+
+    // Page 2: result.
+    Panel3 = buttonBar(TabSheet3);
+    bbtnSave = pictureButton(Panel3, QStringLiteral("Salvesta tulemus faili"), savePicture(), 145);
+    mRes = new Memo(TabSheet3);
+    TabSheet3->layout()->addWidget(Panel3);
+    TabSheet3->layout()->addWidget(mRes);
+
+    // Page 3: the result as a web page.
+    Panel4 = buttonBar(TabSheet4);
+    btnSaveHtmlTxt = pictureButton(Panel4, QStringLiteral("Salvesta tekstina"), savePicture(), 145);
+    wbHTML = new BrowserView(TabSheet4);
+    TabSheet4->layout()->addWidget(Panel4);
+    TabSheet4->layout()->addWidget(wbHTML);
+
+    // Page 4: the tree.
+    TreeView1 = new QTreeView(TabSheet5);
+    TreeView1Model = new TreeModel(TreeView1);
+    configureTreeView(TreeView1, TreeView1Model);
+    TabSheet5->layout()->addWidget(TreeView1);
+
+    // Tab order: the check box before the button on page 0; the browser before its bar.
+    setTabOrder(cbPacked, bbtnLoadXML);
+    setTabOrder(bbtnLoadXML, mXML);
+    setTabOrder(bbtnLoadXSL, mXSL);
+    setTabOrder(bbtnSave, mRes);
+    setTabOrder(wbHTML, btnSaveHtmlTxt);
+
+    move(0, 0);
+    resize(495, 323);
+
+    connect(bbtnLoadXML, &QPushButton::clicked, this, &TfXMLMain::bbtnLoadXMLClick);
+    connect(bbtnLoadXSL, &QPushButton::clicked, this, &TfXMLMain::bbtnLoadXSLClick);
+    connect(bbtnSave, &QPushButton::clicked, this, &TfXMLMain::bbtnSaveClick);
+    connect(btnSaveHtmlTxt, &QPushButton::clicked, this, &TfXMLMain::btnSaveHtmlTxtClick);
+    connect(pcLehed, &QTabWidget::currentChanged, this, &TfXMLMain::pcLehedChange);
+
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the pages from anywhere inside the page control.
+    qApp->installEventFilter(this);
+}
+
+bool TfXMLMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool ctrl = key->modifiers() & Qt::ControlModifier;
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        const bool backward = key->key() == Qt::Key_Backtab
+                              || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (ctrl && (forward || backward) && widget && widget->window() == this
+            && (widget == pcLehed || pcLehed->isAncestorOf(widget))) {
+            const int count = pcLehed->count();
+            pcLehed->setCurrentIndex((pcLehed->currentIndex() + (forward ? 1 : count - 1)) % count);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfXMLMain::pcLehedChange(int index)
+{
+    guarded(this, [&] {
+        WaitCursor wait;
+        runPageWork(index);
+    });
+}
+
+void TfXMLMain::runPageWork(int index)
+{
+    switch (index) {
+    case 2:
+        transformPage();
+        break;
+    case 3:
+        runPreviewPage(mRes->text(), *wbHTML);
+        break;
+    case 4:
+        runTreePage(XMLDoc, *TreeView1Model);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfXMLMain::transformPage()
+{
+    // Both texts are parsed afresh; a parse failure goes to the error box and leaves mRes.
+    const XmlDocument source = XmlDocument::parseText(mXML->text().toUtf8());
+    XmlDocument stylesheet = XmlDocument::parseText(mXSL->text().toUtf8(), m_xslFileName);
+    QString result;
+    try {
+        result = QString::fromUtf8(transformDocument(source, std::move(stylesheet)));
+    } catch (const Error &e) {
+        result = e.message();
+    } catch (const std::bad_alloc &) {
+        result = QStringLiteral("Out of memory");
+    } catch (const std::exception &e) {
+        result = QString::fromUtf8(e.what());
+    }
+    mRes->setText(result);
+}
+
+void TfXMLMain::bbtnLoadXMLClick()
+{
+    guarded(this, [&] {
+        const QString chosen = promptForFile(
+            this, {QStringLiteral("Ava XML fail"), QStringLiteral("*.xml"), QStringLiteral(".xml"), false});
+        if (chosen.isEmpty())
+            return;
+        const QString name = cbPacked->isChecked() ? unpackIfPacked(XMLDoc, chosen) : chosen;
+        if (!fileExists(name))
+            return;
+        XMLDoc.setActive(false);
+        XMLDoc.setFileName(name);
+        XMLDoc.setActive(true);
+        mXML->setText(QString::fromUtf8(XMLDoc.xml()));
+    });
+}
+
+void TfXMLMain::bbtnLoadXSLClick()
+{
+    guarded(this, [&] {
+        const QString chosen = promptForFile(
+            this, {QStringLiteral("Ava XSL fail"), QStringLiteral("*.xsl"), QStringLiteral(".xsl"), false});
+        if (chosen.isEmpty() || !fileExists(chosen))
+            return;
+        mXSL->setText(decodeXmlFileText(readWholeFile(chosen)));
+        m_xslFileName = fullPath(chosen);
+    });
+}
+
+void TfXMLMain::bbtnVormindaClick()
+{
+    guarded(this, [&] { mXML->setText(QString::fromUtf8(XMLDoc.xml())); });
+}
+
+void TfXMLMain::bbtnSaveClick()
+{
+    guarded(this, [&] { saveResultCommand(this, mRes->text()); });
+}
+
+void TfXMLMain::btnSaveHtmlTxtClick()
+{
+    guarded(this, [&] { savePageTextCommand(this, *wbHTML); });
+}

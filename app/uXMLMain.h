@@ -1,0 +1,73 @@
+#pragma once
+
+#include "xml/XmlDocComponent.h"
+
+#include <QMainWindow>
+
+class QCheckBox;
+class QFrame;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTreeView;
+class BrowserView;
+class Memo;
+class TreeModel;
+
+// The one main window. Its controls are public so that the handlers of other files and the
+// tests reach them by the names the rest of the program uses.
+class TfXMLMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TfXMLMain(QWidget *parent = nullptr);
+    ~TfXMLMain() override;
+
+    QTabWidget *pcLehed = nullptr;
+    QWidget *TabSheet1 = nullptr;
+    QWidget *TabSheet2 = nullptr;
+    QWidget *TabSheet3 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QFrame *Panel1 = nullptr;
+    QCheckBox *cbPacked = nullptr;
+    Memo *mXML = nullptr;
+    QPushButton *bbtnLoadXML = nullptr;
+    QFrame *Panel2 = nullptr;
+    QPushButton *bbtnLoadXSL = nullptr;
+    Memo *mXSL = nullptr;
+    QFrame *Panel3 = nullptr;
+    QPushButton *bbtnSave = nullptr;
+    Memo *mRes = nullptr;
+    sulvana::XmlDocComponent XMLDoc;
+    QWidget *TabSheet4 = nullptr;
+    BrowserView *wbHTML = nullptr;
+    QWidget *TabSheet5 = nullptr;
+    QTreeView *TreeView1 = nullptr;
+    QFrame *Panel4 = nullptr;
+    QPushButton *btnSaveHtmlTxt = nullptr;
+    TreeModel *TreeView1Model = nullptr;
+
+    // The stylesheet's address for relative references: the XSL file last loaded, else empty
+    // (the current folder).
+    const QString &stylesheetBase() const { return m_xslFileName; }
+
+public slots:
+    void bbtnLoadXMLClick();
+    void bbtnLoadXSLClick();
+    void pcLehedChange(int index);
+    void bbtnSaveClick();
+    void bbtnVormindaClick();
+    void btnSaveHtmlTxtClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void runPageWork(int index);
+    void transformPage();
+
+    QString m_xslFileName;
+};
+
+extern TfXMLMain *fXMLMain;

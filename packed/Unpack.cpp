@@ -1,0 +1,10 @@
+#include "packed/Unpack.h"
+
+namespace sulvana {
+
+QString unpackIfPacked(XmlDocComponent &, const QString &chosen)
+{
+    return chosen;
+}
+
+} // namespace sulvana

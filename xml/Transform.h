@@ -1,0 +1,27 @@
+#pragma once
+
+#include "xml/XmlDocument.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace sulvana {
+
+using StylesheetParams = QList<QPair<QByteArray, QByteArray>>; // name, string value
+
+// Applies a stylesheet document to a source document (XSLT 1.0 with EXSLT) and returns the
+// output serialized as the stylesheet's xsl:output asks, always in UTF-8 (a declaration or
+// meta tag it writes names UTF-8). The stylesheet document is consumed.
+// TransformError carries the processor's description when the stylesheet is rejected or
+// fails while running. Writing files, making folders and network access are forbidden.
+QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet,
+                             const StylesheetParams &params = {});
+
+// The transformation of page "Tulemus" on two texts: parses the source (ParseError), then the
+// stylesheet (ParseError), then transforms (TransformError).
+QByteArray transformTexts(const QByteArray &sourceUtf8, const QByteArray &stylesheetUtf8,
+                          const QString &stylesheetBase, const StylesheetParams &params = {});
+
+} // namespace sulvana

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "xml/XmlDocument.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace sulvana {
+
+// The window's document component (XMLDoc): holds the loaded source document. Loading reads
+// the file afresh; releasing never writes any file.
+class XmlDocComponent
+{
+public:
+    bool active() const { return m_doc.has_value(); }
+    // true parses fileName() (ParseError leaves the component inactive); false releases.
+    void setActive(bool active);
+    const QString &fileName() const { return m_fileName; }
+    void setFileName(const QString &name) { m_fileName = name; }
+
+    // The serialized lines, each followed by CR LF; empty without a document. Built on the
+    // first request after a load and kept until release.
+    const QByteArray &xml();
+    QList<QByteArray> xmlLines();
+
+    // The root element, or DocError "No active document".
+    XmlNode documentElement() const;
+    std::vector<XmlDocument::TopLevelNode> topLevelNodes() const;
+    const XmlDocument *document() const { return m_doc ? &*m_doc : nullptr; }
+
+private:
+    QString m_fileName;
+    std::optional<XmlDocument> m_doc;
+    std::optional<QByteArray> m_xml;
+};
+
+// Splits at CR LF, lone CR and lone LF; a break at the very end makes no empty last line.
+QList<QByteArray> splitLines(const QByteArray &text);
+// Every line followed by CR LF.
+QByteArray joinLinesCrLf(const QByteArray &text);
+
+} // namespace sulvana

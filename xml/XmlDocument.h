@@ -1,0 +1,71 @@
+#pragma once
+
+#include "xml/XmlNode.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+struct _xmlDoc;
+
+namespace sulvana {
+
+struct XmlDocFree {
+    void operator()(_xmlDoc *doc) const noexcept;
+};
+using XmlDocPtr = std::unique_ptr<_xmlDoc, XmlDocFree>;
+
+// One parsed document, owned. Every document is parsed the same way: not validated, no DTD
+// or external entity fetched, internal entities substituted, any size and depth, and
+// afterwards text nodes holding only XML white space removed (xml:space="preserve" kept).
+class XmlDocument
+{
+public:
+    // Parses a file from disk. ParseError on any failure (missing, unreadable, malformed).
+    static XmlDocument parseFile(const QString &path);
+    // Parses text as UTF-8 whatever its declaration names. baseUrl is the document's address
+    // for relative references (empty: the current folder).
+    static XmlDocument parseText(const QByteArray &utf8, const QString &baseUrl = {});
+
+    XmlDocument(XmlDocument &&) noexcept;
+    XmlDocument &operator=(XmlDocument &&) noexcept;
+    ~XmlDocument();
+
+    XmlNode documentNode() const;
+    XmlNode documentElement() const; // null when the document has none
+
+    struct TopLevelNode {
+        XmlNode::Type type;
+        QByteArray name;
+        XmlNode node; // null for the XML declaration
+    };
+    // The children of the document node in order, the XML declaration first (as a processing
+    // instruction named "xml") when the source had one.
+    std::vector<TopLevelNode> topLevelNodes() const;
+
+    bool hasXmlDeclaration() const { return m_hasDeclaration; }
+
+    // The serialized document as UTF-8 text with LF line ends. It starts with an XML
+    // declaration exactly when the source had one; that declaration names UTF-8.
+    QByteArray serialize() const;
+
+    _xmlDoc *handle() const { return m_doc.get(); }
+    // Hands the document over (to a stylesheet, which then owns it).
+    _xmlDoc *release() { return m_doc.release(); }
+
+    // External entities that parsing refused to load since start-up (for the safety tests).
+    static int refusedEntityLoads();
+
+private:
+    XmlDocument() = default;
+    XmlDocPtr m_doc;
+    bool m_hasDeclaration = false;
+    bool m_declaredStandalone = false;
+};
+
+// Initialises libxml2/libxslt once (entity loader, security preferences, EXSLT).
+void initXmlLibraries();
+
+} // namespace sulvana
