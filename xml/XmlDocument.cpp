@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <unistd.h>
@@ -177,9 +178,10 @@ int spaceSetting(const xmlNode *element)
 }
 
 // Drops every text node that holds only XML white space, except under xml:space="preserve".
-// Iterative, so that depth costs no stack.
-void stripWhiteSpaceText(xmlDoc *doc)
+// Iterative, so that depth costs no stack. Returns the deepest element nesting.
+int stripWhiteSpaceText(xmlDoc *doc)
 {
+    std::size_t depth = 0;
     xmlNode *const top = reinterpret_cast<xmlNode *>(doc);
     std::vector<bool> preserve; // one entry per open element
     xmlNode *node = doc->children;
@@ -188,6 +190,7 @@ void stripWhiteSpaceText(xmlDoc *doc)
         if (node->type == XML_ELEMENT_NODE && node->children) {
             const int setting = spaceSetting(node);
             preserve.push_back(setting < 0 ? preserving : setting == 1);
+            depth = std::max(depth, preserve.size());
             node = node->children;
             continue;
         }
@@ -212,6 +215,7 @@ void stripWhiteSpaceText(xmlDoc *doc)
             parent = parent->parent;
         }
     }
+    return int(std::min<std::size_t>(depth + 1, std::numeric_limits<int>::max()));
 }
 
 // Reads a file for the parser through a descriptor we own, keeping its first bytes.
@@ -296,10 +300,11 @@ XmlDocument XmlDocument::parseFile(const QString &path)
     }
     if (!xmlDocGetRootElement(doc.get()))
         throwParseError("The document has no root element", 0, {});
-    stripWhiteSpaceText(doc.get());
+    const int depth = stripWhiteSpaceText(doc.get());
 
     XmlDocument result;
     result.m_doc = std::move(doc);
+    result.m_depth = depth;
     result.m_hasDeclaration = startsWithXmlDeclaration(input.head);
     return result;
 }
@@ -328,10 +333,11 @@ XmlDocument XmlDocument::parseText(const QByteArray &utf8, const QString &baseUr
     }
     if (!xmlDocGetRootElement(doc.get()))
         throwParseError("The document has no root element", 0, {});
-    stripWhiteSpaceText(doc.get());
+    const int depth = stripWhiteSpaceText(doc.get());
 
     XmlDocument result;
     result.m_doc = std::move(doc);
+    result.m_depth = depth;
     result.m_hasDeclaration = startsWithXmlDeclaration(utf8.left(256));
     return result;
 }

@@ -46,6 +46,8 @@ public:
     std::vector<TopLevelNode> topLevelNodes() const;
 
     bool hasXmlDeclaration() const { return m_hasDeclaration; }
+    // The deepest element nesting (the root element is at depth 1).
+    int depth() const { return m_depth; }
 
     // The serialized document as UTF-8 text with LF line ends. It starts with an XML
     // declaration exactly when the source had one; that declaration names UTF-8.
@@ -62,7 +64,7 @@ private:
     XmlDocument() = default;
     XmlDocPtr m_doc;
     bool m_hasDeclaration = false;
-    bool m_declaredStandalone = false;
+    int m_depth = 0;
 };
 
 // Initialises libxml2/libxslt once (entity loader, security preferences, EXSLT).
