@@ -216,7 +216,7 @@ void TfXMLMain::transformPage()
 {
     // Both texts are parsed afresh; a parse failure goes to the error box and leaves mRes.
     const XmlDocument source = XmlDocument::parseText(mXML->text().toUtf8());
-    XmlDocument stylesheet = XmlDocument::parseText(mXSL->text().toUtf8(), m_xslFileName);
+    XmlDocument stylesheet = XmlDocument::parseStylesheetText(mXSL->text().toUtf8(), m_xslFileName);
     QString result;
     try {
         result = QString::fromUtf8(transformDocument(source, std::move(stylesheet)));

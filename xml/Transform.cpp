@@ -157,7 +157,7 @@ QByteArray transformTexts(const QByteArray &sourceUtf8, const QByteArray &styles
                           const QString &stylesheetBase, const StylesheetParams &params)
 {
     const XmlDocument source = XmlDocument::parseText(sourceUtf8);
-    XmlDocument stylesheet = XmlDocument::parseText(stylesheetUtf8, stylesheetBase);
+    XmlDocument stylesheet = XmlDocument::parseStylesheetText(stylesheetUtf8, stylesheetBase);
     return transformDocument(source, std::move(stylesheet), params);
 }
 

@@ -177,9 +177,9 @@ int spaceSetting(const xmlNode *element)
     return -1;
 }
 
-// Drops every text node that holds only XML white space, except under xml:space="preserve".
-// Iterative, so that depth costs no stack. Returns the deepest element nesting.
-int stripWhiteSpaceText(xmlDoc *doc)
+// Drops every text node that holds only XML white space (when strip is set), except under
+// xml:space="preserve". Iterative, so that depth costs no stack. Returns the deepest nesting.
+int stripWhiteSpaceText(xmlDoc *doc, bool strip)
 {
     std::size_t depth = 0;
     xmlNode *const top = reinterpret_cast<xmlNode *>(doc);
@@ -196,7 +196,7 @@ int stripWhiteSpaceText(xmlDoc *doc)
         }
         xmlNode *parent = node->parent;
         xmlNode *sibling = node->next;
-        if (node->type == XML_TEXT_NODE && !preserving && isWhiteSpaceOnly(node->content)) {
+        if (strip && node->type == XML_TEXT_NODE && !preserving && isWhiteSpaceOnly(node->content)) {
             xmlUnlinkNode(node);
             xmlFreeNode(node);
         }
@@ -300,7 +300,7 @@ XmlDocument XmlDocument::parseFile(const QString &path)
     }
     if (!xmlDocGetRootElement(doc.get()))
         throwParseError("The document has no root element", 0, {});
-    const int depth = stripWhiteSpaceText(doc.get());
+    const int depth = stripWhiteSpaceText(doc.get(), true);
 
     XmlDocument result;
     result.m_doc = std::move(doc);
@@ -310,6 +310,16 @@ XmlDocument XmlDocument::parseFile(const QString &path)
 }
 
 XmlDocument XmlDocument::parseText(const QByteArray &utf8, const QString &baseUrl)
+{
+    return parseMemory(utf8, baseUrl, true);
+}
+
+XmlDocument XmlDocument::parseStylesheetText(const QByteArray &utf8, const QString &baseUrl)
+{
+    return parseMemory(utf8, baseUrl, false);
+}
+
+XmlDocument XmlDocument::parseMemory(const QByteArray &utf8, const QString &baseUrl, bool stripWhiteSpace)
 {
     initXmlLibraries();
     ParseState state;
@@ -333,7 +343,7 @@ XmlDocument XmlDocument::parseText(const QByteArray &utf8, const QString &baseUr
     }
     if (!xmlDocGetRootElement(doc.get()))
         throwParseError("The document has no root element", 0, {});
-    const int depth = stripWhiteSpaceText(doc.get());
+    const int depth = stripWhiteSpaceText(doc.get(), stripWhiteSpace);
 
     XmlDocument result;
     result.m_doc = std::move(doc);

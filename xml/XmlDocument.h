@@ -28,6 +28,9 @@ public:
     // Parses text as UTF-8 whatever its declaration names. baseUrl is the document's address
     // for relative references (empty: the current folder).
     static XmlDocument parseText(const QByteArray &utf8, const QString &baseUrl = {});
+    // The same for a stylesheet, whose white space the XSLT processor strips by its own rules
+    // (so that xsl:text keeps a lone blank).
+    static XmlDocument parseStylesheetText(const QByteArray &utf8, const QString &baseUrl = {});
 
     XmlDocument(XmlDocument &&) noexcept;
     XmlDocument &operator=(XmlDocument &&) noexcept;
@@ -62,6 +65,7 @@ public:
 
 private:
     XmlDocument() = default;
+    static XmlDocument parseMemory(const QByteArray &utf8, const QString &baseUrl, bool stripWhiteSpace);
     XmlDocPtr m_doc;
     bool m_hasDeclaration = false;
     int m_depth = 0;
