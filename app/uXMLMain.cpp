@@ -114,7 +114,8 @@ void TfXMLMain::buildControls()
     // Page 0: XML source.
     Panel1 = buttonBar(TabSheet1);
     cbPacked = new QCheckBox(QStringLiteral("Fail mille avad on pakitud"), Panel1);
-    cbPacked->setGeometry(136, 16, 153, 17);
+    // Where Tahoma is missing, a wider face would clip the caption at the designed width.
+    cbPacked->setGeometry(136, 16, qMax(153, cbPacked->sizeHint().width()), 17);
     cbPacked->setToolTip(QStringLiteral("Tegu on pakitud failiga"));
     bbtnLoadXML = pictureButton(Panel1, QStringLiteral("Lae XML fail"), loadPicture(), 121);
     mXML = new Memo(TabSheet1);

@@ -169,7 +169,9 @@ void TestWindow::layout()
     QCOMPARE(m_win->pos(), QPoint(0, 0));
     QCOMPARE(m_win->StatusBar1->height(), 19);
     QCOMPARE(m_win->bbtnLoadXML->geometry(), QRect(8, 8, 121, 25));
-    QCOMPARE(m_win->cbPacked->geometry(), QRect(136, 16, 153, 17));
+    QCOMPARE(m_win->cbPacked->pos(), QPoint(136, 16));
+    QCOMPARE(m_win->cbPacked->height(), 17);
+    QVERIFY(m_win->cbPacked->width() >= qMax(153, m_win->cbPacked->sizeHint().width()));
     QCOMPARE(m_win->bbtnSave->geometry(), QRect(8, 8, 145, 25));
     QCOMPARE(m_win->bbtnSave->iconSize(), QSize(16, 16));
     for (Memo *memo : {m_win->mXML, m_win->mXSL, m_win->mRes}) {
