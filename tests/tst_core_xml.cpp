@@ -72,6 +72,8 @@ private slots:
     void componentReleaseAndReload();
     void lineSplitting_data();
     void lineSplitting();
+    void serializedLinesEndInCrLf_data();
+    void serializedLinesEndInCrLf();
     void transform_data();
     void transform();
     void stylesheetCannotWriteFiles();
@@ -356,6 +358,26 @@ void TestXml::lineSplitting()
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, joined);
     QCOMPARE(joinLinesCrLf(text), joined);
+}
+
+void TestXml::serializedLinesEndInCrLf_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("declaration and nesting") << QByteArray("<?xml version='1.0'?><r><a x='1'>t</a><b/></r>");
+    QTest::newRow("no declaration") << QByteArray("<r>one</r>");
+    QTest::newRow("text with line breaks") << QByteArray("<r><a>x\ny\r\nz\n</a><b>&#13;</b></r>");
+    QTest::newRow("lone CR in a comment") << QByteArray("<!DOCTYPE r [<!ENTITY e '<!--a&#13;b&#13;&#10;c&#13;-->'>]><r>&e;</r>");
+}
+
+// The lines of XMLDoc are written with CR LF as they are made; they must be the serialized
+// text's lines joined with CR LF.
+void TestXml::serializedLinesEndInCrLf()
+{
+    QFETCH(QByteArray, text);
+    const XmlDocument doc = XmlDocument::parseText(text);
+    const QByteArray crlf = doc.serialize(XmlDocument::LineEnds::CrLf);
+    QCOMPARE(crlf, joinLinesCrLf(doc.serialize()));
+    QVERIFY(crlf.endsWith("\r\n"));
 }
 
 void TestXml::transform_data()

@@ -21,7 +21,7 @@ void XmlDocComponent::setActive(bool active)
 const QByteArray &XmlDocComponent::xml()
 {
     if (!m_xml)
-        m_xml = m_doc ? joinLinesCrLf(m_doc->serialize()) : QByteArray();
+        m_xml = m_doc ? m_doc->serialize(XmlDocument::LineEnds::CrLf) : QByteArray();
     return *m_xml;
 }
 

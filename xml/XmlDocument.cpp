@@ -16,6 +16,7 @@
 #include <libxslt/xslt.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <algorithm>
 #include <limits>
@@ -382,9 +383,49 @@ std::vector<XmlDocument::TopLevelNode> XmlDocument::topLevelNodes() const
 
 namespace {
 
-int appendToByteArray(void *context, const char *buffer, int len)
+// Receives the serializer's output; with CR LF line ends each line break (CR LF, lone CR or
+// lone LF) becomes CR LF on the way in, so the text is built once.
+struct SerializeSink {
+    QByteArray *out;
+    bool crlf;
+    bool afterCr = false;
+
+    void append(const char *p, const char *end)
+    {
+        if (!crlf) {
+            out->append(p, end - p);
+            return;
+        }
+        while (p < end) {
+            if (afterCr && *p == '\n') {
+                ++p;
+                afterCr = false;
+                continue;
+            }
+            const char *stop = p;
+            while (stop < end && *stop != '\n' && *stop != '\r')
+                ++stop;
+            out->append(p, stop - p);
+            afterCr = false;
+            if (stop == end)
+                break;
+            out->append("\r\n", 2);
+            afterCr = *stop == '\r';
+            p = stop + 1;
+        }
+    }
+    void append(const char *text) { append(text, text + std::strlen(text)); }
+    // The last line gets its line end too.
+    void finish()
+    {
+        if (crlf && !out->isEmpty() && !out->endsWith('\n'))
+            out->append("\r\n", 2);
+    }
+};
+
+int appendToSink(void *context, const char *buffer, int len)
 {
-    static_cast<QByteArray *>(context)->append(buffer, len);
+    static_cast<SerializeSink *>(context)->append(buffer, buffer + len);
     return len;
 }
 
@@ -399,29 +440,31 @@ struct SaveCtxtClose {
 
 } // namespace
 
-QByteArray XmlDocument::serialize() const
+QByteArray XmlDocument::serialize(LineEnds lineEnds) const
 {
     QByteArray out;
     if (!m_doc)
         return out;
+    SerializeSink sink{&out, lineEnds == LineEnds::CrLf};
     if (m_hasDeclaration) {
-        out.append("<?xml version=\"");
-        out.append(m_doc->version ? reinterpret_cast<const char *>(m_doc->version) : "1.0");
-        out.append('"');
+        sink.append("<?xml version=\"");
+        sink.append(m_doc->version ? reinterpret_cast<const char *>(m_doc->version) : "1.0");
+        sink.append("\"");
         if (m_doc->encoding)
-            out.append(" encoding=\"UTF-8\"");
+            sink.append(" encoding=\"UTF-8\"");
         if (m_doc->standalone == 1)
-            out.append(" standalone=\"yes\"");
+            sink.append(" standalone=\"yes\"");
         else if (m_doc->standalone == 0)
-            out.append(" standalone=\"no\"");
-        out.append("?>\n");
+            sink.append(" standalone=\"no\"");
+        sink.append("?>\n");
     }
     std::unique_ptr<xmlSaveCtxt, SaveCtxtClose> save(
-        xmlSaveToIO(appendToByteArray, closeNothing, &out, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL));
+        xmlSaveToIO(appendToSink, closeNothing, &sink, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL));
     if (!save)
         throw std::bad_alloc();
     xmlSaveDoc(save.get(), m_doc.get());
     save.reset(); // flushes
+    sink.finish();
     return out;
 }
 

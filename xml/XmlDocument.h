@@ -52,9 +52,12 @@ public:
     // The deepest element nesting (the root element is at depth 1).
     int depth() const { return m_depth; }
 
+    enum class LineEnds { Lf, CrLf };
     // The serialized document as UTF-8 text with LF line ends. It starts with an XML
     // declaration exactly when the source had one; that declaration names UTF-8.
-    QByteArray serialize() const;
+    // With CrLf every line, the last included, ends with CR LF instead (a lone CR inside a
+    // comment counts as a line end), written straight into the text.
+    QByteArray serialize(LineEnds lineEnds = LineEnds::Lf) const;
 
     _xmlDoc *handle() const { return m_doc.get(); }
     // Hands the document over (to a stylesheet, which then owns it).

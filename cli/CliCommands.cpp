@@ -1,0 +1,212 @@
+#include "cli/CliCommands.h"
+
+#include "io/Errors.h"
+#include "io/FileServices.h"
+#include "packed/Unpack.h"
+#include "xml/Commands.h"
+#include "xml/MemoText.h"
+#include "xml/XmlDocComponent.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <unistd.h>
+
+namespace sulvana::cli {
+
+namespace {
+
+const char kUsage[] =
+    "Usage: sulvana-cli COMMAND [ARGUMENTS]\n"
+    "The heavy commands of the sulvana window, for batch use. Work files (\"temp.zlb\",\n"
+    "\"XMLTree.log\", FILE + \"t\") are written where the window writes them.\n"
+    "\n"
+    "  show [--packed] FILE\n"
+    "      the serialized text that \"Lae XML fail\" puts in the XML memo, to standard output\n"
+    "  transform [--packed] SOURCE STYLESHEET [-o OUT] [--param NAME VALUE]...\n"
+    "      the transformation of page \"Tulemus\", written as \"Salvesta tulemus faili\" saves\n"
+    "      it (to standard output without -o); --param passes a string to a top-level xsl:param\n"
+    "  tree [--packed] FILE\n"
+    "      writes \"XMLTree.log\" in the current folder as page \"XML puu\" does\n"
+    "  unpack FILE\n"
+    "      unpacks a packed file through \"temp.zlb\" into FILE + \"t\" and prints the name\n"
+    "      to go on with (FILE itself when it is not packed)\n"
+    "  --help\n"
+    "      this text\n"
+    "\n"
+    "--packed ticks \"Fail mille avad on pakitud\": a packed FILE is unpacked first.\n"
+    "Failures print the window's message to standard error and exit with status 1.\n";
+
+class UsageError : public std::exception
+{
+public:
+    explicit UsageError(QString message) : m_message(std::move(message)) {}
+    const QString &message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+};
+
+void writeStdout(const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    std::size_t left = std::size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw StreamWriteError(QStringLiteral("Stream write error"));
+        p += n;
+        left -= std::size_t(n);
+    }
+}
+
+void printError(const QString &message)
+{
+    QByteArray text = message.toUtf8();
+    text.replace("\r\n", "\n");
+    text.append('\n');
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
+}
+
+// The window ends a command silently when the chosen name is no file; a batch user needs to
+// hear of it, in the program's own message for a file that cannot be opened.
+[[noreturn]] void throwNoFile(const QString &name)
+{
+    const QFileInfo info(name);
+    throw FileOpenError(cannotOpenMessage(name, info.exists() && info.isDir() ? EISDIR : ENOENT));
+}
+
+// "Lae XML fail" with the chosen name, the check box ticked or not.
+void loadSource(XmlDocComponent &doc, const QString &chosen, bool packed)
+{
+    const QString name = packed ? unpackIfPacked(doc, chosen) : chosen;
+    if (!loadXmlSource(doc, name))
+        throwNoFile(name);
+}
+
+struct Arguments {
+    QStringList files;
+    bool packed = false;
+    std::optional<QString> output;
+    StylesheetParams params;
+};
+
+Arguments parseArguments(const QString &command, QStringList args, bool allowPacked, bool allowTransformOptions)
+{
+    Arguments parsed;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == u"--packed" && allowPacked) {
+            parsed.packed = true;
+        } else if (arg == u"-o" && allowTransformOptions) {
+            if (args.isEmpty())
+                throw UsageError(QStringLiteral("-o needs a file name"));
+            parsed.output = args.takeFirst();
+        } else if (arg == u"--param" && allowTransformOptions) {
+            if (args.size() < 2)
+                throw UsageError(QStringLiteral("--param needs a name and a value"));
+            const QByteArray name = args.takeFirst().toUtf8();
+            parsed.params.append({name, args.takeFirst().toUtf8()});
+        } else if (arg == u"--") {
+            parsed.files += args;
+            args.clear();
+        } else if (arg.startsWith(u'-') && arg.size() > 1) {
+            throw UsageError(QStringLiteral("%1: unknown option %2").arg(command, arg));
+        } else {
+            parsed.files.append(arg);
+        }
+    }
+    return parsed;
+}
+
+void expectFiles(const QString &command, const Arguments &args, qsizetype count)
+{
+    if (args.files.size() != count)
+        throw UsageError(QStringLiteral("%1 takes %2 file name(s)").arg(command).arg(count));
+}
+
+int show(const QStringList &rest)
+{
+    const Arguments args = parseArguments(QStringLiteral("show"), rest, true, false);
+    expectFiles(QStringLiteral("show"), args, 1);
+    XmlDocComponent doc;
+    loadSource(doc, args.files[0], args.packed);
+    writeStdout(doc.xml());
+    return 0;
+}
+
+int transform(const QStringList &rest)
+{
+    const Arguments args = parseArguments(QStringLiteral("transform"), rest, true, true);
+    expectFiles(QStringLiteral("transform"), args, 2);
+    QByteArray sourceMemo;
+    {
+        XmlDocComponent doc;
+        loadSource(doc, args.files[0], args.packed);
+        sourceMemo = xmlMemoText(doc);
+    } // the loaded document is not needed any more: the page parses the memo text
+    const QString &stylesheet = args.files[1];
+    if (!fileExists(stylesheet))
+        throwNoFile(stylesheet);
+    const QByteArray stylesheetMemo = memoText(stylesheetFileText(stylesheet)).toUtf8();
+    TransformOutcome outcome = transformPage(sourceMemo, stylesheetMemo, fullPath(stylesheet), args.params);
+    if (outcome.failed)
+        throw TransformError(QString::fromUtf8(outcome.text));
+    // What mRes holds, and so what "Salvesta tulemus faili" saves.
+    const QByteArray result = memoTextUtf8(outcome.text);
+    outcome.text.clear();
+    if (args.output)
+        saveBytesToFile(*args.output, result);
+    else
+        writeStdout(result);
+    return 0;
+}
+
+int unpack(const QStringList &rest)
+{
+    const Arguments args = parseArguments(QStringLiteral("unpack"), rest, false, false);
+    expectFiles(QStringLiteral("unpack"), args, 1);
+    XmlDocComponent doc;
+    const QString name = unpackIfPacked(doc, args.files[0]);
+    writeStdout(QFile::encodeName(name) + '\n');
+    return 0;
+}
+
+} // namespace
+
+int run(const QStringList &args)
+{
+    const QString command = args.value(0);
+    const QStringList rest = args.mid(1);
+    try {
+        if (command == u"--help" || command == u"-h" || command == u"help") {
+            writeStdout(QByteArray(kUsage));
+            return 0;
+        }
+        if (command == u"show")
+            return show(rest);
+        if (command == u"transform")
+            return transform(rest);
+        if (command == u"unpack")
+            return unpack(rest);
+        throw UsageError(command.isEmpty() ? QStringLiteral("no command given")
+                                           : QStringLiteral("unknown command %1").arg(command));
+    } catch (const UsageError &e) {
+        printError(QStringLiteral("sulvana-cli: %1 (see sulvana-cli --help)").arg(e.message()));
+        return 2;
+    } catch (const Error &e) {
+        printError(e.message());
+    } catch (const std::bad_alloc &) {
+        printError(QStringLiteral("Out of memory"));
+    } catch (const std::exception &e) {
+        printError(QString::fromUtf8(e.what()));
+    }
+    return 1;
+}
+
+} // namespace sulvana::cli

@@ -1,0 +1,292 @@
+// sulvana-cli against the core path of each window command: the same bytes on one fixture,
+// the memo text rules it relies on, and the failures (message on standard error, status).
+#include "io/Errors.h"
+#include "io/FileServices.h"
+#include "xml/Commands.h"
+#include "xml/MemoText.h"
+#include "xml/XmlDocComponent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace sulvana;
+
+namespace {
+
+const QString kData = QStringLiteral(SULVANA_TEST_DATA "/cli");
+
+struct CliRun {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliRun runCli(const QStringList &args, const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(SULVANA_CLI), args);
+    CliRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// What the window's result memo holds after page "Tulemus", following the window's own
+// conversions: memo texts through QString, the stylesheet's full path as base.
+QByteArray windowResult(const QString &source, const QString &xsl, const StylesheetParams &params = {})
+{
+    XmlDocComponent doc;
+    if (!loadXmlSource(doc, source))
+        return {};
+    const QString xmlMemo = memoText(QString::fromUtf8(doc.xml()));
+    const QString xslMemo = memoText(stylesheetFileText(xsl));
+    const TransformOutcome outcome = transformPage(xmlMemo.toUtf8(), xslMemo.toUtf8(), fullPath(xsl), params);
+    return memoText(QString::fromUtf8(outcome.text)).toUtf8();
+}
+
+QString stderrText(const QString &message)
+{
+    QString text = message;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text + u'\n';
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void memoTextOfBytes_data();
+    void memoTextOfBytes();
+    void showGivesLoadedText();
+    void transformGivesSavedResult_data();
+    void transformGivesSavedResult();
+    void transformToFileLeavesSourcesAlone();
+    void unpackOfPlainFileNamesIt();
+    void failures_data();
+    void failures();
+    void helpListsCommands();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_oldCwd;
+};
+
+void TestCli::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_oldCwd = QDir::currentPath();
+}
+
+void TestCli::cleanup()
+{
+    QDir::setCurrent(m_oldCwd);
+    m_dir.reset();
+}
+
+void TestCli::memoTextOfBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("LF kept") << QByteArray("a\nb\n");
+    QTest::newRow("CR LF and lone CR") << QByteArray("a\r\nb\rc\r\r\nd\r");
+    QTest::newRow("ends at NUL") << QByteArray("a\r\nb\0c\rd", 9);
+    QTest::newRow("non-ASCII kept") << QByteArray("\xc3\xb5\xc2\xa0\xe2\x80\xa8\xf0\x9f\x98\x80");
+    QTest::newRow("paragraph breaks") << QByteArray("a\xe2\x80\xa9" "b\xef\xb7\x90" "c\xef\xb7\x91" "d\xef\xb7\x92");
+    QTest::newRow("invalid UTF-8") << QByteArray("a\xff\r\n\xc3(\xe2\x80\r\xed\xa0\x80z");
+    QTest::newRow("cut sequence at end") << QByteArray("a\r\xe2\x80");
+}
+
+// The byte path must give exactly what a memo holds for the same text.
+void TestCli::memoTextOfBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(memoTextUtf8(bytes), memoText(QString::fromUtf8(bytes)).toUtf8());
+}
+
+void TestCli::showGivesLoadedText()
+{
+    const QString source = kData + QStringLiteral("/source.xml");
+    XmlDocComponent doc;
+    QVERIFY(loadXmlSource(doc, source));
+    const CliRun run = runCli({QStringLiteral("show"), source}, m_dir->path());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, doc.xml());
+    QVERIFY(run.out.endsWith("</orders>\r\n"));
+}
+
+void TestCli::transformGivesSavedResult_data()
+{
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::newRow("default parameter") << QStringList() << QByteArray("Tellimused\n");
+    QTest::newRow("string parameter with quotes")
+        << QStringList{QStringLiteral("title"), QStringLiteral("\u00dcle'vaade\"")} << QByteArray("\xc3\x9cle'vaade\"\n");
+}
+
+void TestCli::transformGivesSavedResult()
+{
+    QFETCH(QStringList, params);
+    QFETCH(QByteArray, firstLine);
+    const QString source = kData + QStringLiteral("/source.xml");
+    const QString xsl = kData + QStringLiteral("/report.xsl");
+    StylesheetParams coreParams;
+    QStringList args{QStringLiteral("transform"), source, xsl};
+    for (qsizetype i = 0; i + 1 < params.size(); i += 2) {
+        coreParams.append({params[i].toUtf8(), params[i + 1].toUtf8()});
+        args << QStringLiteral("--param") << params[i] << params[i + 1];
+    }
+    const QByteArray expected = windowResult(source, xsl, coreParams);
+    QVERIFY(expected.startsWith(firstLine));
+    // The import beside the stylesheet resolved, CR LF written by the stylesheet became LF,
+    // the no-break space survived.
+    QVERIFY(expected.contains("P\xc3\xb5hi: 2\xc2\xa0/ \xf0\x9f\x98\x80 emoji\n"));
+    QVERIFY(expected.endsWith("end\n"));
+    QVERIFY(!expected.contains('\r'));
+
+    const CliRun run = runCli(args, m_dir->path());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, expected);
+}
+
+void TestCli::transformToFileLeavesSourcesAlone()
+{
+    const QString source = m_dir->filePath(QStringLiteral("source.xml"));
+    QVERIFY(QFile::copy(kData + QStringLiteral("/source.xml"), source));
+    const QString xsl = kData + QStringLiteral("/report.xsl");
+    const QByteArray before = readFile(source);
+    const CliRun run = runCli({QStringLiteral("transform"), QStringLiteral("source.xml"), xsl, QStringLiteral("-o"),
+                               QStringLiteral("out.txt")},
+                              m_dir->path());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(readFile(m_dir->filePath(QStringLiteral("out.txt"))), windowResult(source, xsl));
+    QCOMPARE(readFile(source), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 2);
+}
+
+void TestCli::unpackOfPlainFileNamesIt()
+{
+    const QString source = kData + QStringLiteral("/source.xml");
+    const CliRun run = runCli({QStringLiteral("unpack"), source}, m_dir->path());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QFile::encodeName(source) + '\n');
+    QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
+}
+
+void TestCli::failures_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    // Empty: a usage hint. "@kind name": the program's message of that kind, made in the
+    // folder the command runs in.
+    QTest::addColumn<QString>("message");
+
+    const QString source = kData + QStringLiteral("/source.xml");
+    const QString xsl = kData + QStringLiteral("/report.xsl");
+    QTest::newRow("missing source") << QStringList{QStringLiteral("show"), QStringLiteral("nothing.xml")} << 1
+                                    << QStringLiteral("@open nothing.xml");
+    QTest::newRow("source is a folder") << QStringList{QStringLiteral("show"), QStringLiteral(".")} << 1
+                                        << QStringLiteral("@folder .");
+    QTest::newRow("malformed source") << QStringList{QStringLiteral("show"), QStringLiteral("bad.xml")} << 1
+                                      << QStringLiteral("@parse bad.xml");
+    QTest::newRow("malformed source to transform")
+        << QStringList{QStringLiteral("transform"), QStringLiteral("bad.xml"), xsl} << 1 << QStringLiteral("@parse bad.xml");
+    QTest::newRow("missing stylesheet")
+        << QStringList{QStringLiteral("transform"), source, QStringLiteral("none.xsl")} << 1
+        << QStringLiteral("@open none.xsl");
+    QTest::newRow("stylesheet stops")
+        << QStringList{QStringLiteral("transform"), source, QStringLiteral("stop.xsl")} << 1 << QStringLiteral("@transform");
+    QTest::newRow("output folder missing")
+        << QStringList{QStringLiteral("transform"), source, xsl, QStringLiteral("-o"), QStringLiteral("no/out.txt")} << 1
+        << QStringLiteral("@create no/out.txt");
+    QTest::newRow("no command") << QStringList() << 2 << QString();
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("format")} << 2 << QString();
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("show"), QStringLiteral("-x"), source} << 2 << QString();
+    QTest::newRow("param without value")
+        << QStringList{QStringLiteral("transform"), source, xsl, QStringLiteral("--param"), QStringLiteral("a")} << 2
+        << QString();
+    QTest::newRow("too many files") << QStringList{QStringLiteral("show"), source, source} << 2 << QString();
+}
+
+void TestCli::failures()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QDir::setCurrent(m_dir->path()); // relative names in the messages resolve here
+    writeFile(m_dir->filePath(QStringLiteral("bad.xml")), "<r><a></r>");
+    writeFile(m_dir->filePath(QStringLiteral("stop.xsl")),
+              "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+              "<xsl:template match='/'><xsl:message terminate='yes'>halt here</xsl:message></xsl:template>"
+              "</xsl:stylesheet>");
+    const QString name = message.section(u' ', 1);
+    if (message.startsWith(u"@open")) {
+        message = cannotOpenMessage(name, ENOENT);
+    } else if (message.startsWith(u"@folder")) {
+        message = cannotOpenMessage(name, EISDIR);
+    } else if (message.startsWith(u"@create")) {
+        message = cannotCreateMessage(name, ENOENT);
+    } else if (message.startsWith(u"@parse")) {
+        try {
+            XmlDocComponent doc;
+            loadXmlSource(doc, name);
+        } catch (const ParseError &e) {
+            message = e.message();
+        }
+    } else if (message == u"@transform") {
+        const TransformOutcome outcome = transformPage(readFile(kData + QStringLiteral("/source.xml")),
+                                                       readFile(QStringLiteral("stop.xsl")), QString());
+        QVERIFY(outcome.failed);
+        QVERIFY(outcome.text.contains("halt here"));
+        message = QString::fromUtf8(outcome.text);
+    }
+
+    const CliRun run = runCli(args, m_dir->path());
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, QByteArray());
+    if (message.isEmpty())
+        QVERIFY(run.err.contains("sulvana-cli --help"));
+    else
+        QCOMPARE(QString::fromUtf8(run.err), stderrText(message));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("out.txt"))));
+}
+
+void TestCli::helpListsCommands()
+{
+    const CliRun run = runCli({QStringLiteral("--help")}, m_dir->path());
+    QCOMPARE(run.status, 0);
+    for (const char *command : {"show", "transform", "tree", "unpack", "--param", "-o OUT"})
+        QVERIFY2(run.out.contains(command), command);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_core_cli.moc"

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace sulvana {
+
+// The text a memo holds once it is given a text: it ends at the first NUL; CR LF, lone CR
+// and the characters the text control takes as paragraph breaks (U+2029, U+FDD0, U+FDD1)
+// become LF.
+QString memoText(const QString &text);
+
+// The UTF-8 of memoText(QString::fromUtf8(utf8)). Valid UTF-8 is converted in one pass over
+// the bytes, without the detour through UTF-16 that a large document would pay for twice.
+QByteArray memoTextUtf8(QByteArrayView utf8);
+
+} // namespace sulvana
