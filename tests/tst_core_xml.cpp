@@ -1,6 +1,7 @@
 // The document layer: parsing rules, parse error form, white space, safety, serialization,
 // top-level nodes, element text, transformation and file text decoding.
 #include "io/Errors.h"
+#include "xml/KeyFirst.h"
 #include "xml/TextCodec.h"
 #include "xml/Transform.h"
 #include "xml/XmlDocComponent.h"
@@ -79,6 +80,10 @@ private slots:
     void stylesheetCannotWriteFiles();
     void importResolvesBesideStylesheet();
     void stringParameters();
+    void keyFirstRewriting_data();
+    void keyFirstRewriting();
+    void keyFirstKeepsOutput_data();
+    void keyFirstKeepsOutput();
     void decodeFileText_data();
     void decodeFileText();
 };
@@ -476,6 +481,110 @@ void TestXml::stringParameters()
                                       "<xsl:template match='/'><xsl:value-of select='$who'/></xsl:template>");
     QCOMPARE(transformTexts("<r/>", xsl, {}), QByteArray("nobody"));
     QCOMPARE(transformTexts("<r/>", xsl, {}, {{"who", "it's \"me\""}}), QByteArray("it's \"me\""));
+}
+
+void TestXml::keyFirstRewriting_data()
+{
+    QTest::addColumn<QByteArray>("expression");
+    QTest::addColumn<QByteArray>("rewritten");
+    const QByteArray f = kKeyFirstFunction;
+    QTest::newRow("Muenchian") << QByteArray("generate-id() = generate-id(key('k', @g)[1])")
+                               << "generate-id() = generate-id(" + f + "('k', @g))";
+    QTest::newRow("union idiom") << QByteArray("count(. | key(\"k\", g)[1]) = 1") << "count(. | " + f + "(\"k\", g)) = 1";
+    QTest::newRow("white space") << QByteArray("key ( 'k' , @g ) [ 1 ] /x") << f + "( 'k' , @g ) /x";
+    QTest::newRow("nested in the value")
+        << QByteArray("key('a', key('b', @x)[1]/@g)[1]") << f + "('a', " + f + "('b', @x)/@g)";
+    QTest::newRow("only inner") << QByteArray("key('a', key('b', .)[1])") << "key('a', " + f + "('b', .))";
+    QTest::newRow("other position") << QByteArray("key('k', @g)[2]") << QByteArray("key('k', @g)[2]");
+    QTest::newRow("position() = 1") << QByteArray("key('k', @g)[position() = 1]") << QByteArray("key('k', @g)[position() = 1]");
+    QTest::newRow("parenthesised") << QByteArray("(key('k', @g))[1]") << QByteArray("(key('k', @g))[1]");
+    QTest::newRow("one argument") << QByteArray("key('k')[1]") << QByteArray("key('k')[1]");
+    QTest::newRow("three arguments") << QByteArray("key('k', a, b)[1]") << QByteArray("key('k', a, b)[1]");
+    QTest::newRow("comma inside value") << QByteArray("key('k', concat(a, ',', b))[1]") << f + "('k', concat(a, ',', b))";
+    QTest::newRow("in a literal") << QByteArray("concat('key(1, 2)[1]', \"key('k',.)[1]\")")
+                                  << QByteArray("concat('key(1, 2)[1]', \"key('k',.)[1]\")");
+    QTest::newRow("longer names") << QByteArray("mykey('k', .)[1] | key-x('k', .)[1] | p:key('k', .)[1]")
+                                  << QByteArray("mykey('k', .)[1] | key-x('k', .)[1] | p:key('k', .)[1]");
+    QTest::newRow("element named key") << QByteArray("a/key[1] | @key | $key | child::key") << QByteArray("a/key[1] | @key | $key | child::key");
+    QTest::newRow("unclosed") << QByteArray("key('k', (1)[1]") << QByteArray("key('k', (1)[1]");
+}
+
+void TestXml::keyFirstRewriting()
+{
+    QFETCH(QByteArray, expression);
+    QFETCH(QByteArray, rewritten);
+    QCOMPARE(rewriteKeyFirst(expression), rewritten);
+}
+
+void TestXml::keyFirstKeepsOutput_data()
+{
+    // The quick key(...)[1] must give what libxslt's key() followed by the predicate gives;
+    // [position() = 1] means the same and is never rewritten. Every row prints node names or
+    // values, never generated ids (they differ between runs).
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("Muenchian grouping")
+        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
+                      "<xsl:for-each select='//i[generate-id() = generate-id(key(\"k\", @g)[1])]'>"
+                      "<xsl:sort select='@g'/><xsl:value-of select='concat(@g, \":\", @n, \" \")'/></xsl:for-each>"
+                      "</xsl:template>");
+    QTest::newRow("union idiom")
+        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
+                      "<xsl:for-each select='//i[count(. | key(\"k\", @g)[1]) = 1]'><xsl:value-of select='@n'/></xsl:for-each>"
+                      "</xsl:template>");
+    QTest::newRow("value from several nodes")
+        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
+                      "<xsl:value-of select='key(\"k\", //pick)[1]/@n'/>|<xsl:value-of select='count(key(\"k\", //none)[1])'/>"
+                      "</xsl:template>");
+    QTest::newRow("several definitions of one key")
+        << QByteArray("<xsl:key name='k' match='j' use='@g'/><xsl:key name='k' match='i' use='@g'/>"
+                      "<xsl:template match='/'><xsl:for-each select='//*[@g]'><xsl:value-of select='key(\"k\", @g)[1]/@n'/>,</xsl:for-each>"
+                      "</xsl:template>");
+    QTest::newRow("missing value and undeclared key")
+        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
+                      "<xsl:value-of select='count(key(\"k\", \"zz\")[1])'/>|<xsl:value-of select='count(key(\"nokey\", \"a\")[1])'/>"
+                      "</xsl:template>");
+    QTest::newRow("prefixed key name and number value")
+        << QByteArray("<xsl:key name='p:k' match='i' use='@g' xmlns:p='urn:p'/><xsl:key name='n' match='i' use='string-length(@n)'/>"
+                      "<xsl:template match='/' xmlns:p='urn:p'><xsl:value-of select='key(\"p:k\", \"b\")[1]/@n'/>|"
+                      "<xsl:value-of select='key(\"n\", 2)[1]/@n'/></xsl:template>");
+    QTest::newRow("keys of a result tree fragment")
+        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:variable name='t'><i g='x' n='t1'/><i g='x' n='t2'/></xsl:variable>"
+                      "<xsl:template match='/' xmlns:exsl='http://exslt.org/common'>"
+                      "<xsl:for-each select='exsl:node-set($t)/i'><xsl:value-of select='key(\"k\", @g)[1]/@n'/></xsl:for-each>|"
+                      "<xsl:value-of select='key(\"k\", \"b\")[1]/@n'/></xsl:template>");
+    QTest::newRow("keys of the stylesheet document")
+        << QByteArray("<xsl:key name='t' match='xsl:template' use='@match'/><xsl:template match='/'>"
+                      "<xsl:for-each select='document(\"\")/*/xsl:template'><xsl:value-of select='key(\"t\", \"/\")[1]/@match'/></xsl:for-each>"
+                      "</xsl:template>");
+    QTest::newRow("keys of another document")
+        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
+                      "<xsl:for-each select='document(\"other.xml\")/r/i'><xsl:value-of select='key(\"k\", @g)[1]/@n'/></xsl:for-each>"
+                      "</xsl:template>");
+    QTest::newRow("wrong arity fails the same way")
+        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'><xsl:value-of select='key(\"k\")[1]'/></xsl:template>");
+}
+
+void TestXml::keyFirstKeepsOutput()
+{
+    QFETCH(QByteArray, body);
+    const QByteArray source = "<r><i g='b' n='1'/><i g='a' n='2'/><j g='a' n='0'/><i g='b' n='3'/><x><i g='a' n='4'/></x>"
+                              "<i g='c' n='5'/><pick>c</pick><pick>b</pick></r>";
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("other.xml")), "<r><i g='q' n='o1'/><i g='q' n='o2'/><i g='b' n='o3'/></r>");
+    auto run = [&](const QByteArray &sheet) -> QByteArray {
+        try {
+            return transformTexts(source, stylesheet(sheet), dir.filePath(QStringLiteral("sheet.xsl")));
+        } catch (const TransformError &e) {
+            return QByteArray("failed: ").append(e.message().toUtf8());
+        }
+    };
+    QByteArray plain = body;
+    plain.replace("[1]", "[position() = 1]");
+    QVERIFY(plain != body);
+    const QByteArray expected = run(plain);
+    QCOMPARE(run(body), expected);
+    QVERIFY(!expected.isEmpty());
 }
 
 void TestXml::decodeFileText_data()

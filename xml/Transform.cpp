@@ -1,6 +1,7 @@
 #include "xml/Transform.h"
 
 #include "io/Errors.h"
+#include "xml/KeyFirst.h"
 #include "xml/LargeStack.h"
 
 #include <libxml/xmlIO.h>
@@ -93,6 +94,7 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
 {
     MessageCollector messages; // libxml2's handlers are per thread: installed on this one
 
+    rewriteKeyFirstInStylesheet(stylesheet.handle());
     // On success the stylesheet owns its document; on failure the document stays ours.
     xsltStylesheetPtr compiled = xsltParseStylesheetDoc(stylesheet.handle());
     if (!compiled)
@@ -109,6 +111,7 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     if (!ctxt)
         throw std::bad_alloc();
     xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), ctxt.get());
+    registerKeyFirst(ctxt.get());
     xsltSetTransformErrorFunc(ctxt.get(), &messages, &MessageCollector::onMessage);
 
     std::vector<const char *> paramArray;

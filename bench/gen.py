@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Writes the benchmark workload: seeded, so every run on every machine gets the same bytes.
+
+  gen.py OUTDIR SIZE_MB [SIZE_MB...] [--seed N]
+
+For each size S (in MB) it writes into OUTDIR:
+  doc-S.xml         nested records with attributes, text, mixed content, non-ASCII text
+  doc-S.packed.xml  the same file packed: <CompressedData> holding base64 (76-column lines)
+                    of its zlib stream, as "Fail mille avad on pakitud" expects
+  doc-S.b64         that base64 text alone (the input of the `base64 -d | zlib-flate` pipeline)
+and, once, identity.xsl and report.xsl. Files that exist with the same seed are kept.
+"""
+import base64
+import os
+import random
+import sys
+import zlib
+
+REGIONS = ["Põhja-Eesti", "Lõuna-Eesti", "Lääne-Eesti", "Ida-Viru", "Saaremaa", "Hiiumaa",
+           "Tartumaa", "Pärnumaa", "Läänemaa", "Võrumaa", "Jõgevamaa", "Järvamaa"]
+CITIES = ["Tallinn", "Tartu", "Pärnu", "Narva", "Kuressaare", "Viljandi", "Rakvere", "Võru",
+          "Haapsalu", "Jõhvi", "Paide", "Valga", "Põlva", "Rapla", "Kärdla", "Sillamäe"]
+FIRST = ["Mari", "Jüri", "Tõnu", "Ülle", "Märt", "Kädi", "Õie", "Andres", "Liisa", "Priit",
+         "Šarlota", "Žanna", "Øystein", "Zoë", "Дмитрий", "Анна", "Jürgen", "Åsa"]
+LAST = ["Tamm", "Saar", "Sepp", "Mägi", "Kask", "Kukk", "Rebane", "Ilves", "Pärn", "Koppel",
+        "Õunapuu", "Lõhmus", "Küünarpuu", "Иванов", "Smith", "Müller"]
+WORDS = ["tellimus", "kaup", "tarne", "arve", "hind", "kogus", "laos", "müük", "õun", "pirn",
+         "jäätis", "šokolaad", "kohv", "tee", "leib", "või", "piim", "juust", "kala", "liha",
+         "väike", "suur", "kiire", "aeglane", "ülim", "tavaline", "€", "№", "–", "“quoted”",
+         "naïve", "façade", "日本", "ÆØÅ", "🙂"]
+STATUSES = ["open", "paid", "shipped", "cancelled"]
+CATEGORIES = ["c%03d" % i for i in range(200)]
+
+IDENTITY_XSL = """<?xml version="1.0" encoding="UTF-8"?>
+<!-- Copies the document unchanged. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="xml" encoding="UTF-8"/>
+  <xsl:template match="@*|node()">
+    <xsl:copy><xsl:apply-templates select="@*|node()"/></xsl:copy>
+  </xsl:template>
+</xsl:stylesheet>
+"""
+
+REPORT_XSL = """<?xml version="1.0" encoding="UTF-8"?>
+<!-- A sales report: records grouped by category and, inside each category, by region, both
+     sorted. Muenchian grouping: xsl:key with generate-id(key(...)[1]) and with
+     count(. | key(...)[1]) = 1. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="html" encoding="UTF-8" indent="yes"/>
+  <xsl:key name="by-category" match="record" use="@category"/>
+  <xsl:key name="by-category-region" match="record" use="concat(@category, '|', @region)"/>
+  <xsl:template match="/">
+    <html>
+      <head><title>Aruanne</title></head>
+      <body>
+        <h1>Müük kategooriate ja piirkondade kaupa</h1>
+        <xsl:for-each select="catalog/record[generate-id() = generate-id(key('by-category', @category)[1])]">
+          <xsl:sort select="@category"/>
+          <xsl:variable name="category" select="key('by-category', @category)"/>
+          <h2><xsl:value-of select="@category"/>: <xsl:value-of select="count($category)"/> kirjet,
+            kogus <xsl:value-of select="sum($category/lines/line/@qty)"/></h2>
+          <table>
+            <tr><th>Piirkond</th><th>Kirjeid</th><th>Kogus</th><th>Esimene</th></tr>
+            <xsl:for-each select="$category[count(. | key('by-category-region', concat(@category, '|', @region))[1]) = 1]">
+              <xsl:sort select="count(key('by-category-region', concat(@category, '|', @region)))" data-type="number" order="descending"/>
+              <xsl:sort select="@region"/>
+              <xsl:variable name="group" select="key('by-category-region', concat(@category, '|', @region))"/>
+              <tr>
+                <td><xsl:value-of select="@region"/></td>
+                <td><xsl:value-of select="count($group)"/></td>
+                <td><xsl:value-of select="sum($group/lines/line/@qty)"/></td>
+                <td><xsl:value-of select="$group[1]/title"/></td>
+              </tr>
+            </xsl:for-each>
+          </table>
+        </xsl:for-each>
+      </body>
+    </html>
+  </xsl:template>
+</xsl:stylesheet>
+"""
+
+
+def esc(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def sentence(rnd, n):
+    return " ".join(rnd.choice(WORDS) for _ in range(n))
+
+
+def record(rnd, i):
+    region = rnd.choice(REGIONS)
+    parts = ['  <record id="r%07d" region="%s" category="%s" status="%s" m:rev="%d">\n'
+             % (i, region, rnd.choice(CATEGORIES), rnd.choice(STATUSES), rnd.randint(1, 9))]
+    parts.append("    <title>%s %s – %s</title>\n"
+                 % (rnd.choice(LAST), esc(sentence(rnd, 2)), i))
+    parts.append('    <customer code="k%05d"><name>%s %s</name><city>%s</city></customer>\n'
+                 % (rnd.randint(0, 99999), rnd.choice(FIRST), rnd.choice(LAST), rnd.choice(CITIES)))
+    parts.append("    <lines>\n")
+    for n in range(rnd.randint(1, 4)):
+        parts.append('      <line no="%d" sku="S-%04d" qty="%d" price="%d.%02d">%s</line>\n'
+                     % (n + 1, rnd.randint(0, 9999), rnd.randint(1, 50), rnd.randint(0, 500),
+                        rnd.randint(0, 99), esc(sentence(rnd, rnd.randint(2, 6)))))
+    parts.append("    </lines>\n")
+    kind = rnd.random()
+    if kind < 0.5:
+        parts.append("    <note>%s <b>%s</b> %s &amp; <i>%s</i>.</note>\n"
+                     % (esc(sentence(rnd, 3)), esc(sentence(rnd, 1)), esc(sentence(rnd, 4)),
+                        esc(sentence(rnd, 2))))
+    elif kind < 0.6:
+        parts.append("    <note><![CDATA[%s <raw> & %s]]></note>\n"
+                     % (sentence(rnd, 3), sentence(rnd, 2)))
+    elif kind < 0.7:
+        parts.append("    <!-- %s -->\n" % sentence(rnd, 3))
+    parts.append("  </record>\n")
+    return "".join(parts)
+
+
+def write_doc(path, size_mb, seed):
+    rnd = random.Random("%d/%d" % (seed, size_mb))
+    target = size_mb * 1000 * 1000
+    written = 0
+    i = 0
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8", newline="\n") as out:
+        head = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+                "<!-- sulvana benchmark workload, %d MB, seed %d -->\n"
+                '<catalog xmlns:m="urn:sulvana:bench:meta" size="%d">\n' % (size_mb, seed, size_mb))
+        out.write(head)
+        written += len(head.encode("utf-8"))
+        while written < target:
+            chunk = "".join(record(rnd, i + k) for k in range(500))
+            i += 500
+            out.write(chunk)
+            written += len(chunk.encode("utf-8"))
+        out.write("</catalog>\n")
+    os.replace(tmp, path)
+
+
+def write_packed(doc_path, packed_path, b64_path):
+    with open(doc_path, "rb") as f:
+        data = f.read()
+    payload = base64.encodebytes(zlib.compress(data, 6))
+    with open(b64_path + ".tmp", "wb") as f:
+        f.write(payload)
+    with open(packed_path + ".tmp", "wb") as f:
+        f.write(b'<?xml version="1.0" encoding="UTF-8"?>\n<CompressedData>\n')
+        f.write(payload)
+        f.write(b"</CompressedData>\n")
+    os.replace(b64_path + ".tmp", b64_path)
+    os.replace(packed_path + ".tmp", packed_path)
+
+
+def main(argv):
+    seed = 2005
+    args = []
+    it = iter(argv)
+    for a in it:
+        if a == "--seed":
+            seed = int(next(it))
+        else:
+            args.append(a)
+    if len(args) < 2:
+        sys.exit(__doc__)
+    outdir, sizes = args[0], [int(s) for s in args[1:]]
+    os.makedirs(outdir, exist_ok=True)
+    stamp = os.path.join(outdir, "seed")
+    if not os.path.exists(stamp) or open(stamp).read().strip() != str(seed):
+        for name in os.listdir(outdir):
+            if name.startswith("doc-"):
+                os.remove(os.path.join(outdir, name))
+        with open(stamp, "w") as f:
+            f.write("%d\n" % seed)
+    for name, text in (("identity.xsl", IDENTITY_XSL), ("report.xsl", REPORT_XSL)):
+        with open(os.path.join(outdir, name), "w", encoding="utf-8") as f:
+            f.write(text)
+    for size in sizes:
+        doc = os.path.join(outdir, "doc-%d.xml" % size)
+        packed = os.path.join(outdir, "doc-%d.packed.xml" % size)
+        b64 = os.path.join(outdir, "doc-%d.b64" % size)
+        if not os.path.exists(doc):
+            print("generating %s" % doc, file=sys.stderr)
+            write_doc(doc, size, seed)
+        if not os.path.exists(packed) or not os.path.exists(b64):
+            write_packed(doc, packed, b64)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Runs sulvana-cli side by side with the standard tools on a generated workload and prints a
+# table of medians, ratios and peak memory. See "Benchmarks" in the README.
+#
+#   bench/run.sh [--sizes 1,20,100] [--reps 5,3,1] [--jobs show,identity,report,tree,unpack]
+#                [--seed N] [--data DIR] [--no-setup]
+#
+# --no-setup skips installing the tools compared with (bench/setup.sh).
+#
+# --reps gives the repetitions per size, in the order of --sizes (the last value repeats).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+sizes=1,20,100
+reps=5,3,1
+jobs=show,identity,report,tree,unpack
+seed=2005
+data=$root/build-bench/data
+setup=1
+while (($#)); do
+  case $1 in
+    --sizes) sizes=$2; shift 2 ;;
+    --reps) reps=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
+    --data) data=$2; shift 2 ;;
+    --no-setup) setup=0; shift ;;
+    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+IFS=, read -r -a size_list <<< "$sizes"
+IFS=, read -r -a rep_list <<< "$reps"
+IFS=, read -r -a job_list <<< "$jobs"
+
+if ((setup)); then
+  bench/setup.sh
+fi
+# A release build of its own, so that the benchmark never measures a debug build.
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULVANA_BUILD_APP=OFF >/dev/null
+cmake --build build-bench --target sulvana-cli -j2 >/dev/null
+cli=$root/build-bench/cli/sulvana-cli
+saxon_jar=/usr/share/java/Saxon-HE.jar
+python3 bench/gen.py "$data" --seed "$seed" "${size_list[@]}"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+results=$work/results.tsv
+: > "$results"
+
+has_job() { [[ ",$jobs," == *",$1,"* ]]; }
+
+# measure JOB SIZE TOOL REPS OUTFILE COMMAND...: runs the command REPS times in the scratch
+# folder, output to OUTFILE, and records every run's seconds and peak RSS (KB).
+measure() {
+  local job=$1 size=$2 tool=$3 n=$4 out=$5
+  shift 5
+  local i line
+  for ((i = 0; i < n; i++)); do
+    if ! (cd "$work/cwd" && /usr/bin/time -f '%e %M' -o "$work/time" "$@" > "$out" 2> "$work/err"); then
+      echo "  $tool failed on $job $size MB: $(head -c 300 "$work/err")" >&2
+      return 0
+    fi
+    read -r line < "$work/time"
+    printf '%s\t%s\t%s\t%s\n' "$job" "$size" "$tool" "$line" >> "$results"
+  done
+}
+
+same() { # same OURS THEIRS: whether two outputs are equal, for the notes under the table
+  if cmp -s "$1" "$2"; then echo yes; else echo NO; fi
+}
+
+mkdir -p "$work/cwd"
+notes=()
+for idx in "${!size_list[@]}"; do
+  s=${size_list[$idx]}
+  n=${rep_list[$idx]:-${rep_list[-1]}}
+  doc=$data/doc-$s.xml
+  echo "== $s MB ($n runs each)" >&2
+  if has_job show; then
+    measure show "$s" sulvana-cli "$n" "$work/ours" "$cli" show "$doc"
+    measure show "$s" "xmllint --format" "$n" /dev/null xmllint --format "$doc"
+  fi
+  for sheet in identity report; do
+    has_job "$sheet" || continue
+    xsl=$data/$sheet.xsl
+    measure "$sheet" "$s" sulvana-cli "$n" "$work/ours" "$cli" transform "$doc" "$xsl"
+    measure "$sheet" "$s" xsltproc "$n" "$work/theirs" xsltproc "$xsl" "$doc"
+    notes+=("$sheet $s MB: output identical to xsltproc: $(same "$work/ours" "$work/theirs")")
+    measure "$sheet" "$s" Xalan-C "$n" /dev/null Xalan "$doc" "$xsl"
+    measure "$sheet" "$s" Saxon-HE "$n" /dev/null java -cp "$saxon_jar" net.sf.saxon.Transform -s:"$doc" -xsl:"$xsl"
+  done
+  if has_job tree; then
+    if "$cli" --help | grep -q '^  tree'; then
+      measure tree "$s" sulvana-cli "$n" /dev/null "$cli" tree "$doc"
+    fi
+    measure tree "$s" "xmllint --noout" "$n" /dev/null xmllint --noout "$doc"
+  fi
+  if has_job unpack; then
+    cp "$data/doc-$s.packed.xml" "$work/packed.xml"
+    measure unpack "$s" sulvana-cli "$n" /dev/null "$cli" unpack "$work/packed.xml"
+    measure unpack "$s" "base64 -d | zlib-flate" "$n" "$work/theirs" \
+      bash -c 'base64 -d "$1" | zlib-flate -uncompress' _ "$data/doc-$s.b64"
+    if [ -f "$work/packed.xmlt" ]; then
+      notes+=("unpack $s MB: unpacked file identical to the pipeline's: $(same "$work/packed.xmlt" "$work/theirs")")
+    fi
+    rm -f "$work/packed.xml" "$work/packed.xmlt" "$work/cwd/temp.zlb"
+  fi
+  rm -f "$work/ours" "$work/theirs"
+done
+
+# Medians and peaks per (job, size, tool); the ratio is ours divided by theirs (below 1: ours
+# is faster).
+echo
+echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end; seed $seed"
+awk -F'\t' '
+  function median(list, n,    a, i, j, t) {
+    split(list, a, " ")
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
+  {
+    key = $1 SUBSEP $2 SUBSEP $3
+    if (!(key in count)) { order[++keys] = key }
+    split($4, tm, " ")
+    times[key] = times[key] " " tm[1]; count[key]++
+    if (tm[2] > peak[key]) peak[key] = tm[2]
+  }
+  END {
+    printf "| %-9s | %7s | %-24s | %9s | %8s | %12s |\n", "job", "size", "tool", "median s", "peak MB", "ours/theirs"
+    printf "|-----------|---------|--------------------------|-----------|----------|--------------|\n"
+    for (k = 1; k <= keys; k++) {
+      split(order[k], p, SUBSEP)
+      m = median(times[order[k]], count[order[k]])
+      med[order[k]] = m
+      ours = p[1] SUBSEP p[2] SUBSEP "sulvana-cli"
+      ratio = (p[3] == "sulvana-cli" || !(ours in med)) ? "" : (m > 0 ? sprintf("%.2f", med[ours] / m) : "-")
+      printf "| %-9s | %4s MB | %-24s | %9.2f | %8.0f | %12s |\n", p[1], p[2], p[3], m, peak[order[k]] / 1024, ratio
+    }
+  }' "$results"
+echo
+for note in "${notes[@]}"; do echo "$note"; done
