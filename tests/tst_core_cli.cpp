@@ -83,6 +83,8 @@ private slots:
 
     void memoTextOfBytes_data();
     void memoTextOfBytes();
+    void xmlMemoTextIsWhatMemoHolds_data();
+    void xmlMemoTextIsWhatMemoHolds();
     void showGivesLoadedText();
     void transformGivesSavedResult_data();
     void transformGivesSavedResult();
@@ -128,6 +130,26 @@ void TestCli::memoTextOfBytes()
 {
     QFETCH(QByteArray, bytes);
     QCOMPARE(memoTextUtf8(bytes), memoText(QString::fromUtf8(bytes)).toUtf8());
+}
+
+void TestCli::xmlMemoTextIsWhatMemoHolds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("fixture") << readFile(kData + QStringLiteral("/source.xml"));
+    QTest::newRow("no declaration") << QByteArray("<r>\xc3\xa4<a/></r>");
+    QTest::newRow("lone CR in a comment") << QByteArray("<!DOCTYPE r [<!ENTITY e '<!--a&#13;b&#13;-->'>]><r>&e;</r>");
+    QTest::newRow("paragraph separator in text") << QByteArray("<r>a\xe2\x80\xa9" "b&#xFDD0;</r>");
+}
+
+// The CLI's shortcut to the memo text must agree with the window's way through XMLDoc's lines.
+void TestCli::xmlMemoTextIsWhatMemoHolds()
+{
+    QFETCH(QByteArray, file);
+    const QString path = m_dir->filePath(QStringLiteral("f.xml"));
+    writeFile(path, file);
+    XmlDocComponent doc;
+    QVERIFY(loadXmlSource(doc, path));
+    QCOMPARE(xmlMemoText(doc), memoText(QString::fromUtf8(doc.xml())).toUtf8());
 }
 
 void TestCli::showGivesLoadedText()

@@ -22,7 +22,15 @@ bool loadXmlSource(XmlDocComponent &doc, const QString &name)
 
 QByteArray xmlMemoText(XmlDocComponent &doc)
 {
-    return memoTextUtf8(doc.xml());
+    // The memo turns the CR LF of XMLDoc's lines back into LF: taken from the LF text
+    // straight away, with the line end that joining the lines gives the last line.
+    const XmlDocument *loaded = doc.document();
+    if (!loaded)
+        return {};
+    QByteArray text = memoTextUtf8(loaded->serialize());
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        text.append('\n');
+    return text;
 }
 
 QString stylesheetFileText(const QString &path)

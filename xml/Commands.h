@@ -18,7 +18,7 @@ class XmlDocComponent;
 bool loadXmlSource(XmlDocComponent &doc, const QString &name);
 
 // The UTF-8 of the text mXML holds after "Lae XML fail": the document's serialized lines as
-// the memo keeps them (LF line ends).
+// the memo keeps them (LF line ends), without building XMLDoc's CR LF lines first.
 QByteArray xmlMemoText(XmlDocComponent &doc);
 
 // "Lae XLS fail": the text mXSL gets from a file (FileOpenError, IoError).

@@ -388,10 +388,18 @@ namespace {
 struct SerializeSink {
     QByteArray *out;
     bool crlf;
+    bool skipLine = false; // the serializer's own declaration, up to its line end
     bool afterCr = false;
 
     void append(const char *p, const char *end)
     {
+        if (skipLine) {
+            const char *lf = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
+            if (!lf)
+                return;
+            skipLine = false;
+            p = lf + 1;
+        }
         if (!crlf) {
             out->append(p, end - p);
             return;
@@ -438,6 +446,28 @@ struct SaveCtxtClose {
     void operator()(xmlSaveCtxt *ctxt) const noexcept { xmlSaveClose(ctxt); }
 };
 
+// While it lives, the document says it is in UTF-8: the serializer then writes UTF-8 as it
+// stands instead of passing every byte through an encoder (or escaping all non-ASCII).
+class Utf8Label
+{
+public:
+    explicit Utf8Label(xmlDoc *doc) : m_doc(doc), m_old(doc->encoding)
+    {
+        doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar *>("UTF-8"));
+    }
+    ~Utf8Label()
+    {
+        xmlFree(const_cast<xmlChar *>(m_doc->encoding));
+        m_doc->encoding = m_old;
+    }
+    Utf8Label(const Utf8Label &) = delete;
+    Utf8Label &operator=(const Utf8Label &) = delete;
+
+private:
+    xmlDoc *m_doc;
+    const xmlChar *m_old;
+};
+
 } // namespace
 
 QByteArray XmlDocument::serialize(LineEnds lineEnds) const
@@ -458,8 +488,11 @@ QByteArray XmlDocument::serialize(LineEnds lineEnds) const
             sink.append(" standalone=\"no\"");
         sink.append("?>\n");
     }
+    // Our declaration stands above; the one the serializer writes is skipped.
+    sink.skipLine = true;
+    const Utf8Label utf8(m_doc.get());
     std::unique_ptr<xmlSaveCtxt, SaveCtxtClose> save(
-        xmlSaveToIO(appendToSink, closeNothing, &sink, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL));
+        xmlSaveToIO(appendToSink, closeNothing, &sink, nullptr, XML_SAVE_FORMAT));
     if (!save)
         throw std::bad_alloc();
     xmlSaveDoc(save.get(), m_doc.get());
