@@ -1,7 +1,5 @@
 #include "app/TreeModel.h"
 
-#include "io/FileServices.h"
-
 #include <QScopeGuard>
 #include <QTreeView>
 
@@ -12,7 +10,7 @@ TreeModel::TreeModel(QObject *parent) : QAbstractItemModel(parent) {}
 void TreeModel::loadFromFile(const QString &path)
 {
     // Read before touching anything: a file that cannot be opened leaves the tree as it was.
-    const QByteArray text = sulvana::readWholeFile(path);
+    const QByteArray text = TreeData::readFile(path);
     beginResetModel();
     const auto resume = qScopeGuard([this] { endResetModel(); });
     m_data.loadFromText(text);

@@ -29,6 +29,8 @@ public:
     // Reads the whole file first, so FileOpenError (or a read failure) leaves the nodes as
     // they were; then loads its text.
     void loadFromFile(const QString &path);
+    // The whole file (FileOpenError "Cannot open file ...", IoError on a failed read).
+    static QByteArray readFile(const QString &path);
 
     int nodeCount() const { return int(m_parent.size()); }
     bool isEmpty() const { return m_parent.empty(); }
@@ -55,7 +57,7 @@ public:
     void setText(int node, QByteArrayView text);
 
 private:
-    void addNode(int parent, qsizetype textStart, qsizetype textLength);
+    void addNode(int parent, int row, qsizetype textStart, qsizetype textLength);
     void linkChildren();
 
     QByteArray m_text;
