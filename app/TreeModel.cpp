@@ -5,7 +5,10 @@
 
 using sulvana::TreeData;
 
-TreeModel::TreeModel(QObject *parent) : QAbstractItemModel(parent) {}
+TreeModel::TreeModel(QObject *parent)
+    : QAbstractItemModel(parent)
+{
+}
 
 void TreeModel::loadFromFile(const QString &path)
 {
@@ -81,7 +84,7 @@ bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int rol
     if (!index.isValid() || role != Qt::EditRole)
         return false;
     m_data.setText(nodeOf(index), value.toString().toUtf8());
-    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    emit dataChanged(index, index, { Qt::DisplayRole, Qt::EditRole });
     return true;
 }
 

@@ -33,7 +33,7 @@ double secondsSince(Clock::time_point start)
 
 long peakKiB()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -48,11 +48,16 @@ int generate(long elements, const QString &path)
     long left = elements - 1;
     for (long i = 0; left >= 6; ++i, left -= 6) {
         const QByteArray n = QByteArray::number(qlonglong(i));
-        xml += "  <item id=\"" + n + "\" x:kind=\"k" + QByteArray::number(qlonglong(i % 7)) + "\">\n"
-               "    <name>Item " + n + "</name>\n"
-               "    <price>" + QByteArray::number(qlonglong(i % 1000)) + ".50</price>\n"
-               "    <tags>\n      <tag>a</tag>\n      <tag>b</tag>\n    </tags>\n"
-               "  </item>\n";
+        xml += "  <item id=\"" + n + "\" x:kind=\"k" + QByteArray::number(qlonglong(i % 7))
+            + "\">\n"
+              "    <name>Item "
+            + n
+            + "</name>\n"
+              "    <price>"
+            + QByteArray::number(qlonglong(i % 1000))
+            + ".50</price>\n"
+              "    <tags>\n      <tag>a</tag>\n      <tag>b</tag>\n    </tags>\n"
+              "  </item>\n";
     }
     for (; left > 0; --left)
         xml += "  <pad/>\n";
@@ -82,7 +87,7 @@ int dump(const QString &xmlPath, const QString &logPath)
 
     std::printf("parse_s=%.4f dump_s=%.4f write_s=%.4f text_bytes=%lld parse_peak_kib=%ld dump_peak_kib=%ld "
                 "write_peak_kib=%ld\n",
-                parse, dumpTime, write, qlonglong(text.size()), parsePeak, dumpPeak, peakKiB());
+        parse, dumpTime, write, qlonglong(text.size()), parsePeak, dumpPeak, peakKiB());
     return 0;
 }
 
@@ -93,8 +98,8 @@ int load(const QString &logPath)
     TreeData tree;
     tree.loadFromFile(logPath);
     const double seconds = secondsSince(start);
-    std::printf("load_s=%.4f nodes=%d top_level=%d start_peak_kib=%ld load_peak_kib=%ld\n", seconds,
-                tree.nodeCount(), tree.childCount(TreeData::kRoot), before, peakKiB());
+    std::printf("load_s=%.4f nodes=%d top_level=%d start_peak_kib=%ld load_peak_kib=%ld\n", seconds, tree.nodeCount(),
+        tree.childCount(TreeData::kRoot), before, peakKiB());
     return 0;
 }
 

@@ -18,8 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-template <typename Step>
-double timed(Step step)
+template <typename Step> double timed(Step step)
 {
     const auto start = Clock::now();
     step();
@@ -29,7 +28,7 @@ double timed(Step step)
 
 long peakKiB()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -63,7 +62,7 @@ int main(int argc, char **argv)
         const double reload = timed([&] { model.loadFromFile(log); });
         std::printf("view_load_s=%.4f expand_s=%.4f scroll_end_s=%.4f scroll_top_s=%.4f collapse_s=%.4f "
                     "reload_s=%.4f top_children=%d peak_kib=%ld\n",
-                    load, expand, bottom, back, collapse, reload, model.rowCount(top), peakKiB());
+            load, expand, bottom, back, collapse, reload, model.rowCount(top), peakKiB());
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "tree_view_bench: %s\n", e.what());

@@ -8,8 +8,8 @@
 #include "xml/XmlDocument.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,34 +141,32 @@ void TestCoreTree::dumpContent_data()
     QTest::newRow("only whitespace") << QByteArray("<r>  \n\t </r>") << QByteArray("r\r\n");
     QTest::newRow("one text node") << QByteArray("<r>hi</r>") << QByteArray("r = hi\r\n");
     QTest::newRow("only CDATA") << QByteArray("<r><![CDATA[x]]></r>") << QByteArray("*r\r\n");
-    QTest::newRow("element children")
-        << QByteArray("<r>\n  <a/>\n  <b>t</b>\n</r>") << QByteArray("*r\r\n\ta\r\n\tb = t\r\n");
-    QTest::newRow("mixed content") << QByteArray("<r>t<a/>u<b>v</b>w</r>")
-                                   << QByteArray("*r\r\n\ta\r\n\tb = v\r\n");
+    QTest::newRow("element children") << QByteArray("<r>\n  <a/>\n  <b>t</b>\n</r>")
+                                      << QByteArray("*r\r\n\ta\r\n\tb = t\r\n");
+    QTest::newRow("mixed content") << QByteArray("<r>t<a/>u<b>v</b>w</r>") << QByteArray("*r\r\n\ta\r\n\tb = v\r\n");
     QTest::newRow("only a comment") << QByteArray("<r><!--c--></r>") << QByteArray("*r\r\n");
     QTest::newRow("only a processing instruction") << QByteArray("<r><?p x?></r>") << QByteArray("*r\r\n");
     QTest::newRow("text and comment") << QByteArray("<r>t<!--c--></r>") << QByteArray("*r\r\n");
-    QTest::newRow("text with attributes") << QByteArray("<r a=\"1\" b=\"\">hi</r>")
-                                          << QByteArray("r = hi\r\n\t[a = 1]\r\n\t[b = ]\r\n");
+    QTest::newRow("text with attributes")
+        << QByteArray("<r a=\"1\" b=\"\">hi</r>") << QByteArray("r = hi\r\n\t[a = 1]\r\n\t[b = ]\r\n");
     QTest::newRow("attributes before children")
         << QByteArray("<r><a k=\"v\"><b/></a></r>") << QByteArray("*r\r\n\t*a\r\n\t\t[k = v]\r\n\t\tb\r\n");
     QTest::newRow("namespace declarations first")
         << QByteArray("<r p:a=\"v\" xmlns=\"urn:d\" xmlns:p=\"urn:p\"/>")
         << QByteArray("r\r\n\t[xmlns = urn:d]\r\n\t[xmlns:p = urn:p]\r\n\t[p:a = v]\r\n");
-    QTest::newRow("prefixed element")
-        << QByteArray("<p:r xmlns:p=\"u\"><p:c>x</p:c></p:r>")
-        << QByteArray("*p:r\r\n\t[xmlns:p = u]\r\n\tp:c = x\r\n");
+    QTest::newRow("prefixed element") << QByteArray("<p:r xmlns:p=\"u\"><p:c>x</p:c></p:r>")
+                                      << QByteArray("*p:r\r\n\t[xmlns:p = u]\r\n\tp:c = x\r\n");
     QTest::newRow("line feed in value stays")
         << QByteArray("<r><a>one\r\ntwo\n</a></r>") << QByteArray("*r\r\n\ta = one\ntwo\n\r\n");
     QTest::newRow("blanks around value kept") << QByteArray("<r>  x  </r>") << QByteArray("r =   x  \r\n");
-    QTest::newRow("tab in attribute by reference") << QByteArray("<r a=\"x&#9;y\" b=\"c\td\"/>")
-                                                   << QByteArray("r\r\n\t[a = x\ty]\r\n\t[b = c d]\r\n");
-    QTest::newRow("entity substituted")
-        << QByteArray("<!DOCTYPE r [<!ENTITY e \"ent\">]><r>&e;</r>") << QByteArray("r = ent\r\n");
+    QTest::newRow("tab in attribute by reference")
+        << QByteArray("<r a=\"x&#9;y\" b=\"c\td\"/>") << QByteArray("r\r\n\t[a = x\ty]\r\n\t[b = c d]\r\n");
+    QTest::newRow("entity substituted") << QByteArray("<!DOCTYPE r [<!ENTITY e \"ent\">]><r>&e;</r>")
+                                        << QByteArray("r = ent\r\n");
     QTest::newRow("non-ASCII as UTF-8") << QByteArray("<r \xc3\xa4=\"\xc3\xb6\">\xe2\x82\xac</r>")
                                         << QByteArray("r = \xe2\x82\xac\r\n\t[\xc3\xa4 = \xc3\xb6]\r\n");
-    QTest::newRow("markup characters unescaped") << QByteArray("<r a=\"&lt;&amp;&quot;\">&lt;/&gt;</r>")
-                                                 << QByteArray("r = </>\r\n\t[a = <&\"]\r\n");
+    QTest::newRow("markup characters unescaped")
+        << QByteArray("<r a=\"&lt;&amp;&quot;\">&lt;/&gt;</r>") << QByteArray("r = </>\r\n\t[a = <&\"]\r\n");
 }
 
 void TestCoreTree::dumpContent()
@@ -203,25 +201,23 @@ void TestCoreTree::dumpDepthLimit_data()
     const QByteArray deepest(Tabs::kMaxDepth, '\t');
     const QString tail = QStringLiteral("; tree text indents to depth 254 at most");
     QTest::newRow("element at 254") << nested(254) << 0 << deepest + "e\r\n" << QString();
-    QTest::newRow("element at 255")
-        << nested(255) << 0 << QByteArray() << QStringLiteral("Element \"e\" lies at depth 255") + tail;
+    QTest::newRow("element at 255") << nested(255) << 0 << QByteArray()
+                                    << QStringLiteral("Element \"e\" lies at depth 255") + tail;
     QTest::newRow("attributes at 254") << nested(253, "<e a=\"1\"/>") << 0 << deepest + "[a = 1]\r\n" << QString();
-    QTest::newRow("attributes at 255")
-        << nested(254, "<e a=\"1\"/>") << 0 << QByteArray()
-        << QStringLiteral("Attribute \"a\" of element \"e\" lies at depth 255") + tail;
+    QTest::newRow("attributes at 255") << nested(254, "<e a=\"1\"/>") << 0 << QByteArray()
+                                       << QStringLiteral("Attribute \"a\" of element \"e\" lies at depth 255") + tail;
     QTest::newRow("namespace declaration at 255")
         << nested(254, "<e xmlns:n=\"u\"/>") << 0 << QByteArray()
         << QStringLiteral("Attribute \"xmlns:n\" of element \"e\" lies at depth 255") + tail;
     QTest::newRow("start level 254") << QByteArray("<r>x</r>") << 254 << deepest + "r = x\r\n" << QString();
     QTest::newRow("child below start level 254")
         << QByteArray("<r><c/></r>") << 254 << QByteArray() << QStringLiteral("Element \"c\" lies at depth 255") + tail;
-    QTest::newRow("start level 255")
-        << QByteArray("<r/>") << 255 << QByteArray() << QStringLiteral("Element \"r\" lies at depth 255") + tail;
-    QTest::newRow("negative level")
-        << QByteArray("<r/>") << -1 << QByteArray() << QStringLiteral("Element \"r\" lies at depth -1") + tail;
+    QTest::newRow("start level 255") << QByteArray("<r/>") << 255 << QByteArray()
+                                     << QStringLiteral("Element \"r\" lies at depth 255") + tail;
+    QTest::newRow("negative level") << QByteArray("<r/>") << -1 << QByteArray()
+                                    << QStringLiteral("Element \"r\" lies at depth -1") + tail;
     // Content that is not an element makes no line, so it may lie deeper than the table.
-    QTest::newRow("text and comment at 255") << nested(254, "<e>t<!--c--></e>") << 0 << deepest + "*e\r\n"
-                                             << QString();
+    QTest::newRow("text and comment at 255") << nested(254, "<e>t<!--c--></e>") << 0 << deepest + "*e\r\n" << QString();
 }
 
 void TestCoreTree::dumpDepthLimit()
@@ -257,8 +253,9 @@ void TestCoreTree::dumpReadsBackAsTree()
 {
     TreeData data;
     data.loadFromText(dumpRoot(kWorkedExample));
-    QCOMPARE(outline(data), lines("*catalog|>[xmlns:x = urn:a]|>*book|>>[id = 7]|>>[x:lang = ]|>>title = Tree"
-                                  "|>>*note|>>empty"));
+    QCOMPARE(outline(data),
+        lines("*catalog|>[xmlns:x = urn:a]|>*book|>>[id = 7]|>>[x:lang = ]|>>title = Tree"
+              "|>>*note|>>empty"));
     // A value with a line feed: the rest of the value becomes a top-level node.
     data.loadFromText(dumpRoot("<r><a>one\ntwo</a><b/></r>"));
     QCOMPARE(outline(data), lines("*r|>a = one|two|>b"));
@@ -381,15 +378,14 @@ void TestCoreTree::loadingRule_data()
         QStringLiteral("Invalid level (3) for item \"y\""));
     row("indented first line then same indentation", "\t\tr\n\t\tb", "r",
         QStringLiteral("Invalid level (2) for item \"b\""));
-    row("blanks in the level of the message", "r\n   x y ", "r",
-        QStringLiteral("Invalid level (3) for item \"x y \""));
+    row("blanks in the level of the message", "r\n   x y ", "r", QStringLiteral("Invalid level (3) for item \"x y \""));
     row("item text in the message is UTF-8", "r\n\t\t\xc3\xa4", "r",
         QStringLiteral("Invalid level (2) for item \"\u00e4\""));
     // A value with a line feed: the continuation becomes a top-level node.
     row("continuation line", "*r\r\n\ta = one\ntwo\r\n\tb\r\n", "*r|>a = one|two|>b");
     // A value of a line feed, an indented word and a line feed.
-    row("indented continuation", "*r\r\n\ta = \n    note\n\r\n", "*r|>a = ",
-        QStringLiteral("Invalid level (4) for item \"note\""));
+    row("indented continuation", "*r\r\n\ta = \n    note\n\r\n",
+        "*r|>a = ", QStringLiteral("Invalid level (4) for item \"note\""));
     row("value ending with a break", "*r\r\n\ta = x\n\r\n\tb\r\n", "*r|>a = x||>b");
 }
 

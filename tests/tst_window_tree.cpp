@@ -1,3 +1,4 @@
+#include "WindowTestMain.h"
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
 #include "app/TreeModel.h"
@@ -100,8 +101,8 @@ void TestWindowTree::init()
     setErrorBoxSeam([this](QWidget *, const QString &text) { m_errors << text; });
     m_window = std::make_unique<TfXMLMain>();
     // Checks every signal of the model against its answers (resets balanced, links consistent).
-    new QAbstractItemModelTester(m_window->TreeView1Model, QAbstractItemModelTester::FailureReportingMode::QtTest,
-                                 m_window.get());
+    new QAbstractItemModelTester(
+        m_window->TreeView1Model, QAbstractItemModelTester::FailureReportingMode::QtTest, m_window.get());
 }
 
 void TestWindowTree::cleanup()
@@ -121,9 +122,9 @@ void TestWindowTree::treePageShowsDocument()
     loadXml(QStringLiteral("doc.xml"));
     QVERIFY(tree().isEmpty());
 
-    const QStringList expected{QStringLiteral("*catalog"),     QStringLiteral(">[xmlns:x = urn:a]"), QStringLiteral(">*book"),
-                               QStringLiteral(">>[id = 7]"),   QStringLiteral(">>[x:lang = ]"),      QStringLiteral(">>title = Tree"),
-                               QStringLiteral(">>*note"),      QStringLiteral(">>empty")};
+    const QStringList expected { QStringLiteral("*catalog"), QStringLiteral(">[xmlns:x = urn:a]"),
+        QStringLiteral(">*book"), QStringLiteral(">>[id = 7]"), QStringLiteral(">>[x:lang = ]"),
+        QStringLiteral(">>title = Tree"), QStringLiteral(">>*note"), QStringLiteral(">>empty") };
     const QByteArray log = "*catalog\r\n\t[xmlns:x = urn:a]\r\n\t*book\r\n\t\t[id = 7]\r\n\t\t[x:lang = ]\r\n"
                            "\t\ttitle = Tree\r\n\t\t*note\r\n\t\tempty\r\n";
     for (int visit = 0; visit < 2; ++visit) {
@@ -148,7 +149,7 @@ void TestWindowTree::noActiveDocument()
 {
     writeFile(QStringLiteral("XMLTree.log"), "earlier\r\n");
     turnTo(4);
-    QCOMPARE(takeErrors(), QStringList{QStringLiteral("No active document.")});
+    QCOMPARE(takeErrors(), QStringList { QStringLiteral("No active document.") });
     QVERIFY(QFileInfo(QStringLiteral("XMLTree.log")).isFile());
     QCOMPARE(readFile(QStringLiteral("XMLTree.log")), QByteArray());
     QVERIFY(tree().isEmpty());
@@ -160,13 +161,13 @@ void TestWindowTree::failedParseKeepsEarlierTree()
     writeFile(QStringLiteral("bad.xml"), "<r><a></r>");
     loadXml(QStringLiteral("good.xml"));
     turnTo(4);
-    QCOMPARE(tree(), (QStringList{QStringLiteral("*r"), QStringLiteral(">a")}));
+    QCOMPARE(tree(), (QStringList { QStringLiteral("*r"), QStringLiteral(">a") }));
     turnTo(0);
     loadXml(QStringLiteral("bad.xml"));
     QCOMPARE(takeErrors().size(), 1); // the parse error
     turnTo(4);
-    QCOMPARE(takeErrors(), QStringList{QStringLiteral("No active document.")});
-    QCOMPARE(tree(), (QStringList{QStringLiteral("*r"), QStringLiteral(">a")}));
+    QCOMPARE(takeErrors(), QStringList { QStringLiteral("No active document.") });
+    QCOMPARE(tree(), (QStringList { QStringLiteral("*r"), QStringLiteral(">a") }));
     QCOMPARE(readFile(QStringLiteral("XMLTree.log")), QByteArray());
 }
 
@@ -176,14 +177,16 @@ void TestWindowTree::failures_data()
     QTest::addColumn<QStringList>("tree");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("one element") << QByteArray("<only/>") << QStringList{QStringLiteral("only")} << QString();
+    QTest::newRow("one element") << QByteArray("<only/>") << QStringList { QStringLiteral("only") } << QString();
     QTest::newRow("value with a line feed")
-        << QByteArray("<r><a>one\ntwo</a><b/></r>") << QStringList{QStringLiteral("*r"), QStringLiteral(">a = one"), QStringLiteral("two"), QStringLiteral(">b")}
+        << QByteArray("<r><a>one\ntwo</a><b/></r>")
+        << QStringList { QStringLiteral("*r"), QStringLiteral(">a = one"), QStringLiteral("two"), QStringLiteral(">b") }
         << QString();
     QTest::newRow("value ending with a line feed")
-        << QByteArray("<r><a>x\n</a></r>") << QStringList{QStringLiteral("*r"), QStringLiteral(">a = x"), QStringLiteral("")} << QString();
+        << QByteArray("<r><a>x\n</a></r>")
+        << QStringList { QStringLiteral("*r"), QStringLiteral(">a = x"), QStringLiteral("") } << QString();
     QTest::newRow("indented continuation")
-        << QByteArray("<r><a>\n    note\n</a></r>") << QStringList{QStringLiteral("*r"), QStringLiteral(">a = ")}
+        << QByteArray("<r><a>\n    note\n</a></r>") << QStringList { QStringLiteral("*r"), QStringLiteral(">a = ") }
         << QStringLiteral("Invalid level (4) for item \"note\"");
     QByteArray deep;
     for (int i = 0; i < 256; ++i)
@@ -191,7 +194,8 @@ void TestWindowTree::failures_data()
     for (int i = 0; i < 256; ++i)
         deep += "</e>";
     QTest::newRow("deeper than the table")
-        << deep << QStringList() << QStringLiteral("Element \"e\" lies at depth 255; tree text indents to depth 254 at most.");
+        << deep << QStringList()
+        << QStringLiteral("Element \"e\" lies at depth 255; tree text indents to depth 254 at most.");
 }
 
 void TestWindowTree::failures()
@@ -204,7 +208,7 @@ void TestWindowTree::failures()
     loadXml(QStringLiteral("doc.xml"));
     QCOMPARE(takeErrors(), QStringList());
     turnTo(4);
-    QCOMPARE(takeErrors(), error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(takeErrors(), error.isEmpty() ? QStringList() : QStringList { error });
     QCOMPARE(this->tree(), tree);
 }
 
@@ -214,7 +218,7 @@ void TestWindowTree::logIsFolder()
     writeFile(QStringLiteral("b.xml"), "<b/>");
     loadXml(QStringLiteral("a.xml"));
     turnTo(4);
-    const QStringList first{QStringLiteral("*a"), QStringLiteral(">x")};
+    const QStringList first { QStringLiteral("*a"), QStringLiteral(">x") };
     QCOMPARE(tree(), first);
     turnTo(0);
 
@@ -225,10 +229,10 @@ void TestWindowTree::logIsFolder()
     const QStringList errors = takeErrors();
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.front().startsWith(u"I/O error ") || errors.front() == u"File access denied.",
-             qPrintable(errors.front()));
+        qPrintable(errors.front()));
     QCOMPARE(tree(), first);
     QVERIFY(QFileInfo(QStringLiteral("XMLTree.log")).isDir());
 }
 
-QTEST_MAIN(TestWindowTree)
+SULVANA_WINDOW_TEST_MAIN(TestWindowTree)
 #include "tst_window_tree.moc"

@@ -19,9 +19,9 @@ public:
 
     // Entry i (0 <= i <= kMaxDepth): i tab characters, followed in memory by a zero.
     static const char *IndentTabs(int i);
-    static QByteArrayView indent(int i) { return {IndentTabs(i), i}; }
+    static QByteArrayView indent(int i) { return { IndentTabs(i), i }; }
 
-    static constexpr QByteArrayView CRLF{"\r\n", 2};
+    static constexpr QByteArrayView CRLF { "\r\n", 2 };
 };
 
 } // namespace sulvana

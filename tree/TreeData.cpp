@@ -39,7 +39,7 @@ void TreeData::clear()
     std::vector<qsizetype>().swap(m_textLength);
     std::vector<int>().swap(m_parent);
     std::vector<int>().swap(m_row);
-    std::vector<int>{0, 0}.swap(m_childStart);
+    std::vector<int> { 0, 0 }.swap(m_childStart);
     std::vector<int>().swap(m_children);
 }
 
@@ -86,7 +86,7 @@ void TreeData::loadFromText(const QByteArray &text)
     // The chain from the top down to the previous node: path[l] is its node at tree level l,
     // and rows[l] the number of children its parent has so far (rows[0]: top-level nodes).
     std::vector<int> path;
-    std::vector<int> rows{0};
+    std::vector<int> rows { 0 };
     try {
         qsizetype pos = 0;
         while (pos < size) {
@@ -102,10 +102,9 @@ void TreeData::loadFromText(const QByteArray &text)
             if (m_parent.empty())
                 level = 0;
             else if (level > qsizetype(path.size())) // more than one below the previous node
-                throw TreeLoadError(
-                    QStringLiteral("Invalid level (%1) for item \"%2\"")
-                        .arg(lineLevel)
-                        .arg(QString::fromUtf8(begin + textStart, lineEnd - textStart)));
+                throw TreeLoadError(QStringLiteral("Invalid level (%1) for item \"%2\"")
+                                        .arg(lineLevel)
+                                        .arg(QString::fromUtf8(begin + textStart, lineEnd - textStart)));
 
             const std::size_t l = std::size_t(level);
             const int parent = l == 0 ? kRoot : path[l - 1];

@@ -50,8 +50,7 @@ public:
     // UTF-8 bytes, as the line held them (editing may have changed them since).
     QByteArrayView text(int node) const
     {
-        return QByteArrayView(m_text).sliced(m_textStart[std::size_t(node)],
-                                             m_textLength[std::size_t(node)]);
+        return QByteArrayView(m_text).sliced(m_textStart[std::size_t(node)], m_textLength[std::size_t(node)]);
     }
     // A node's label after editing.
     void setText(int node, QByteArrayView text);
@@ -67,7 +66,7 @@ private:
     std::vector<int> m_row;
     // Children of node n (kRoot included as n = -1) are m_children[m_childStart[n + 1] ..
     // m_childStart[n + 2]).
-    std::vector<int> m_childStart{0, 0};
+    std::vector<int> m_childStart { 0, 0 };
     std::vector<int> m_children;
 };
 
