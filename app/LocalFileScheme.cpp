@@ -15,10 +15,11 @@ void LocalFileScheme::registerScheme()
         return;
     registered = true;
     QWebEngineUrlScheme scheme(name);
-    // Path syntax keeps relative references working as with file addresses; local access
-    // lets a page refer to other local files, as a file page may.
+    // Path syntax keeps relative references working as with file addresses. Each page gets an
+    // origin of its own, as file pages do in a browser: it may show pictures and style sheets
+    // beside it, but its scripts cannot read other local files.
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    scheme.setFlags(QWebEngineUrlScheme::NoAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
@@ -38,6 +39,13 @@ QString LocalFileScheme::pathOfUrl(const QUrl &url)
 
 void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
 {
+    // Our own pages have opaque origins ("null"); the program's navigation has none. A page
+    // from anywhere else (a web page reached by a link) gets no local files.
+    const QUrl initiator = job->initiator();
+    if (!initiator.isEmpty() && initiator.toString() != QStringLiteral("null")) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
     const QString path = pathOfUrl(job->requestUrl());
     if (QFileInfo(path).isDir()) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);

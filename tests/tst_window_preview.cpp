@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -74,6 +75,7 @@ private slots:
     void failedWorkFileKeepsEarlierPage_data();
     void failedWorkFileKeepsEarlierPage();
     void largeResultPreviews();
+    void pageScriptsCannotReadLocalFiles();
     void saveResult_data();
     void saveResult();
     void savePageTextWithoutPageGivesAssertion();
@@ -302,6 +304,28 @@ void TestWindowPreview::largeResultPreviews()
     QVERIFY(text.startsWith(QStringLiteral("rida 00000 \u00f5") + filler + u'\n'));
     QVERIFY(text.contains(QStringLiteral("rida %1 \u00f5").arg(rows - 1, 5, 10, QLatin1Char('0')) + filler));
     QVERIFY(text.endsWith(QStringLiteral("L\u00d5PP")));
+}
+
+// A result page shows the pictures beside it, but its scripts read no other local file.
+void TestWindowPreview::pageScriptsCannotReadLocalFiles()
+{
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(m_folder + QStringLiteral("/pilt.png")));
+    QVERIFY(writeFile(m_folder + QStringLiteral("/saladus.txt"), QByteArrayLiteral("salajane")));
+
+    m_window->mRes->setText(QStringLiteral(
+        "<html><body><p id=\"o\"></p>"
+        "<img src=\"pilt.png\" onload=\"o.textContent += 'pilt;'\" onerror=\"o.textContent += 'pildita;'\">"
+        "<script>var o = document.getElementById('o');"
+        "try { var x = new XMLHttpRequest(); x.open('GET', 'saladus.txt', false); x.send();"
+        "      o.textContent += 'loetud ' + x.responseText + ';'; }"
+        "catch (e) { o.textContent += 'keelatud;'; }</script>"
+        "</body></html>"));
+    bool ok = false;
+    QVERIFY(previewAndWait(&ok));
+    QVERIFY(ok);
+    QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("keelatud;pilt;"));
 }
 
 void TestWindowPreview::saveResult_data()
