@@ -89,7 +89,6 @@ private:
     // Turns to the preview page (from page 0 if it is already shown) and waits for the load.
     bool previewAndWait(bool *ok = nullptr);
     void turnToPreview();
-    QString programFolder() const { return m_folder; }
 
     std::unique_ptr<QTemporaryDir> m_tmp;
     std::unique_ptr<TfXMLMain> m_window;
