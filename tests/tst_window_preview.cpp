@@ -69,6 +69,7 @@ private slots:
 
     void previewShowsResult_data();
     void previewShowsResult();
+    void transformedResultPreviews();
     void workFileHoldsMemoBytes_data();
     void workFileHoldsMemoBytes();
     void programFolderWithBlankAndEveryVisitRewrites();
@@ -187,6 +188,28 @@ void TestWindowPreview::previewShowsResult()
     m_window->btnSaveHtmlTxt->click();
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(fileBytes(m_nextFile), bodyText.toUtf8());
+}
+
+// The whole way: source and stylesheet, the result page, then the preview.
+void TestWindowPreview::transformedResultPreviews()
+{
+    m_window->mXML->setText(QStringLiteral("<r><i>\u00d5un</i><i>P\u00e4\u00e4suke</i></r>"));
+    m_window->mXSL->setText(QStringLiteral(
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:output method='html'/>"
+        "<xsl:template match='/'><html><body><table>"
+        "<xsl:for-each select='r/i'><tr><td><xsl:value-of select='position()'/></td>"
+        "<td><xsl:value-of select='.'/></td></tr></xsl:for-each>"
+        "</table></body></html></xsl:template></xsl:stylesheet>"));
+    m_window->pcLehed->setCurrentIndex(2);
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_window->mRes->text().contains(QStringLiteral("<td>\u00d5un</td>")));
+
+    bool ok = false;
+    QVERIFY(previewAndWait(&ok));
+    QVERIFY(ok);
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("1\t\u00d5un\n2\tP\u00e4\u00e4suke"));
 }
 
 void TestWindowPreview::workFileHoldsMemoBytes_data()
