@@ -3,6 +3,8 @@
 #include "io/Errors.h"
 #include "io/FileServices.h"
 #include "packed/Unpack.h"
+#include "tree/TreeData.h"
+#include "tree/TreeLog.h"
 #include "xml/Commands.h"
 #include "xml/MemoText.h"
 #include "xml/XmlDocComponent.h"
@@ -30,7 +32,8 @@ const char kUsage[] =
     "      the transformation of page \"Tulemus\", written as \"Salvesta tulemus faili\" saves\n"
     "      it (to standard output without -o); --param passes a string to a top-level xsl:param\n"
     "  tree [--packed] FILE\n"
-    "      writes \"XMLTree.log\" in the current folder as page \"XML puu\" does\n"
+    "      writes \"XMLTree.log\" in the current folder as page \"XML puu\" does and loads it\n"
+    "      back by the tree's rule (a line it refuses fails as in the window); prints nothing\n"
     "  unpack FILE\n"
     "      unpacks a packed file through \"temp.zlb\" into FILE + \"t\" and prints the name\n"
     "      to go on with (FILE itself when it is not packed)\n"
@@ -167,6 +170,19 @@ int transform(const QStringList &rest)
     return 0;
 }
 
+int tree(const QStringList &rest)
+{
+    const Arguments args = parseArguments(QStringLiteral("tree"), rest, true, false);
+    expectFiles(QStringLiteral("tree"), args, 1);
+    XmlDocComponent doc;
+    loadSource(doc, args.files[0], args.packed);
+    writeTreeLog(doc, kTreeLogFileName);
+    // Loading the file back applies the tree control's rule, so a line it refuses fails here
+    // with the window's message.
+    TreeData().loadFromFile(kTreeLogFileName);
+    return 0;
+}
+
 int unpack(const QStringList &rest)
 {
     const Arguments args = parseArguments(QStringLiteral("unpack"), rest, false, false);
@@ -192,6 +208,8 @@ int run(const QStringList &args)
             return show(rest);
         if (command == u"transform")
             return transform(rest);
+        if (command == u"tree")
+            return tree(rest);
         if (command == u"unpack")
             return unpack(rest);
         throw UsageError(command.isEmpty() ? QStringLiteral("no command given")

@@ -2,6 +2,8 @@
 // the memo text rules it relies on, and the failures (message on standard error, status).
 #include "io/Errors.h"
 #include "io/FileServices.h"
+#include "tree/TreeData.h"
+#include "tree/TreeLog.h"
 #include "xml/Commands.h"
 #include "xml/MemoText.h"
 #include "xml/XmlDocComponent.h"
@@ -89,6 +91,8 @@ private slots:
     void transformGivesSavedResult_data();
     void transformGivesSavedResult();
     void transformToFileLeavesSourcesAlone();
+    void treeWritesTheLog();
+    void treeFailsAsTheTreeControl();
     void unpackOfPlainFileNamesIt();
     void failures_data();
     void failures();
@@ -213,6 +217,40 @@ void TestCli::transformToFileLeavesSourcesAlone()
     QCOMPARE(readFile(m_dir->filePath(QStringLiteral("out.txt"))), windowResult(source, xsl));
     QCOMPARE(readFile(source), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 2);
+}
+
+void TestCli::treeWritesTheLog()
+{
+    const QString source = kData + QStringLiteral("/source.xml");
+    XmlDocComponent doc;
+    QVERIFY(loadXmlSource(doc, source));
+    const QString expectedLog = m_dir->filePath(QStringLiteral("expected.log"));
+    writeTreeLog(doc, expectedLog);
+    const CliRun run = runCli({QStringLiteral("tree"), source}, m_dir->path());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, QByteArray());
+    const QByteArray log = readFile(m_dir->filePath(kTreeLogFileName));
+    QVERIFY(log.startsWith("*orders\r\n\t[xmlns:x = urn:x]\r\n"));
+    QCOMPARE(log, readFile(expectedLog));
+}
+
+// A text value with a line break and indentation gives a line the tree refuses: the log is
+// written, and the failure is the tree control's.
+void TestCli::treeFailsAsTheTreeControl()
+{
+    writeFile(m_dir->filePath(QStringLiteral("lines.xml")), "<r><a>x\n    y</a></r>");
+    QString message;
+    try {
+        TreeData().loadFromText("*r\r\n\ta = x\n    y\r\n");
+    } catch (const TreeLoadError &e) {
+        message = e.message();
+    }
+    QVERIFY(message.contains(u"Invalid level (4)"));
+    const CliRun run = runCli({QStringLiteral("tree"), QStringLiteral("lines.xml")}, m_dir->path());
+    QCOMPARE(run.status, 1);
+    QCOMPARE(QString::fromUtf8(run.err), stderrText(message));
+    QCOMPARE(readFile(m_dir->filePath(kTreeLogFileName)), QByteArray("*r\r\n\ta = x\n    y\r\n"));
 }
 
 void TestCli::unpackOfPlainFileNamesIt()
