@@ -138,6 +138,20 @@ void TestXml::whiteSpaceRule_data()
     QTest::newRow("white-space CDATA stays") << QByteArray("<a><![CDATA[ ]]></a>") << QByteArray("<a><![CDATA[ ]]></a>\n");
     QTest::newRow("non-breaking space is not XML white space")
         << QByteArray("<a>\xc2\xa0</a>") << QByteArray("<a>\xc2\xa0</a>\n");
+    // Blanks the parser offers as ignorable are held back until it is clear whether text follows.
+    QTest::newRow("blanks before a CR LF in text")
+        << QByteArray("<r><a>  \r\n  hello</a></r>") << QByteArray("<r>\n  <a>  \n  hello</a>\n</r>\n");
+    QTest::newRow("blanks before text after an element")
+        << QByteArray("<r><b/>   x<c/></r>") << QByteArray("<r><b/>   x<c/></r>\n");
+    QTest::newRow("blanks around comment and CDATA")
+        << QByteArray("<r><!--c-->  <![CDATA[x]]>  \r\n</r>") << QByteArray("<r><!--c--><![CDATA[x]]></r>\n");
+    QTest::newRow("blanks around an entity")
+        << QByteArray("<!DOCTYPE r [<!ENTITY e 'x'>]><r>  &e;  <a/>\n</r>")
+        << QByteArray("<!DOCTYPE r [\n<!ENTITY e \"x\">\n]>\n<r>  x  <a/></r>\n");
+    const QByteArray blanks(400, ' ');
+    QTest::newRow("long blanks before text under an element-only declaration")
+        << "<!DOCTYPE r [<!ELEMENT r (a)*><!ELEMENT a EMPTY>]><r>" + blanks + "\xc3\xb5x<a/>\n  <a/></r>"
+        << "<!DOCTYPE r [\n<!ELEMENT r (a)*>\n<!ELEMENT a EMPTY>\n]>\n<r>" + blanks + "\xc3\xb5x<a/><a/></r>\n";
 }
 
 void TestXml::whiteSpaceRule()
@@ -145,6 +159,12 @@ void TestXml::whiteSpaceRule()
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, serialized);
     QCOMPARE(serializedBody(text), serialized);
+    // A file goes the same way.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("w.xml"));
+    writeFile(path, text);
+    QCOMPARE(XmlDocument::parseFile(path).serialize(), serialized);
 }
 
 void TestXml::externalEntityIsNotFetched()

@@ -46,6 +46,7 @@ struct ParseState {
     QByteArray reason;
     int line = 0;
     QByteArray lineText;
+    QByteArray heldBlanks; // see onIgnorableWhiteSpace
 };
 thread_local ParseState *t_parse = nullptr;
 
@@ -124,11 +125,93 @@ xmlParserInputPtr entityLoader(const char *url, const char *id, xmlParserCtxtPtr
     return xmlNoNetExternalEntityLoader(url, id, ctxt);
 }
 
-ParserCtxtPtr newParserContext()
+// White space that the parser takes for ignorable (between markup, no text before it in the
+// element, outside xml:space="preserve") is held back instead of becoming a text node. If
+// text follows, it belongs to that text and goes in first; if markup follows, the held-back
+// text node would have held only white space, which the rule removes anyway, so it is never
+// made. (The parser's guess alone is not safe: it also takes the blanks before a CR LF that
+// ends a piece of text, and with a DTD whole runs of blanks before text.)
+void onIgnorableWhiteSpace(void *, const xmlChar *text, int len)
+{
+    if (t_parse)
+        t_parse->heldBlanks.append(reinterpret_cast<const char *>(text), len);
+}
+
+void releaseHeldBlanks(void *ctx)
+{
+    if (t_parse && !t_parse->heldBlanks.isEmpty()) {
+        xmlSAX2Characters(ctx, reinterpret_cast<const xmlChar *>(t_parse->heldBlanks.constData()),
+                          int(t_parse->heldBlanks.size()));
+        t_parse->heldBlanks.clear();
+    }
+}
+
+void dropHeldBlanks()
+{
+    if (t_parse)
+        t_parse->heldBlanks.clear();
+}
+
+void onCharacters(void *ctx, const xmlChar *text, int len)
+{
+    releaseHeldBlanks(ctx);
+    xmlSAX2Characters(ctx, text, len);
+}
+
+void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri,
+                    int nbNamespaces, const xmlChar **namespaces, int nbAttributes, int nbDefaulted,
+                    const xmlChar **attributes)
+{
+    dropHeldBlanks();
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
+                          attributes);
+}
+
+void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri)
+{
+    dropHeldBlanks();
+    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+}
+
+void onComment(void *ctx, const xmlChar *value)
+{
+    dropHeldBlanks();
+    xmlSAX2Comment(ctx, value);
+}
+
+void onProcessingInstruction(void *ctx, const xmlChar *target, const xmlChar *data)
+{
+    dropHeldBlanks();
+    xmlSAX2ProcessingInstruction(ctx, target, data);
+}
+
+void onCData(void *ctx, const xmlChar *value, int len)
+{
+    dropHeldBlanks();
+    xmlSAX2CDataBlock(ctx, value, len);
+}
+
+void onReference(void *ctx, const xmlChar *name)
+{
+    dropHeldBlanks();
+    xmlSAX2Reference(ctx, name);
+}
+
+ParserCtxtPtr newParserContext(bool dropWhiteSpace)
 {
     ParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw std::bad_alloc();
+    if (dropWhiteSpace) {
+        ctxt->sax->ignorableWhitespace = onIgnorableWhiteSpace;
+        ctxt->sax->characters = onCharacters;
+        ctxt->sax->startElementNs = onStartElement;
+        ctxt->sax->endElementNs = onEndElement;
+        ctxt->sax->comment = onComment;
+        ctxt->sax->processingInstruction = onProcessingInstruction;
+        ctxt->sax->cdataBlock = onCData;
+        ctxt->sax->reference = onReference;
+    }
     ctxt->sax->serror = onStructuredError;
     ctxt->sax->entityDecl = onEntityDecl;
     ctxt->sax->warning = nullptr;
@@ -286,7 +369,7 @@ XmlDocument XmlDocument::parseFile(const QString &path)
         throwParseError(systemErrorText(errno).toUtf8(), 0, {});
 
     ParseState state;
-    ParserCtxtPtr ctxt = newParserContext();
+    ParserCtxtPtr ctxt = newParserContext(true);
     XmlDocPtr doc;
     {
         ParseScope scope(state);
@@ -324,7 +407,7 @@ XmlDocument XmlDocument::parseMemory(const QByteArray &utf8, const QString &base
 {
     initXmlLibraries();
     ParseState state;
-    ParserCtxtPtr ctxt = newParserContext();
+    ParserCtxtPtr ctxt = newParserContext(stripWhiteSpace);
     XmlDocPtr doc;
     const QByteArray url = baseUrl.isEmpty() ? QByteArray() : QFile::encodeName(baseUrl);
     if (utf8.size() > std::numeric_limits<int>::max())
