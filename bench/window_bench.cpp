@@ -1,0 +1,88 @@
+// The window's own commands on the offscreen platform, for bench/run.sh: what the widgets add
+// to the work that sulvana-cli does.
+//
+//   window_bench load SOURCE                "Lae XML fail" into mXML
+//   window_bench transform SOURCE XSL       page "Tulemus" (the memos loaded first, untimed)
+//   window_bench tree SOURCE                page "XML puu", then expanding the root node and
+//                                           scrolling to the end
+//
+// Prints the seconds of the timed command (events it causes processed) as "%e"-like text:
+// start-up of the window and its browser is left out, and so is loading for the pages.
+
+#include "app/AppStart.h"
+#include "app/ErrorReport.h"
+#include "app/FilePrompt.h"
+#include "app/uXMLMain.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTreeView>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <typename Step> double timed(Step step)
+{
+    const auto start = Clock::now();
+    step();
+    QApplication::processEvents();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QByteArray command = argc > 2 ? QByteArray(argv[1]) : QByteArray();
+    if (!(command == "load" || command == "tree" || (command == "transform" && argc > 3))) {
+        std::fprintf(stderr, "usage: window_bench load|tree SOURCE | transform SOURCE XSL\n");
+        return 2;
+    }
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    prepareApplicationStart();
+    QApplication app(argc, argv);
+    configureApplication(app);
+
+    QStringList answers;
+    int failures = 0;
+    sulvana::setFilePromptSeam([&](QWidget *, const sulvana::FilePromptRequest &) {
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    });
+    sulvana::setErrorBoxSeam([&](QWidget *, const QString &text) {
+        ++failures;
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+    TfXMLMain window;
+    window.show();
+    QApplication::processEvents();
+
+    const QString source = QString::fromLocal8Bit(argv[2]);
+    answers << source;
+    double seconds = 0;
+    if (command == "load") {
+        seconds = timed([&] { window.bbtnLoadXMLClick(); });
+    } else if (command == "transform") {
+        answers << QString::fromLocal8Bit(argv[3]);
+        window.bbtnLoadXMLClick();
+        window.bbtnLoadXSLClick();
+        window.pcLehed->setCurrentIndex(1);
+        QApplication::processEvents();
+        seconds = timed([&] { window.pcLehed->setCurrentIndex(2); });
+    } else {
+        window.bbtnLoadXMLClick();
+        QApplication::processEvents();
+        seconds = timed([&] { window.pcLehed->setCurrentIndex(4); });
+        const double expand = timed([&] { window.TreeView1->expand(window.TreeView1->model()->index(0, 0)); });
+        const double scroll = timed([&] { window.TreeView1->scrollToBottom(); });
+        std::fprintf(stderr, "expand %.3f s, scroll %.3f s\n", expand, scroll);
+    }
+    if (failures)
+        return 1;
+    std::printf("%.2f\n", seconds);
+    return 0;
+}
