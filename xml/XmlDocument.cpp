@@ -1,0 +1,412 @@
+#include "xml/XmlDocument.h"
+
+#include "io/Errors.h"
+#include "io/FileServices.h"
+#include "xml/TextCodec.h"
+
+#include <QFile>
+
+#include <libexslt/exslt.h>
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xmlsave.h>
+#include <libxslt/security.h>
+#include <libxslt/xslt.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+namespace sulvana {
+
+void XmlDocFree::operator()(_xmlDoc *doc) const noexcept
+{
+    xmlFreeDoc(doc);
+}
+
+namespace {
+
+// Settings of every parse: internal entities substituted, no network, documents of any size
+// and depth. Entity expansion bombs stay guarded: see onEntityDecl.
+constexpr int kParseOptions = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_BIG_LINES;
+
+xmlExternalEntityLoader g_defaultLoader = nullptr;
+int g_refusedEntityLoads = 0;
+
+// What one parse collects from libxml2's callbacks; reported after the parser returns.
+struct ParseState {
+    bool failed = false;
+    QByteArray reason;
+    int line = 0;
+    QByteArray lineText;
+};
+thread_local ParseState *t_parse = nullptr;
+
+class ParseScope
+{
+public:
+    explicit ParseScope(ParseState &state) : m_previous(t_parse) { t_parse = &state; }
+    ~ParseScope() { t_parse = m_previous; }
+    ParseScope(const ParseScope &) = delete;
+    ParseScope &operator=(const ParseScope &) = delete;
+
+private:
+    ParseState *m_previous;
+};
+
+struct ParserCtxtFree {
+    void operator()(xmlParserCtxt *ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
+};
+using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFree>;
+
+// The text of the line the parser stood on, from its decoded input buffer.
+QByteArray currentLineText(const xmlParserCtxt *ctxt)
+{
+    if (!ctxt || !ctxt->input || !ctxt->input->cur || !ctxt->input->base)
+        return {};
+    const xmlChar *base = ctxt->input->base;
+    const xmlChar *cur = ctxt->input->cur;
+    const xmlChar *end = ctxt->input->end ? ctxt->input->end : cur;
+    if (cur > end)
+        cur = end;
+    // An error found at a line break belongs to the line that the break ends.
+    if (cur > base && cur == end)
+        --cur;
+    if (cur > base && (*cur == '\n' || *cur == '\r') && cur[-1] != '\n')
+        --cur;
+    const xmlChar *start = cur;
+    while (start > base && start[-1] != '\n' && start[-1] != '\r')
+        --start;
+    const xmlChar *stop = cur;
+    while (stop < end && *stop != '\n' && *stop != '\r' && *stop != 0)
+        ++stop;
+    return QByteArray(reinterpret_cast<const char *>(start), stop - start);
+}
+
+void onStructuredError(void *, xmlError *error)
+{
+    if (!t_parse || !error || error->level < XML_ERR_ERROR || t_parse->failed)
+        return;
+    t_parse->failed = true;
+    t_parse->reason = QByteArray(error->message ? error->message : "Unknown parse error").trimmed();
+    t_parse->line = error->line;
+    const bool fromParser = error->domain == XML_FROM_PARSER || error->domain == XML_FROM_NAMESPACE
+                            || error->domain == XML_FROM_IO || error->domain == XML_FROM_DTD;
+    if (fromParser && error->ctxt)
+        t_parse->lineText = currentLineText(static_cast<const xmlParserCtxt *>(error->ctxt));
+}
+
+// A document that declares entities gives up the relaxed limits, so that libxml2's guard
+// against entity expansion bombs (off under XML_PARSE_HUGE) is in force for it.
+void onEntityDecl(void *ctx, const xmlChar *name, int type, const xmlChar *publicId,
+                  const xmlChar *systemId, xmlChar *content)
+{
+    auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
+    ctxt->options &= ~XML_PARSE_HUGE;
+    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+}
+
+// Our own documents never load external entities or DTDs; documents that the stylesheet
+// processor loads for document() and imports go on loading local files, never the network.
+xmlParserInputPtr entityLoader(const char *url, const char *id, xmlParserCtxtPtr ctxt)
+{
+    if (t_parse) {
+        ++g_refusedEntityLoads;
+        return nullptr;
+    }
+    return xmlNoNetExternalEntityLoader(url, id, ctxt);
+}
+
+ParserCtxtPtr newParserContext()
+{
+    ParserCtxtPtr ctxt(xmlNewParserCtxt());
+    if (!ctxt)
+        throw std::bad_alloc();
+    ctxt->sax->serror = onStructuredError;
+    ctxt->sax->entityDecl = onEntityDecl;
+    ctxt->sax->warning = nullptr;
+    ctxt->sax->error = nullptr;
+    ctxt->sax->fatalError = nullptr;
+    return ctxt;
+}
+
+[[noreturn]] void throwParseError(const QByteArray &reason, int line, const QByteArray &lineText)
+{
+    throw ParseError(QStringLiteral("%1\r\nLine: %2\r\n%3")
+                         .arg(QString::fromUtf8(reason))
+                         .arg(line)
+                         .arg(QString::fromUtf8(lineText).left(40)));
+}
+
+bool isXmlSpace(xmlChar c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isWhiteSpaceOnly(const xmlChar *text)
+{
+    if (!text)
+        return true;
+    for (; *text; ++text) {
+        if (!isXmlSpace(*text))
+            return false;
+    }
+    return true;
+}
+
+// Whether xml:space on this element switches preserving on (1), off (0) or leaves it (-1).
+int spaceSetting(const xmlNode *element)
+{
+    for (const xmlAttr *attr = element->properties; attr; attr = attr->next) {
+        if (attr->ns && xmlStrEqual(attr->ns->href, XML_XML_NAMESPACE) && xmlStrEqual(attr->name, reinterpret_cast<const xmlChar *>("space"))) {
+            const xmlNode *value = attr->children;
+            if (value && value->content) {
+                if (xmlStrEqual(value->content, reinterpret_cast<const xmlChar *>("preserve")))
+                    return 1;
+                if (xmlStrEqual(value->content, reinterpret_cast<const xmlChar *>("default")))
+                    return 0;
+            }
+        }
+    }
+    return -1;
+}
+
+// Drops every text node that holds only XML white space, except under xml:space="preserve".
+// Iterative, so that depth costs no stack.
+void stripWhiteSpaceText(xmlDoc *doc)
+{
+    xmlNode *const top = reinterpret_cast<xmlNode *>(doc);
+    std::vector<bool> preserve; // one entry per open element
+    xmlNode *node = doc->children;
+    while (node) {
+        const bool preserving = !preserve.empty() && preserve.back();
+        if (node->type == XML_ELEMENT_NODE && node->children) {
+            const int setting = spaceSetting(node);
+            preserve.push_back(setting < 0 ? preserving : setting == 1);
+            node = node->children;
+            continue;
+        }
+        xmlNode *parent = node->parent;
+        xmlNode *sibling = node->next;
+        if (node->type == XML_TEXT_NODE && !preserving && isWhiteSpaceOnly(node->content)) {
+            xmlUnlinkNode(node);
+            xmlFreeNode(node);
+        }
+        if (sibling) {
+            node = sibling;
+            continue;
+        }
+        // Climb until an ancestor has a next sibling.
+        node = nullptr;
+        while (parent && parent != top) {
+            preserve.pop_back();
+            if (parent->next) {
+                node = parent->next;
+                break;
+            }
+            parent = parent->parent;
+        }
+    }
+}
+
+// Reads a file for the parser through a descriptor we own, keeping its first bytes.
+struct FileInput {
+    int fd = -1;
+    QByteArray head;
+    ~FileInput()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+int readFileInput(void *context, char *buffer, int len)
+{
+    auto *input = static_cast<FileInput *>(context);
+    for (;;) {
+        const ssize_t n = ::read(input->fd, buffer, std::size_t(len));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n > 0 && input->head.size() < 256)
+            input->head.append(buffer, qMin<qsizetype>(n, 256 - input->head.size()));
+        return n < 0 ? -1 : int(n);
+    }
+}
+
+int closeFileInput(void *)
+{
+    return 0;
+}
+
+} // namespace
+
+void initXmlLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        exsltRegisterAll();
+        g_defaultLoader = xmlGetExternalEntityLoader();
+        xmlSetExternalEntityLoader(entityLoader);
+        // Stylesheets may read local files (document(), imports) but never write files, make
+        // folders or use the network.
+        xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
+        xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
+        xsltSetSecurityPrefs(prefs, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
+        xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+        xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+        xsltSetDefaultSecurityPrefs(prefs); // lives for the whole run
+    });
+}
+
+int XmlDocument::refusedEntityLoads()
+{
+    return g_refusedEntityLoads;
+}
+
+XmlDocument XmlDocument::parseFile(const QString &path)
+{
+    initXmlLibraries();
+    FileInput input;
+    const QByteArray native = QFile::encodeName(path);
+    do {
+        input.fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    } while (input.fd < 0 && errno == EINTR);
+    if (input.fd < 0)
+        throwParseError(systemErrorText(errno).toUtf8(), 0, {});
+
+    ParseState state;
+    ParserCtxtPtr ctxt = newParserContext();
+    XmlDocPtr doc;
+    {
+        ParseScope scope(state);
+        const QByteArray url = QFile::encodeName(fullPath(path));
+        doc.reset(xmlCtxtReadIO(ctxt.get(), readFileInput, closeFileInput, &input, url.constData(), nullptr,
+                                kParseOptions));
+    }
+    if (!doc || state.failed || !ctxt->wellFormed) {
+        if (!state.failed)
+            state.reason = doc ? "The document is not well-formed" : "The file could not be read";
+        throwParseError(state.reason, state.line, state.lineText);
+    }
+    if (!xmlDocGetRootElement(doc.get()))
+        throwParseError("The document has no root element", 0, {});
+    stripWhiteSpaceText(doc.get());
+
+    XmlDocument result;
+    result.m_doc = std::move(doc);
+    result.m_hasDeclaration = startsWithXmlDeclaration(input.head);
+    return result;
+}
+
+XmlDocument XmlDocument::parseText(const QByteArray &utf8, const QString &baseUrl)
+{
+    initXmlLibraries();
+    ParseState state;
+    ParserCtxtPtr ctxt = newParserContext();
+    XmlDocPtr doc;
+    const QByteArray url = baseUrl.isEmpty() ? QByteArray() : QFile::encodeName(baseUrl);
+    if (utf8.size() > std::numeric_limits<int>::max())
+        throwParseError("The text is too large to parse", 0, {});
+    {
+        ParseScope scope(state);
+        // What the memo shows is UTF-8; a declaration naming another encoding must not
+        // make the parser read it otherwise.
+        doc.reset(xmlCtxtReadMemory(ctxt.get(), utf8.constData(), int(utf8.size()),
+                                    url.isEmpty() ? nullptr : url.constData(), "UTF-8",
+                                    kParseOptions | XML_PARSE_IGNORE_ENC));
+    }
+    if (!doc || state.failed || !ctxt->wellFormed) {
+        if (!state.failed)
+            state.reason = "The document is not well-formed";
+        throwParseError(state.reason, state.line, state.lineText);
+    }
+    if (!xmlDocGetRootElement(doc.get()))
+        throwParseError("The document has no root element", 0, {});
+    stripWhiteSpaceText(doc.get());
+
+    XmlDocument result;
+    result.m_doc = std::move(doc);
+    result.m_hasDeclaration = startsWithXmlDeclaration(utf8.left(256));
+    return result;
+}
+
+XmlDocument::XmlDocument(XmlDocument &&) noexcept = default;
+XmlDocument &XmlDocument::operator=(XmlDocument &&) noexcept = default;
+XmlDocument::~XmlDocument() = default;
+
+XmlNode XmlDocument::documentNode() const
+{
+    return XmlNode(reinterpret_cast<xmlNode *>(m_doc.get()));
+}
+
+XmlNode XmlDocument::documentElement() const
+{
+    return XmlNode(m_doc ? xmlDocGetRootElement(m_doc.get()) : nullptr);
+}
+
+std::vector<XmlDocument::TopLevelNode> XmlDocument::topLevelNodes() const
+{
+    std::vector<TopLevelNode> nodes;
+    if (!m_doc)
+        return nodes;
+    if (m_hasDeclaration)
+        nodes.push_back({XmlNode::Type::ProcessingInstruction, QByteArrayLiteral("xml"), XmlNode()});
+    for (xmlNode *child = m_doc->children; child; child = child->next) {
+        const XmlNode node(child);
+        nodes.push_back({node.type(), node.nameUtf8(), node});
+    }
+    return nodes;
+}
+
+namespace {
+
+int appendToByteArray(void *context, const char *buffer, int len)
+{
+    static_cast<QByteArray *>(context)->append(buffer, len);
+    return len;
+}
+
+int closeNothing(void *)
+{
+    return 0;
+}
+
+struct SaveCtxtClose {
+    void operator()(xmlSaveCtxt *ctxt) const noexcept { xmlSaveClose(ctxt); }
+};
+
+} // namespace
+
+QByteArray XmlDocument::serialize() const
+{
+    QByteArray out;
+    if (!m_doc)
+        return out;
+    if (m_hasDeclaration) {
+        out.append("<?xml version=\"");
+        out.append(m_doc->version ? reinterpret_cast<const char *>(m_doc->version) : "1.0");
+        out.append('"');
+        if (m_doc->encoding)
+            out.append(" encoding=\"UTF-8\"");
+        if (m_doc->standalone == 1)
+            out.append(" standalone=\"yes\"");
+        else if (m_doc->standalone == 0)
+            out.append(" standalone=\"no\"");
+        out.append("?>\n");
+    }
+    std::unique_ptr<xmlSaveCtxt, SaveCtxtClose> save(
+        xmlSaveToIO(appendToByteArray, closeNothing, &out, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL));
+    if (!save)
+        throw std::bad_alloc();
+    xmlSaveDoc(save.get(), m_doc.get());
+    save.reset(); // flushes
+    return out;
+}
+
+} // namespace sulvana
