@@ -58,15 +58,24 @@ std::size_t decodeBase64(const char *in, std::size_t n, char *out)
     int count = 0;
 
     for (;;) {
-        // Two whole groups at a time while nothing needs skipping. The 8-byte store writes two
-        // bytes past the six decoded ones; with at least 16 characters left the bound still
-        // has room for them, and later output overwrites them.
+        // Two whole groups at a time while nothing needs skipping. The stores write up to two
+        // bytes past the decoded ones; with at least 16 characters left the bound still has
+        // room for them, later output overwrites them, and in place they land on characters
+        // already read.
         if (count == 0) {
             while (end - p >= 16) {
                 const std::uint32_t x = group(p);
                 const std::uint32_t y = group(p + 4);
-                if ((x | y) & kSkippedBit)
-                    break;
+                if ((x | y) & kSkippedBit) {
+                    // A line break ahead: take the first group alone when it is whole.
+                    if (x & kSkippedBit)
+                        break;
+                    const std::uint32_t one = qToBigEndian(x << 8);
+                    std::memcpy(o, &one, sizeof one);
+                    p += 4;
+                    o += 3;
+                    continue;
+                }
                 const std::uint64_t both = qToBigEndian((std::uint64_t(x) << 40) | (std::uint64_t(y) << 16));
                 std::memcpy(o, &both, sizeof both);
                 p += 8;

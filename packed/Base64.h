@@ -18,8 +18,9 @@ constexpr std::size_t base64DecodedBound(std::size_t n)
     return (n / 4 + (n % 4 != 0)) * 3;
 }
 
-// Decodes n characters into out, which must hold base64DecodedBound(n) bytes. Returns the
-// number of bytes written.
+// Decodes n characters into out, which must hold base64DecodedBound(n) bytes, or be in itself:
+// output never overtakes input, so a text can be decoded in place. Returns the number of bytes
+// written.
 std::size_t decodeBase64(const char *in, std::size_t n, char *out);
 
 QByteArray decodeBase64(QByteArrayView text);

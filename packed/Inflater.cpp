@@ -5,13 +5,15 @@
 
 #include <zlib.h>
 
-#include <climits>
+#include <algorithm>
+#include <cstring>
 
 namespace sulvana {
 
 namespace {
 
 constexpr std::size_t kInputChunk = 64 * 1024;
+constexpr std::size_t kOutputChunk = 64 * 1024;
 constexpr int kWindowBits = 15; // zlib wrapper only, windows up to 32 KB
 
 } // namespace
@@ -22,7 +24,7 @@ void Inflater::StreamEnd::operator()(z_stream_s *stream) const noexcept
     delete stream;
 }
 
-Inflater::Inflater(FileStream &source) : m_source(source), m_input(kInputChunk)
+Inflater::Inflater(FileStream &source) : m_source(source), m_input(kInputChunk), m_output(kOutputChunk)
 {
     auto stream = std::make_unique<z_stream_s>();
     if (inflateInit2(stream.get(), kWindowBits) != Z_OK)
@@ -34,45 +36,63 @@ Inflater::~Inflater() = default;
 
 void Inflater::fail()
 {
-    m_failed = true;
+    m_damaged = true;
     throw InflateError(QStringLiteral("Error"));
 }
 
-bool Inflater::refill()
+void Inflater::inflateAhead()
 {
-    const std::size_t n = m_source.read(m_input.data(), m_input.size());
-    m_stream->next_in = reinterpret_cast<Bytef *>(m_input.data());
-    m_stream->avail_in = uInt(n);
-    return n > 0;
-}
-
-std::size_t Inflater::read(char *buffer, std::size_t count)
-{
-    if (m_failed)
-        fail();
-    if (m_finished || count == 0)
-        return 0;
-
     z_stream_s &z = *m_stream;
-    z.next_out = reinterpret_cast<Bytef *>(buffer);
-    z.avail_out = uInt(count > UINT_MAX ? UINT_MAX : count);
-    const uInt wanted = z.avail_out;
-
+    z.next_out = reinterpret_cast<Bytef *>(m_output.data());
+    z.avail_out = uInt(m_output.size());
     while (z.avail_out > 0) {
-        if (z.avail_in == 0 && !refill()) {
-            // Input used up before the stream's end: what was inflated so far is all there is.
-            m_finished = true;
-            break;
+        if (z.avail_in == 0) {
+            const std::size_t n = m_source.read(m_input.data(), m_input.size());
+            if (n == 0) {
+                // Input used up before the stream's end: what inflated so far is all there is.
+                m_finished = true;
+                break;
+            }
+            z.next_in = reinterpret_cast<Bytef *>(m_input.data());
+            z.avail_in = uInt(n);
         }
         const int rc = inflate(&z, Z_NO_FLUSH);
         if (rc == Z_STREAM_END) {
             m_finished = true; // anything after the stream stays unread
             break;
         }
-        if (rc != Z_OK && rc != Z_BUF_ERROR)
-            fail(); // Z_NEED_DICT, Z_DATA_ERROR, Z_MEM_ERROR, Z_STREAM_ERROR
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            // Z_NEED_DICT, Z_DATA_ERROR (header, data or checksum), Z_MEM_ERROR.
+            m_finished = true;
+            m_damaged = true;
+            break;
+        }
     }
-    return std::size_t(wanted - z.avail_out);
+    m_next = 0;
+    m_end = m_output.size() - z.avail_out;
+}
+
+std::size_t Inflater::read(char *buffer, std::size_t count)
+{
+    std::size_t delivered = 0;
+    while (delivered < count) {
+        if (m_next == m_end) {
+            if (m_damaged) {
+                if (delivered > 0)
+                    break;
+                fail();
+            }
+            if (m_finished)
+                break;
+            inflateAhead();
+            continue;
+        }
+        const std::size_t n = std::min(count - delivered, m_end - m_next);
+        std::memcpy(buffer + delivered, m_output.data() + m_next, n);
+        m_next += n;
+        delivered += n;
+    }
+    return delivered;
 }
 
 } // namespace sulvana

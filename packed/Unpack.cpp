@@ -16,35 +16,8 @@ namespace sulvana {
 
 namespace {
 
-const QString kWorkFile = QStringLiteral("temp.zlb");
 constexpr std::size_t kReadPiece = 1024;
 constexpr std::size_t kWriteBuffer = 64 * 1024;
-
-// Collects the 1024-byte pieces so that the output file gets large writes.
-class BufferedOutput
-{
-public:
-    explicit BufferedOutput(FileStream &out) : m_out(out) { m_buffer.reserve(kWriteBuffer); }
-
-    void write(const char *data, std::size_t size)
-    {
-        if (m_buffer.size() + size > kWriteBuffer)
-            flush();
-        m_buffer.insert(m_buffer.end(), data, data + size);
-    }
-
-    void flush()
-    {
-        if (m_buffer.empty())
-            return;
-        m_out.writeAll(m_buffer.data(), m_buffer.size());
-        m_buffer.clear();
-    }
-
-private:
-    FileStream &m_out;
-    std::vector<char> m_buffer;
-};
 
 bool isMarker(const XmlDocument::TopLevelNode &node)
 {
@@ -61,50 +34,58 @@ bool sameFile(const QString &a, const QString &b)
            && sa.st_ino == sb.st_ino;
 }
 
-// Decodes the payload into the work file. The file is created (or emptied) before the payload
-// is read and is closed on every path.
-void writeCompressedBytes(const XmlDocComponent &doc)
+} // namespace
+
+QString unpackWorkFileName()
 {
-    TextFileWriter work(kWorkFile);
-    QByteArray compressed;
-    {
-        const QByteArray payload = doc.documentElement().elementText();
-        compressed = decodeBase64(payload);
-    }
-    work.write(compressed);
+    return QStringLiteral("temp.zlb");
+}
+
+void decodeToWorkFile(TextFileWriter &work, QByteArray payload)
+{
+    // The decoded bytes take the payload's own room: no second buffer of the carried size.
+    const std::size_t n = decodeBase64(payload.data(), std::size_t(payload.size()), payload.data());
+    work.write(payload.constData(), n);
     work.flush();
     work.close();
 }
 
-void inflateInto(const QString &output)
+void inflateWorkFile(const QString &output)
 {
-    FileStream source = FileStream::openRead(kWorkFile);
+    FileStream source = FileStream::openRead(unpackWorkFileName());
     if (fileExists(output))
         deleteFile(output);
     FileStream out = FileStream::create(output);
     Inflater inflater(source);
-    BufferedOutput buffered(out);
-    char piece[kReadPiece];
+
+    // The pieces of at most 1024 bytes are read straight into a larger buffer, so that the
+    // output file gets few, large writes.
+    std::vector<char> buffer(kWriteBuffer);
+    std::size_t used = 0;
+    const auto flush = [&] {
+        out.writeAll(buffer.data(), used);
+        used = 0;
+    };
     try {
         for (;;) {
-            const std::size_t n = inflater.read(piece, sizeof piece);
+            const std::size_t n = inflater.read(buffer.data() + used, kReadPiece);
             if (n == 0)
                 break;
-            buffered.write(piece, n);
+            used += n;
+            if (buffer.size() - used < kReadPiece)
+                flush();
         }
     } catch (const StreamWriteError &) {
         throw;
     } catch (...) {
-        // Damaged data or a failed read: what was inflated before it still goes to disk, as
-        // it would have unbuffered.
-        buffered.flush();
+        // Damaged data or a failed read: what inflated before it still goes to disk, as it
+        // would have unbuffered.
+        flush();
         throw;
     }
-    buffered.flush();
+    flush();
     // Leaving the scope releases the inflater, the output and the work file, in that order.
 }
-
-} // namespace
 
 QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen)
 {
@@ -118,12 +99,17 @@ QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen)
 
     // Emptying the work file must never touch the packed file itself (it may be named, or
     // linked as, "temp.zlb" in the current folder).
-    if (sameFile(kWorkFile, chosen))
+    const QString workFile = unpackWorkFileName();
+    if (sameFile(workFile, chosen))
         throwIoError(EACCES);
 
-    writeCompressedBytes(doc);
+    {
+        // Created (or emptied) before the payload is taken; closed on every path.
+        TextFileWriter work(workFile);
+        decodeToWorkFile(work, doc.documentElement().elementText());
+    }
     const QString output = chosen + u't';
-    inflateInto(output);
+    inflateWorkFile(output);
     return output;
 }
 

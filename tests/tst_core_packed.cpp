@@ -251,6 +251,11 @@ void TestCorePacked::decodeBase64()
     const std::size_t n = sulvana::decodeBase64(text.constData(), std::size_t(text.size()), out.data());
     QCOMPARE(out.left(qsizetype(n)), bytes);
     QCOMPARE(out.mid(qsizetype(bound)), QByteArray(32, '\x5a'));
+
+    // In place, as the unpacking decodes its payload.
+    QByteArray inPlace = text;
+    const std::size_t m = sulvana::decodeBase64(inPlace.data(), std::size_t(inPlace.size()), inPlace.data());
+    QCOMPARE(inPlace.left(qsizetype(m)), bytes);
 }
 
 void TestCorePacked::inflate_data()
