@@ -114,7 +114,8 @@ void TfXMLMain::buildControls()
     // Page 0: XML source.
     Panel1 = buttonBar(TabSheet1);
     cbPacked = new QCheckBox(QStringLiteral("Fail mille avad on pakitud"), Panel1);
-    cbPacked->setGeometry(136, 16, 153, 17);
+    // Where Tahoma is missing, a wider face would clip the caption at the designed width.
+    cbPacked->setGeometry(136, 16, qMax(153, cbPacked->sizeHint().width()), 17);
     cbPacked->setToolTip(QStringLiteral("Tegu on pakitud failiga"));
     bbtnLoadXML = pictureButton(Panel1, QStringLiteral("Lae XML fail"), loadPicture(), 121);
     mXML = new Memo(TabSheet1);
@@ -216,7 +217,7 @@ void TfXMLMain::transformPage()
 {
     // Both texts are parsed afresh; a parse failure goes to the error box and leaves mRes.
     const XmlDocument source = XmlDocument::parseText(mXML->text().toUtf8());
-    XmlDocument stylesheet = XmlDocument::parseText(mXSL->text().toUtf8(), m_xslFileName);
+    XmlDocument stylesheet = XmlDocument::parseStylesheetText(mXSL->text().toUtf8(), m_xslFileName);
     QString result;
     try {
         result = QString::fromUtf8(transformDocument(source, std::move(stylesheet)));

@@ -1,6 +1,7 @@
 #include "xml/Transform.h"
 
 #include "io/Errors.h"
+#include "xml/LargeStack.h"
 
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
@@ -85,12 +86,12 @@ int closeNothing(void *)
     return 0;
 }
 
-} // namespace
+// Nesting up to this depth transforms within the helper thread's stack.
+constexpr int kMaxTransformDepth = 1000000;
 
-QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params)
+QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params)
 {
-    initXmlLibraries();
-    MessageCollector messages;
+    MessageCollector messages; // libxml2's handlers are per thread: installed on this one
 
     // On success the stylesheet owns its document; on failure the document stays ours.
     xsltStylesheetPtr compiled = xsltParseStylesheetDoc(stylesheet.handle());
@@ -136,11 +137,27 @@ QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet
     return output;
 }
 
+} // namespace
+
+QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params)
+{
+    initXmlLibraries();
+    for (const XmlDocument *doc : {&source, static_cast<const XmlDocument *>(&stylesheet)}) {
+        if (doc->depth() > kMaxTransformDepth)
+            throw TransformError(QStringLiteral("The document is nested too deeply to transform (depth %1, at most %2)")
+                                     .arg(doc->depth())
+                                     .arg(kMaxTransformDepth));
+    }
+    QByteArray output;
+    runWithLargeStack([&] { output = transformHere(source, std::move(stylesheet), params); });
+    return output;
+}
+
 QByteArray transformTexts(const QByteArray &sourceUtf8, const QByteArray &stylesheetUtf8,
                           const QString &stylesheetBase, const StylesheetParams &params)
 {
     const XmlDocument source = XmlDocument::parseText(sourceUtf8);
-    XmlDocument stylesheet = XmlDocument::parseText(stylesheetUtf8, stylesheetBase);
+    XmlDocument stylesheet = XmlDocument::parseStylesheetText(stylesheetUtf8, stylesheetBase);
     return transformDocument(source, std::move(stylesheet), params);
 }
 

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <unistd.h>
@@ -176,10 +177,11 @@ int spaceSetting(const xmlNode *element)
     return -1;
 }
 
-// Drops every text node that holds only XML white space, except under xml:space="preserve".
-// Iterative, so that depth costs no stack.
-void stripWhiteSpaceText(xmlDoc *doc)
+// Drops every text node that holds only XML white space (when strip is set), except under
+// xml:space="preserve". Iterative, so that depth costs no stack. Returns the deepest nesting.
+int stripWhiteSpaceText(xmlDoc *doc, bool strip)
 {
+    std::size_t depth = 0;
     xmlNode *const top = reinterpret_cast<xmlNode *>(doc);
     std::vector<bool> preserve; // one entry per open element
     xmlNode *node = doc->children;
@@ -188,12 +190,13 @@ void stripWhiteSpaceText(xmlDoc *doc)
         if (node->type == XML_ELEMENT_NODE && node->children) {
             const int setting = spaceSetting(node);
             preserve.push_back(setting < 0 ? preserving : setting == 1);
+            depth = std::max(depth, preserve.size());
             node = node->children;
             continue;
         }
         xmlNode *parent = node->parent;
         xmlNode *sibling = node->next;
-        if (node->type == XML_TEXT_NODE && !preserving && isWhiteSpaceOnly(node->content)) {
+        if (strip && node->type == XML_TEXT_NODE && !preserving && isWhiteSpaceOnly(node->content)) {
             xmlUnlinkNode(node);
             xmlFreeNode(node);
         }
@@ -212,6 +215,7 @@ void stripWhiteSpaceText(xmlDoc *doc)
             parent = parent->parent;
         }
     }
+    return int(std::min<std::size_t>(depth + 1, std::numeric_limits<int>::max()));
 }
 
 // Reads a file for the parser through a descriptor we own, keeping its first bytes.
@@ -296,15 +300,26 @@ XmlDocument XmlDocument::parseFile(const QString &path)
     }
     if (!xmlDocGetRootElement(doc.get()))
         throwParseError("The document has no root element", 0, {});
-    stripWhiteSpaceText(doc.get());
+    const int depth = stripWhiteSpaceText(doc.get(), true);
 
     XmlDocument result;
     result.m_doc = std::move(doc);
+    result.m_depth = depth;
     result.m_hasDeclaration = startsWithXmlDeclaration(input.head);
     return result;
 }
 
 XmlDocument XmlDocument::parseText(const QByteArray &utf8, const QString &baseUrl)
+{
+    return parseMemory(utf8, baseUrl, true);
+}
+
+XmlDocument XmlDocument::parseStylesheetText(const QByteArray &utf8, const QString &baseUrl)
+{
+    return parseMemory(utf8, baseUrl, false);
+}
+
+XmlDocument XmlDocument::parseMemory(const QByteArray &utf8, const QString &baseUrl, bool stripWhiteSpace)
 {
     initXmlLibraries();
     ParseState state;
@@ -328,10 +343,11 @@ XmlDocument XmlDocument::parseText(const QByteArray &utf8, const QString &baseUr
     }
     if (!xmlDocGetRootElement(doc.get()))
         throwParseError("The document has no root element", 0, {});
-    stripWhiteSpaceText(doc.get());
+    const int depth = stripWhiteSpaceText(doc.get(), stripWhiteSpace);
 
     XmlDocument result;
     result.m_doc = std::move(doc);
+    result.m_depth = depth;
     result.m_hasDeclaration = startsWithXmlDeclaration(utf8.left(256));
     return result;
 }

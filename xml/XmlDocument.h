@@ -28,6 +28,9 @@ public:
     // Parses text as UTF-8 whatever its declaration names. baseUrl is the document's address
     // for relative references (empty: the current folder).
     static XmlDocument parseText(const QByteArray &utf8, const QString &baseUrl = {});
+    // The same for a stylesheet, whose white space the XSLT processor strips by its own rules
+    // (so that xsl:text keeps a lone blank).
+    static XmlDocument parseStylesheetText(const QByteArray &utf8, const QString &baseUrl = {});
 
     XmlDocument(XmlDocument &&) noexcept;
     XmlDocument &operator=(XmlDocument &&) noexcept;
@@ -46,6 +49,8 @@ public:
     std::vector<TopLevelNode> topLevelNodes() const;
 
     bool hasXmlDeclaration() const { return m_hasDeclaration; }
+    // The deepest element nesting (the root element is at depth 1).
+    int depth() const { return m_depth; }
 
     // The serialized document as UTF-8 text with LF line ends. It starts with an XML
     // declaration exactly when the source had one; that declaration names UTF-8.
@@ -60,9 +65,10 @@ public:
 
 private:
     XmlDocument() = default;
+    static XmlDocument parseMemory(const QByteArray &utf8, const QString &baseUrl, bool stripWhiteSpace);
     XmlDocPtr m_doc;
     bool m_hasDeclaration = false;
-    bool m_declaredStandalone = false;
+    int m_depth = 0;
 };
 
 // Initialises libxml2/libxslt once (entity loader, security preferences, EXSLT).

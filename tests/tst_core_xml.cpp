@@ -1,0 +1,491 @@
+// The document layer: parsing rules, parse error form, white space, safety, serialization,
+// top-level nodes, element text, transformation and file text decoding.
+#include "io/Errors.h"
+#include "xml/TextCodec.h"
+#include "xml/Transform.h"
+#include "xml/XmlDocComponent.h"
+#include "xml/XmlDocument.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace sulvana;
+
+namespace {
+
+const QByteArray kXslHead = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>";
+
+QByteArray stylesheet(const QByteArray &body)
+{
+    return kXslHead + body + "</xsl:stylesheet>";
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray serializedBody(const QByteArray &text)
+{
+    return XmlDocument::parseText(text).serialize();
+}
+
+QString parseErrorOf(const QByteArray &text)
+{
+    try {
+        XmlDocument::parseText(text);
+    } catch (const ParseError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestXml : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parseErrorForm_data();
+    void parseErrorForm();
+    void whiteSpaceRule_data();
+    void whiteSpaceRule();
+    void externalEntityIsNotFetched();
+    void entityExpansionBombFails();
+    void internalEntitiesAreSubstituted();
+    void deepNestingParsesAndTransforms();
+    void fileEncodings_data();
+    void fileEncodings();
+    void serializedTextReparsesToSameDocument();
+    void missingFileIsParseError();
+    void topLevelNodes_data();
+    void topLevelNodes();
+    void elementText_data();
+    void elementText();
+    void componentReleaseAndReload();
+    void lineSplitting_data();
+    void lineSplitting();
+    void transform_data();
+    void transform();
+    void stylesheetCannotWriteFiles();
+    void importResolvesBesideStylesheet();
+    void stringParameters();
+    void decodeFileText_data();
+    void decodeFileText();
+};
+
+void TestXml::parseErrorForm_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("source");
+
+    QTest::newRow("mismatched tag") << QByteArray("<a>\n<b></a>") << 2 << QStringLiteral("<b></a>");
+    QTest::newRow("long line cut at 40 characters")
+        << QByteArray("<r>\n<item name='x'>" + QByteArray(60, 'z') + "</itm></r>") << 2
+        << QString::fromLatin1("<item name='x'>" + QByteArray(25, 'z'));
+    QTest::newRow("non-ASCII line counts characters")
+        << QByteArray("<r>\n<\xc3\xb5 a='\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4'></x></r>")
+        << 2 << QString::fromUtf8("<\xc3\xb5 a='") + QString(34, QChar(0xe4));
+    QTest::newRow("undeclared prefix") << QByteArray("<r><p:x/></r>") << 1 << QStringLiteral("<r><p:x/></r>");
+    QTest::newRow("invalid UTF-8 byte") << QByteArray("<r>\n\xff</r>") << 2 << QString();
+}
+
+void TestXml::parseErrorForm()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, line);
+    QFETCH(QString, source);
+
+    const QString message = parseErrorOf(text);
+    const QStringList parts = message.split(QStringLiteral("\r\n"));
+    QCOMPARE(parts.size(), 3);
+    QVERIFY2(!parts[0].isEmpty(), qPrintable(message));
+    QCOMPARE(parts[1], QStringLiteral("Line: %1").arg(line));
+    QVERIFY(parts[2].size() <= 40);
+    if (!source.isNull())
+        QCOMPARE(parts[2], source);
+}
+
+void TestXml::whiteSpaceRule_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("serialized");
+
+    QTest::newRow("indentation between elements dropped")
+        << QByteArray("<a>\n  <b/>\r\n\t<c> </c>\n</a>") << QByteArray("<a>\n  <b/>\n  <c/>\n</a>\n");
+    QTest::newRow("text with content keeps its blanks") << QByteArray("<a> x </a>") << QByteArray("<a> x </a>\n");
+    QTest::newRow("preserve keeps white space")
+        << QByteArray("<a xml:space='preserve'> <b> </b></a>")
+        << QByteArray("<a xml:space=\"preserve\"> <b> </b></a>\n");
+    QTest::newRow("default inside preserve drops again")
+        << QByteArray("<a xml:space='preserve'><b xml:space='default'> </b> </a>")
+        << QByteArray("<a xml:space=\"preserve\"><b xml:space=\"default\"/> </a>\n");
+    QTest::newRow("white-space CDATA stays") << QByteArray("<a><![CDATA[ ]]></a>") << QByteArray("<a><![CDATA[ ]]></a>\n");
+    QTest::newRow("non-breaking space is not XML white space")
+        << QByteArray("<a>\xc2\xa0</a>") << QByteArray("<a>\xc2\xa0</a>\n");
+}
+
+void TestXml::whiteSpaceRule()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, serialized);
+    QCOMPARE(serializedBody(text), serialized);
+}
+
+void TestXml::externalEntityIsNotFetched()
+{
+    QTemporaryDir dir;
+    const QString secret = dir.filePath(QStringLiteral("secret.txt"));
+    writeFile(secret, "TOP-SECRET");
+    const QByteArray url = QUrl::fromLocalFile(secret).toEncoded();
+    const int refusedBefore = XmlDocument::refusedEntityLoads();
+
+    const QByteArray text = "<!DOCTYPE r [<!ENTITY e SYSTEM '" + url + "'>]><r>&e;</r>";
+    QByteArray serialized;
+    try {
+        serialized = XmlDocument::parseText(text).serialize();
+    } catch (const ParseError &) {
+        // refusing the entity may also end the parse; either way nothing is read
+    }
+    QVERIFY(!serialized.contains("TOP-SECRET"));
+    QVERIFY(XmlDocument::refusedEntityLoads() > refusedBefore);
+
+    // An external DTD is never loaded either.
+    const QByteArray dtd = "<!DOCTYPE r SYSTEM '" + url + "'><r/>";
+    QVERIFY(!XmlDocument::parseText(dtd).serialize().contains("TOP-SECRET"));
+}
+
+void TestXml::entityExpansionBombFails()
+{
+    QByteArray text = "<!DOCTYPE l [<!ENTITY a0 '" + QByteArray(50, 'a') + "'>";
+    for (int i = 1; i < 10; ++i)
+        text += "<!ENTITY a" + QByteArray::number(i) + " '" + QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10) + "'>";
+    text += "]><l>" + QByteArray("&a9;").repeated(10) + "</l>";
+    QVERIFY(!parseErrorOf(text).isEmpty());
+}
+
+void TestXml::internalEntitiesAreSubstituted()
+{
+    QCOMPARE(serializedBody("<!DOCTYPE r [<!ENTITY who 'world'>]><r>hello &who;</r>"),
+             QByteArray("<!DOCTYPE r [\n<!ENTITY who \"world\">\n]>\n<r>hello world</r>\n"));
+}
+
+void TestXml::deepNestingParsesAndTransforms()
+{
+    const int depth = 200000;
+    const QByteArray text = QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+    const XmlDocument doc = XmlDocument::parseText(text);
+    QCOMPARE(doc.depth(), depth);
+    // copy-of recurses once per level inside the processor
+    const QByteArray out = transformTexts(text, stylesheet("<xsl:template match='/'><xsl:copy-of select='.'/></xsl:template>"), {});
+    QVERIFY(out.contains(QByteArray("<a>").repeated(100)));
+    // the identity template hits the processor's own recursion bound with a message
+    try {
+        transformTexts(text, stylesheet("<xsl:template match='@*|node()'><xsl:copy><xsl:apply-templates select='@*|node()'/></xsl:copy></xsl:template>"), {});
+        QFAIL("expected a recursion error");
+    } catch (const TransformError &e) {
+        QVERIFY(e.message().contains(QStringLiteral("recursion")));
+    }
+}
+
+void TestXml::fileEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("serialized");
+
+    const QByteArray body = "<r a=\"\xc3\xa4\">\xc3\xb5\xc5\xa1</r>\n"; // ä õ š in UTF-8
+    QTest::newRow("no declaration, UTF-8 text") << QByteArray("<r a='\xc3\xa4'>\xc3\xb5\xc5\xa1</r>") << body;
+    QTest::newRow("declaration without encoding")
+        << QByteArray("<?xml version='1.0'?>\n<r a='\xc3\xa4'>\xc3\xb5\xc5\xa1</r>")
+        << "<?xml version=\"1.0\"?>\n" + body;
+    QTest::newRow("ISO-8859-1 declared")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a='\xe4'>\xf5</r>")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r a=\"\xc3\xa4\">\xc3\xb5</r>\n");
+    QTest::newRow("windows-1257 declared, standalone kept")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1257\" standalone=\"yes\"?><r a='\xe4'>\xf5\xf0</r>")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + body;
+    QStringEncoder toUtf16(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QByteArray utf16 = toUtf16(QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a='\xc3\xa4'>\xc3\xb5\xc5\xa1</r>"));
+    QTest::newRow("UTF-16 with BOM") << utf16 << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body;
+}
+
+void TestXml::fileEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, serialized);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.xml"));
+    writeFile(path, bytes);
+    const XmlDocument doc = XmlDocument::parseFile(path);
+    QCOMPARE(doc.serialize(), serialized);
+    // Loading never writes the file.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), bytes);
+}
+
+void TestXml::serializedTextReparsesToSameDocument()
+{
+    const QByteArray text = "<?xml version='1.0' encoding='ISO-8859-1'?>\n<!-- c --><?pi x?>"
+                            "<r xmlns:p='urn:p' p:a='&lt;&amp;&#13;'>\n  <p:b>x&#10;y</p:b>\n  <c><![CDATA[<raw>]]></c>mixed<d/>\n</r>";
+    const QByteArray once = XmlDocument::parseText(text).serialize();
+    QCOMPARE(XmlDocument::parseText(once).serialize(), once);
+    QVERIFY(once.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
+}
+
+void TestXml::missingFileIsParseError()
+{
+    QTemporaryDir dir;
+    const QString gone = dir.filePath(QStringLiteral("gone.xml"));
+    try {
+        XmlDocument::parseFile(gone);
+        QFAIL("expected a parse error");
+    } catch (const ParseError &e) {
+        QVERIFY(e.message().contains(QStringLiteral("\r\nLine: 0\r\n")));
+    }
+    // a folder, a binary file and an unknown encoding are parse errors too
+    for (const QByteArray &bytes : {QByteArray("\x00\x01\x02\xff", 4), QByteArray("<?xml version='1.0' encoding='no-such-enc'?><r/>")}) {
+        writeFile(gone, bytes);
+        QVERIFY_THROWS_EXCEPTION(ParseError, XmlDocument::parseFile(gone));
+    }
+    QVERIFY_THROWS_EXCEPTION(ParseError, XmlDocument::parseFile(dir.path()));
+}
+
+void TestXml::topLevelNodes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArrayList>("names");
+
+    QTest::newRow("declaration and root")
+        << QByteArray("<?xml version='1.0'?>\n<CompressedData>x</CompressedData>")
+        << QByteArrayList{"xml", "CompressedData"};
+    QTest::newRow("root only") << QByteArray("<r/>") << QByteArrayList{"r"};
+    QTest::newRow("comment, PI and doctype")
+        << QByteArray("<!--c--><?target data?><!DOCTYPE Root><Root/>")
+        << QByteArrayList{"#comment", "target", "Root", "Root"};
+    QTest::newRow("prefixed root") << QByteArray("<?xml version='1.0'?><p:r xmlns:p='u'/>") << QByteArrayList{"xml", "p:r"};
+}
+
+void TestXml::topLevelNodes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArrayList, names);
+    QByteArrayList seen;
+    for (const auto &node : XmlDocument::parseText(text).topLevelNodes())
+        seen << node.name;
+    QCOMPARE(seen, names);
+}
+
+void TestXml::elementText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("fails");
+
+    QTest::newRow("single text") << QByteArray("<r>abc</r>") << QByteArray("abc") << false;
+    QTest::newRow("single CDATA") << QByteArray("<r><![CDATA[a<b]]></r>") << QByteArray("a<b") << false;
+    QTest::newRow("no child") << QByteArray("<r/>") << QByteArray() << false;
+    QTest::newRow("white space only counts as empty") << QByteArray("<r>  \n </r>") << QByteArray() << false;
+    QTest::newRow("text interrupted by a comment") << QByteArray("<r>ab<!--x-->cd</r>") << QByteArray() << true;
+    QTest::newRow("element child") << QByteArray("<r><e/></r>") << QByteArray() << true;
+    QTest::newRow("comment only") << QByteArray("<r><!--x--></r>") << QByteArray() << true;
+}
+
+void TestXml::elementText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, fails);
+    const XmlDocument doc = XmlDocument::parseText(text);
+    try {
+        QCOMPARE(doc.documentElement().elementText(), value);
+        QVERIFY(!fails);
+    } catch (const DocError &e) {
+        QVERIFY(fails);
+        QCOMPARE(e.message(), QStringLiteral("Element does not contain a single text node"));
+    }
+}
+
+void TestXml::componentReleaseAndReload()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xml"));
+    writeFile(path, "<r>one</r>");
+    XmlDocComponent doc;
+    QVERIFY_THROWS_EXCEPTION(DocError, doc.documentElement());
+    QCOMPARE(doc.xml(), QByteArray());
+    doc.setFileName(path);
+    doc.setActive(true);
+    QCOMPARE(doc.xml(), QByteArray("<r>one</r>\r\n"));
+    // a changed file is read afresh on the next load
+    writeFile(path, "<r>two</r>");
+    doc.setActive(false);
+    doc.setActive(true);
+    QCOMPARE(doc.xml(), QByteArray("<r>two</r>\r\n"));
+    // a failed load leaves no document
+    writeFile(path, "<r>");
+    doc.setActive(false);
+    QVERIFY_THROWS_EXCEPTION(ParseError, doc.setActive(true));
+    QVERIFY(!doc.active());
+    QCOMPARE(doc.xml(), QByteArray());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("<r>"));
+}
+
+void TestXml::lineSplitting_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("joined");
+    QTest::newRow("LF") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("CR LF and lone CR") << QByteArray("a\r\nb\rc") << QByteArray("a\r\nb\r\nc\r\n");
+    QTest::newRow("LF then CR LF makes an empty line") << QByteArray("a\n\r\nb") << QByteArray("a\r\n\r\nb\r\n");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void TestXml::lineSplitting()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, joined);
+    QCOMPARE(joinLinesCrLf(text), joined);
+}
+
+void TestXml::transform_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("xsl");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("text output")
+        << QByteArray("<r><i>1</i><i>2</i></r>")
+        << stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:for-each select='r/i'><xsl:value-of select='.'/>,</xsl:for-each></xsl:template>")
+        << QByteArray("1,2,") << QString();
+    QTest::newRow("XML output declares UTF-8 whatever xsl:output names")
+        << QByteArray("<r>\xc3\xb5</r>")
+        << stylesheet("<xsl:output encoding='ISO-8859-1'/><xsl:template match='/'><o><xsl:value-of select='r'/>\xe2\x82\xac</o></xsl:template>")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<o>\xc3\xb5\xe2\x82\xac</o>\n") << QString();
+    QTest::newRow("HTML output names UTF-8 in its meta tag")
+        << QByteArray("<r/>")
+        << stylesheet("<xsl:output method='html' encoding='windows-1257'/><xsl:template match='/'><html><head/><body>\xc3\xa4</body></html></xsl:template>")
+        << QByteArray("<html>\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"></head>\n<body>\xc3\xa4</body>\n</html>\n")
+        << QString();
+    QTest::newRow("white-space text of the source is gone")
+        << QByteArray("<r>\n  <i>1</i>\n</r>")
+        << stylesheet("<xsl:output method='text'/><xsl:template match='/'>[<xsl:value-of select='r'/>]</xsl:template>")
+        << QByteArray("[1]") << QString();
+    QTest::newRow("xsl:text keeps its blank")
+        << QByteArray("<r/>")
+        << stylesheet("<xsl:output method='text'/><xsl:template match='/'>a<xsl:text> </xsl:text>b</xsl:template>")
+        << QByteArray("a b") << QString();
+    QTest::newRow("EXSLT is registered")
+        << QByteArray("<r/>")
+        << QByteArray("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' xmlns:str='http://exslt.org/strings'>"
+                      "<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select=\"str:padding(3, '-')\"/></xsl:template></xsl:stylesheet>")
+        << QByteArray("---") << QString();
+    QTest::newRow("empty output")
+        << QByteArray("<r/>") << stylesheet("<xsl:template match='/'/>") << QByteArray() << QString();
+    QTest::newRow("well-formed non-stylesheet")
+        << QByteArray("<r/>") << QByteArray("<a/>") << QByteArray() << QStringLiteral("not a stylesheet");
+    QTest::newRow("terminating message")
+        << QByteArray("<r/>")
+        << stylesheet("<xsl:template match='/'><xsl:message terminate='yes'>Stop here. </xsl:message></xsl:template>")
+        << QByteArray() << QStringLiteral("Stop here");
+    QTest::newRow("undefined variable")
+        << QByteArray("<r/>") << stylesheet("<xsl:template match='/'><xsl:value-of select='$nope'/></xsl:template>")
+        << QByteArray() << QStringLiteral("nope");
+}
+
+void TestXml::transform()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, xsl);
+    QFETCH(QByteArray, output);
+    QFETCH(QString, error);
+    try {
+        QCOMPARE(transformTexts(source, xsl, {}), output);
+        QVERIFY2(error.isEmpty(), "expected a transformation error");
+    } catch (const TransformError &e) {
+        QVERIFY2(!error.isEmpty(), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+        // no trailing white space, control characters or full stops
+        QVERIFY(!e.message().endsWith(u'.') && !e.message().back().isSpace());
+    }
+}
+
+void TestXml::stylesheetCannotWriteFiles()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("evil.txt"));
+    const QByteArray xsl = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
+                           "xmlns:exsl='http://exslt.org/common' extension-element-prefixes='exsl'>"
+                           "<xsl:template match='/'><exsl:document href='" + QFile::encodeName(target) + "'>x</exsl:document>"
+                           "<xsl:document href='" + QFile::encodeName(target) + "'>y</xsl:document></xsl:template></xsl:stylesheet>";
+    QVERIFY_THROWS_EXCEPTION(TransformError, transformTexts("<r/>", xsl, {}));
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestXml::importResolvesBesideStylesheet()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sheets dir")));
+    const QString folder = dir.filePath(QStringLiteral("sheets dir"));
+    writeFile(folder + QStringLiteral("/common.xsl"),
+              stylesheet("<xsl:template name='hello'>from import</xsl:template>"));
+    writeFile(folder + QStringLiteral("/data.xml"), "<d>from document</d>");
+    const QByteArray main = stylesheet("<xsl:import href='common.xsl'/><xsl:output method='text'/>"
+                                       "<xsl:template match='/'><xsl:call-template name='hello'/>;"
+                                       "<xsl:value-of select=\"document('data.xml')/d\"/></xsl:template>");
+    QCOMPARE(transformTexts("<r/>", main, folder + QStringLiteral("/main.xsl")),
+             QByteArray("from import;from document"));
+}
+
+void TestXml::stringParameters()
+{
+    const QByteArray xsl = stylesheet("<xsl:param name='who' select=\"'nobody'\"/><xsl:output method='text'/>"
+                                      "<xsl:template match='/'><xsl:value-of select='$who'/></xsl:template>");
+    QCOMPARE(transformTexts("<r/>", xsl, {}), QByteArray("nobody"));
+    QCOMPARE(transformTexts("<r/>", xsl, {}, {{"who", "it's \"me\""}}), QByteArray("it's \"me\""));
+}
+
+void TestXml::decodeFileText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("UTF-8 BOM is consumed") << QByteArray("\xef\xbb\xbf<x>\xc3\xa4</x>") << QString::fromUtf8("<x>\xc3\xa4</x>");
+    QTest::newRow("LF lines stay") << QByteArray("<x>\n</x>\n") << QStringLiteral("<x>\n</x>\n");
+    QTest::newRow("windows-1257 declared")
+        << QByteArray("<?xml version='1.0' encoding='windows-1257'?><x>\xf5\xf0</x>")
+        << QString::fromUtf8("<?xml version='1.0' encoding='windows-1257'?><x>\xc3\xb5\xc5\xa1</x>");
+    QTest::newRow("ISO-8859-1 declared")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><x>\xe4</x>")
+        << QString::fromUtf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><x>\xc3\xa4</x>");
+    QTest::newRow("UTF-16LE with BOM") << QByteArray("\xff\xfe<\0x\0/\0>\0", 10) << QStringLiteral("<x/>");
+    QTest::newRow("UTF-16BE without BOM") << QByteArray("\0<\0?\0x\0m\0l\0 ", 12) << QStringLiteral("<?xml ");
+    QTest::newRow("invalid UTF-8 becomes U+FFFD") << QByteArray("<x>\xff</x>") << QString::fromUtf8("<x>\xef\xbf\xbd</x>");
+    QTest::newRow("invalid in declared encoding")
+        << QByteArray("<?xml version='1.0' encoding='Shift_JIS'?><x>\x81</x>")
+        << QString::fromUtf8("<?xml version='1.0' encoding='Shift_JIS'?><x>\xef\xbf\xbd</x>");
+    QTest::newRow("unknown encoding read as UTF-8")
+        << QByteArray("<?xml version='1.0' encoding='x-nothing'?><x>\xc3\xa4</x>")
+        << QString::fromUtf8("<?xml version='1.0' encoding='x-nothing'?><x>\xc3\xa4</x>");
+}
+
+void TestXml::decodeFileText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(decodeXmlFileText(bytes), text);
+}
+
+QTEST_GUILESS_MAIN(TestXml)
+#include "tst_core_xml.moc"
