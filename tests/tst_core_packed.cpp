@@ -26,6 +26,14 @@ struct DeflateEnd {
     }
 };
 
+struct InflateEnd {
+    void operator()(z_stream *z) const noexcept
+    {
+        inflateEnd(z);
+        delete z;
+    }
+};
+
 // A deflate stream of data in any wrapper zlib knows (15: zlib, 31: gzip, -15: raw), with an
 // optional preset dictionary.
 QByteArray deflateWith(const QByteArray &data, int windowBits, const QByteArray &dictionary = {})
@@ -278,16 +286,19 @@ void TestCorePacked::inflate_data()
     const QByteArray cut = good.left(good.size() / 2);
     QByteArray prefix;
     {
-        z_stream z{};
-        inflateInit(&z);
+        std::unique_ptr<z_stream, InflateEnd> z;
+        {
+            auto fresh = std::make_unique<z_stream>();
+            QCOMPARE(inflateInit(fresh.get()), Z_OK);
+            z.reset(fresh.release());
+        }
         QByteArray out(xml.size(), Qt::Uninitialized);
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(cut.constData()));
-        z.avail_in = uInt(cut.size());
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = uInt(out.size());
-        ::inflate(&z, Z_SYNC_FLUSH);
-        prefix = out.left(qsizetype(z.total_out));
-        inflateEnd(&z);
+        z->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(cut.constData()));
+        z->avail_in = uInt(cut.size());
+        z->next_out = reinterpret_cast<Bytef *>(out.data());
+        z->avail_out = uInt(out.size());
+        ::inflate(z.get(), Z_SYNC_FLUSH);
+        prefix = out.left(qsizetype(z->total_out));
     }
     QVERIFY(!prefix.isEmpty() && xml.startsWith(prefix) && prefix.size() < xml.size());
     QTest::newRow("cut short") << cut << prefix << false;
