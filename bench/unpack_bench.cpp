@@ -100,17 +100,16 @@ ChildResult runChild(const std::vector<std::string> &args)
         std::fprintf(stderr, "%s failed\n", args.back().c_str());
         std::exit(2);
     }
-    return {std::chrono::duration<double>(Clock::now() - start).count()};
+    return { std::chrono::duration<double>(Clock::now() - start).count() };
 }
 
 // A reproducible invoice-like XML document of at least `size` bytes.
 QByteArray generateXml(qsizetype size)
 {
-    static const char *const words[] = {
-        "arve", "klient", "kaup", "teenus", "tasumine", "tähtaeg", "summa", "käibemaks", "hind",
-        "kogus", "ühik", "tükk", "kilogramm", "liiter", "Tallinn", "Tartu", "Pärnu", "Narva",
-        "õun", "pirn", "leib", "piim", "juust", "kohv", "tee", "suhkur", "jahu", "sool", "või",
-        "märkus", "tarnija", "ladu", "pakend", "saadetis", "allahindlus", "kokku", "konto"};
+    static const char *const words[] = { "arve", "klient", "kaup", "teenus", "tasumine", "tähtaeg", "summa",
+        "käibemaks", "hind", "kogus", "ühik", "tükk", "kilogramm", "liiter", "Tallinn", "Tartu", "Pärnu", "Narva",
+        "õun", "pirn", "leib", "piim", "juust", "kohv", "tee", "suhkur", "jahu", "sool", "või", "märkus", "tarnija",
+        "ladu", "pakend", "saadetis", "allahindlus", "kokku", "konto" };
     constexpr int wordCount = int(sizeof words / sizeof *words);
     std::uint64_t state = 0x9E3779B97F4A7C15ull;
     const auto next = [&state](std::uint64_t bound) {
@@ -124,15 +123,15 @@ QByteArray generateXml(qsizetype size)
     xml.reserve(size + 4096);
     xml += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<arved>\n";
     for (int invoice = 1; xml.size() < size; ++invoice) {
-        xml += "  <arve nr=\"" + QByteArray::number(invoice) + "\" kuupaev=\"2005-"
-               + QByteArray::number(1 + next(12)) + "-" + QByteArray::number(1 + next(28)) + "\">\n";
-        xml += "    <klient kood=\"" + QByteArray::number(next(100000)) + "\">" + words[next(wordCount)]
-               + " " + words[next(wordCount)] + "</klient>\n";
+        xml += "  <arve nr=\"" + QByteArray::number(invoice) + "\" kuupaev=\"2005-" + QByteArray::number(1 + next(12))
+            + "-" + QByteArray::number(1 + next(28)) + "\">\n";
+        xml += "    <klient kood=\"" + QByteArray::number(next(100000)) + "\">" + words[next(wordCount)] + " "
+            + words[next(wordCount)] + "</klient>\n";
         const int rows = 1 + int(next(12));
         for (int r = 0; r < rows; ++r) {
             xml += "    <rida kood=\"K" + QByteArray::number(next(1000000)) + "\" kogus=\""
-                   + QByteArray::number(1 + next(500)) + "\" hind=\"" + QByteArray::number(next(100000) / 100.0, 'f', 2)
-                   + "\">";
+                + QByteArray::number(1 + next(500)) + "\" hind=\"" + QByteArray::number(next(100000) / 100.0, 'f', 2)
+                + "\">";
             const int n = 2 + int(next(8));
             for (int w = 0; w < n; ++w) {
                 if (w)
@@ -152,7 +151,7 @@ QByteArray zlibCompress(const QByteArray &data)
     uLongf size = compressBound(uLong(data.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
     if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
-                  uLong(data.size()), Z_DEFAULT_COMPRESSION)
+            uLong(data.size()), Z_DEFAULT_COMPRESSION)
         != Z_OK) {
         std::fprintf(stderr, "compress2 failed\n");
         std::exit(2);
@@ -323,39 +322,42 @@ int main(int argc, char **argv)
     const double mb = double(xmlSize) / 1e6;
     const double payloadMb = double(payload.size()) / 1e6;
     std::printf("workload: carried XML %.1f MB, zlib %.1f MB (%.1fx), base64 payload %.1f MB; median of %d runs\n\n",
-                mb, double(compressedSize) / 1e6, double(xmlSize) / double(compressedSize), payloadMb, runs);
+        mb, double(compressedSize) / 1e6, double(xmlSize) / double(compressedSize), payloadMb, runs);
 
     const QString output = packed + u't';
     const QString toolOut = work + u"/tool.xml";
     const QString bareOut = work + u"/bare.xml";
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
-    const std::string pipeline =
-        QString(u"base64 -di < '" + b64File + u"' | zlib-flate -uncompress > '" + toolOut + u"'").toStdString();
+    const std::string pipeline
+        = QString(u"base64 -di < '" + b64File + u"' | zlib-flate -uncompress > '" + toolOut + u"'").toStdString();
     const std::string decodeOnly = QString(u"base64 -di < '" + b64File + u"' > /dev/null").toStdString();
 
     // The methods run interleaved, round after round with the order rotated, so that a busy
     // neighbour on the machine slows them alike; each gets the median of its rounds.
     const std::vector<Method> unpackMethods = {
-        {"ours: base64 + temp.zlb + inflate + write", [&] {
-             {
-                 TextFileWriter workFile(unpackWorkFileName());
-                 decodeToWorkFile(workFile, payload);
-             }
-             inflateWorkFile(output);
-         }},
-        {"ours: inflate + write only (1024-byte reads)", [&] { inflateWorkFile(output); }},
-        {"base64 -di | zlib-flate -uncompress", [&] {
-             runChild({"sh", "-c", pipeline});
-         }},
-        {"bare zlib loop, 64 KB buffers", [&] { bareZlib(unpackWorkFileName(), bareOut); }},
-        {"XML load of the packed file (not in ours)", [&] {
-             XmlDocComponent doc;
-             doc.setFileName(packed);
-             doc.setActive(true);
-         }},
+        { "ours: base64 + temp.zlb + inflate + write",
+            [&] {
+                {
+                    TextFileWriter workFile(unpackWorkFileName());
+                    decodeToWorkFile(workFile, payload);
+                }
+                inflateWorkFile(output);
+            } },
+        { "ours: inflate + write only (1024-byte reads)", [&] { inflateWorkFile(output); } },
+        { "base64 -di | zlib-flate -uncompress",
+            [&] {
+                runChild({ "sh", "-c", pipeline });
+            } },
+        { "bare zlib loop, 64 KB buffers", [&] { bareZlib(unpackWorkFileName(), bareOut); } },
+        { "XML load of the packed file (not in ours)",
+            [&] {
+                XmlDocComponent doc;
+                doc.setFileName(packed);
+                doc.setActive(true);
+            } },
     };
     const std::vector<double> t = interleavedMedians(runs, unpackMethods);
-    for (const QString &file : {output, toolOut, bareOut}) {
+    for (const QString &file : { output, toolOut, bareOut }) {
         if (QFileInfo(file).size() != xmlSize) {
             std::fprintf(stderr, "%s has the wrong size\n", qPrintable(file));
             return 2;
@@ -367,18 +369,20 @@ int main(int argc, char **argv)
         std::printf("  %-44s %7.3f %9.0f %10.2fx\n", unpackMethods[i].name, t[i], mb / t[i], t[i] / bare);
     std::printf("  %-44s %7.3f\n", unpackMethods.back().name, t.back());
     std::printf("  ours takes %.2fx the time of base64 -di | zlib-flate (which runs its two processes on\n"
-                "  two cores at once), %.2fx that of the bare zlib loop\n\n", t[0] / t[2], t[0] / bare);
+                "  two cores at once), %.2fx that of the bare zlib loop\n\n",
+        t[0] / t[2], t[0] / bare);
 
     // Peak memory of whole unpackings in child processes (XML load included).
     const QString bomb = work + u"/bomb.xml";
     const qsizetype bombSize = 10 * megabytes * 1000 * 1000;
-    writeTextFile(bomb, "<?xml version=\"1.0\"?><CompressedData>" + base64Lines(zerosCompressed(bombSize)) + "</CompressedData>");
+    writeTextFile(
+        bomb, "<?xml version=\"1.0\"?><CompressedData>" + base64Lines(zerosCompressed(bombSize)) + "</CompressedData>");
     const QString peakFile = work + u"/peak";
     const std::string peak = peakFile.toStdString();
-    const long loadRss = peakOf({self, "--load-once", packed.toStdString(), peak}, peakFile);
-    const long wholeRss = peakOf({self, "--unpack-once", packed.toStdString(), peak}, peakFile);
+    const long loadRss = peakOf({ self, "--load-once", packed.toStdString(), peak }, peakFile);
+    const long wholeRss = peakOf({ self, "--unpack-once", packed.toStdString(), peak }, peakFile);
     double bombSeconds = 0;
-    const long bombRss = peakOf({self, "--unpack-once", bomb.toStdString(), peak}, peakFile, &bombSeconds);
+    const long bombRss = peakOf({ self, "--unpack-once", bomb.toStdString(), peak }, peakFile, &bombSeconds);
     if (QFileInfo(bomb + u't').size() != bombSize) {
         std::fprintf(stderr, "the zip bomb's output has the wrong size\n");
         return 2;
@@ -386,24 +390,25 @@ int main(int argc, char **argv)
     std::printf("peak RSS (VmHWM of child processes)\n");
     std::printf("  load of the packed file alone                %7.1f MB\n", double(loadRss) / 1024.0);
     std::printf("  whole unpacking, load included               %7.1f MB  (carried file %.0f MB)\n",
-                double(wholeRss) / 1024.0, mb);
+        double(wholeRss) / 1024.0, mb);
     std::printf("  zip bomb: %.1f MB packed file to %.0f MB      %7.1f MB  (%.2f s)\n\n",
-                double(QFileInfo(bomb).size()) / 1e6, double(bombSize) / 1e6, double(bombRss) / 1024.0,
-                bombSeconds);
+        double(QFileInfo(bomb).size()) / 1e6, double(bombSize) / 1e6, double(bombRss) / 1024.0, bombSeconds);
     QFile::remove(bomb + u't');
 
     // Base64 decoding alone (payload MB/s).
     std::vector<char> decoded(base64DecodedBound(std::size_t(payload.size())));
     const std::vector<Method> decodeMethods = {
-        {"ours (decodeBase64, in memory)",
-         [&] { decodeBase64(payload.constData(), std::size_t(payload.size()), decoded.data()); }},
-        {"ours, same text on one line",
-         [&] { decodeBase64(oneLine.constData(), std::size_t(oneLine.size()), decoded.data()); }},
-        {"QByteArray::fromBase64 (in memory)", [&] { (void)QByteArray::fromBase64(payload); }},
-        {"base64 -di > /dev/null (process)",
-         [&] { runChild({"sh", "-c", decodeOnly}); }},
-        {"memcpy of the payload (memory speed)",
-         [&] { std::memcpy(decoded.data(), payload.constData(), decoded.size()); }},
+        { "ours (decodeBase64, in memory)",
+            [&] { decodeBase64(payload.constData(), std::size_t(payload.size()), decoded.data()); } },
+        { "ours, same text on one line",
+            [&] { decodeBase64(oneLine.constData(), std::size_t(oneLine.size()), decoded.data()); } },
+        { "QByteArray::fromBase64 (in memory)", [&] { (void)QByteArray::fromBase64(payload); } },
+        { "base64 -di > /dev/null (process)",
+            [&] {
+                runChild({ "sh", "-c", decodeOnly });
+            } },
+        { "memcpy of the payload (memory speed)",
+            [&] { std::memcpy(decoded.data(), payload.constData(), decoded.size()); } },
     };
     const std::vector<double> d = interleavedMedians(runs, decodeMethods);
     std::printf("base64 decode alone                           time s  payload MB/s  vs ours\n");

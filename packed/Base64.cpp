@@ -17,8 +17,8 @@ constexpr std::uint32_t kSkippedBit = 0x80000000u;
 // into their place in a 24-bit group, so that four lookups and three ORs decode a group and one
 // test of the high bit tells whether all four were alphabet characters.
 struct Tables {
-    std::array<std::uint8_t, 256> value{};
-    std::array<std::array<std::uint32_t, 256>, 4> shifted{};
+    std::array<std::uint8_t, 256> value {};
+    std::array<std::array<std::uint32_t, 256>, 4> shifted {};
 };
 
 constexpr Tables makeTables()
@@ -31,9 +31,7 @@ constexpr Tables makeTables()
         t.value[static_cast<unsigned char>(alphabet[i])] = i;
     for (std::size_t c = 0; c < 256; ++c) {
         for (std::size_t k = 0; k < 4; ++k) {
-            t.shifted[k][c] = t.value[c] == kSkipped
-                                  ? kSkippedBit
-                                  : std::uint32_t(t.value[c]) << (18 - 6 * k);
+            t.shifted[k][c] = t.value[c] == kSkipped ? kSkippedBit : std::uint32_t(t.value[c]) << (18 - 6 * k);
         }
     }
     return t;
@@ -43,8 +41,7 @@ constexpr Tables kTables = makeTables();
 
 inline std::uint32_t group(const unsigned char *p)
 {
-    return kTables.shifted[0][p[0]] | kTables.shifted[1][p[1]] | kTables.shifted[2][p[2]]
-           | kTables.shifted[3][p[3]];
+    return kTables.shifted[0][p[0]] | kTables.shifted[1][p[1]] | kTables.shifted[2][p[2]] | kTables.shifted[3][p[3]];
 }
 
 } // namespace

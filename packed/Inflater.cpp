@@ -24,7 +24,10 @@ void Inflater::StreamEnd::operator()(z_stream_s *stream) const noexcept
     delete stream;
 }
 
-Inflater::Inflater(FileStream &source) : m_source(source), m_input(kInputChunk), m_output(kOutputChunk)
+Inflater::Inflater(FileStream &source)
+    : m_source(source)
+    , m_input(kInputChunk)
+    , m_output(kOutputChunk)
 {
     auto stream = std::make_unique<z_stream_s>();
     if (inflateInit2(stream.get(), kWindowBits) != Z_OK)

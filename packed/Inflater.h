@@ -45,7 +45,7 @@ private:
     std::size_t m_next = 0;
     std::size_t m_end = 0;
     bool m_finished = false; // the stream's end, or the end of the input, has been reached
-    bool m_damaged = false;  // raise the error once the buffered bytes are delivered
+    bool m_damaged = false; // raise the error once the buffered bytes are delivered
 };
 
 } // namespace sulvana

@@ -46,8 +46,7 @@ QByteArray deflateWith(const QByteArray &data, int windowBits, const QByteArray 
         z.reset(fresh.release());
     }
     if (!dictionary.isEmpty())
-        deflateSetDictionary(z.get(), reinterpret_cast<const Bytef *>(dictionary.constData()),
-                             uInt(dictionary.size()));
+        deflateSetDictionary(z.get(), reinterpret_cast<const Bytef *>(dictionary.constData()), uInt(dictionary.size()));
     QByteArray out(qsizetype(deflateBound(z.get(), uLong(data.size()))) + 64, Qt::Uninitialized);
     z->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     z->avail_in = uInt(data.size());
@@ -63,8 +62,8 @@ QByteArray compressed(const QByteArray &data)
 {
     uLongf size = compressBound(uLong(data.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-                  reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()), 9)
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
+            uLong(data.size()), 9)
         != Z_OK)
         qFatal("compress2 failed");
     out.truncate(qsizetype(size));
@@ -94,13 +93,13 @@ QByteArray sampleXml()
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<raamat>\n";
     for (int i = 0; i < 400; ++i)
-        xml += "  <rida nr=\"" + QByteArray::number(i) + "\">Tere, \xc3\xb5un ja \xc3\xa4ike " + QByteArray::number(i * 7919) + "</rida>\n";
+        xml += "  <rida nr=\"" + QByteArray::number(i) + "\">Tere, \xc3\xb5un ja \xc3\xa4ike "
+            + QByteArray::number(i * 7919) + "</rida>\n";
     xml += "</raamat>\n";
     return xml;
 }
 
-QByteArray packedDocument(const QByteArray &payload,
-                          const QByteArray &prolog = "<?xml version=\"1.0\"?>\n")
+QByteArray packedDocument(const QByteArray &payload, const QByteArray &prolog = "<?xml version=\"1.0\"?>\n")
 {
     return prolog + "<CompressedData>" + payload + "</CompressedData>\n";
 }
@@ -120,11 +119,11 @@ enum class Setup {
     None,
     MissingFile,
     WorkFileIsFolder,
-    WorkFileIsFull,        // "temp.zlb" is a link to /dev/full
+    WorkFileIsFull, // "temp.zlb" is a link to /dev/full
     OutputIsFolder,
-    OutputIsFull,          // a.xmlt is a link to /dev/full
-    OutputFolderReadOnly,  // the packed file lies in a folder we may not write to
-    ChosenIsWorkFile,      // the packed file itself is "temp.zlb" in the current folder
+    OutputIsFull, // a.xmlt is a link to /dev/full
+    OutputFolderReadOnly, // the packed file lies in a folder we may not write to
+    ChosenIsWorkFile, // the packed file itself is "temp.zlb" in the current folder
     WorkFileLinksToChosen,
 };
 
@@ -222,13 +221,17 @@ void TestCorePacked::decodeBase64_data()
     // Everything outside the alphabet is skipped, "=" included, and decoding goes on.
     QTest::newRow("= in the middle") << QByteArray("Zm9v=YmFy") << QByteArray("foobar");
     QTest::newRow("= does not stop") << QByteArray("AAA=A") << QByteArray(3, '\0');
-    QTest::newRow("padded groups run together") << QByteArray("Zg==Zm8=") << QByteArray("f\x06" "f");
+    QTest::newRow("padded groups run together") << QByteArray("Zg==Zm8=")
+                                                << QByteArray("f\x06"
+                                                              "f");
     QTest::newRow("only padding") << QByteArray("====") << QByteArray();
     QTest::newRow("url-safe characters skipped") << QByteArray("Zm9v-_YmFy") << QByteArray("foobar");
     QTest::newRow("url-safe text does not decode") << QByteArray("-_8=") << QByteArray();
     QTest::newRow("blanks tabs and breaks") << QByteArray(" Zm\t9v\r\nYm Fy \n") << QByteArray("foobar");
-    QTest::newRow("non-ascii and nul skipped")
-        << QByteArray("Zm\xc3\xa9" "9v\x00Ym\xff" "Fy", 14) << QByteArray("foobar");
+    QTest::newRow("non-ascii and nul skipped") << QByteArray("Zm\xc3\xa9"
+                                                             "9v\x00Ym\xff"
+                                                             "Fy",
+        14) << QByteArray("foobar");
 
     // Long texts run through the fast path; breaks land on and off group boundaries.
     const QByteArray data = randomBytes(3000, 1);
@@ -270,7 +273,7 @@ void TestCorePacked::inflate_data()
 {
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<QByteArray>("expected"); // what the reads deliver before the end or the error
-    QTest::addColumn<bool>("fails");          // "Error" at some read
+    QTest::addColumn<bool>("fails"); // "Error" at some read
 
     const QByteArray xml = sampleXml();
     const QByteArray good = compressed(xml);
@@ -372,15 +375,14 @@ void TestCorePacked::markerTest_data()
 
     QTest::newRow("declaration then CompressedData") << decl + body << true;
     QTest::newRow("white space between makes no node") << decl + "\n  \n" + body << true;
-    QTest::newRow("declaration naming an encoding")
-        << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body << true;
+    QTest::newRow("declaration naming an encoding") << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body << true;
     QTest::newRow("root only") << body << false;
     QTest::newRow("comment between declaration and root") << decl + "<!-- x -->" + body << false;
     QTest::newRow("one comment before root, no declaration") << "<!-- x -->\n" + body << true;
     QTest::newRow("processing instruction before root") << "<?style x?>\n" + body << true;
     QTest::newRow("two nodes before root") << "<!-- x --><?style x?>" + body << false;
-    QTest::newRow("prefixed name")
-        << decl + "<p:CompressedData xmlns:p=\"urn:p\">" + payload + "</p:CompressedData>" << false;
+    QTest::newRow("prefixed name") << decl + "<p:CompressedData xmlns:p=\"urn:p\">" + payload + "</p:CompressedData>"
+                                   << false;
     QTest::newRow("namespace without prefix")
         << decl + "<CompressedData xmlns=\"urn:p\">" + payload + "</CompressedData>" << true;
     QTest::newRow("other case") << decl + "<compresseddata>" + payload + "</compresseddata>" << false;
@@ -391,8 +393,7 @@ void TestCorePacked::markerTest_data()
         << decl + "<!DOCTYPE CompressedData>\n<data>" + payload + "</data>" << true;
     QTest::newRow("processing instruction named CompressedData")
         << decl + "<?CompressedData x?>\n<data>" + payload + "</data>" << true;
-    QTest::newRow("DOCTYPE of another name, no declaration")
-        << "<!DOCTYPE other>\n" + body << true;
+    QTest::newRow("DOCTYPE of another name, no declaration") << "<!DOCTYPE other>\n" + body << true;
 }
 
 void TestCorePacked::markerTest()
@@ -425,7 +426,7 @@ void TestCorePacked::unpack_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("workFile"); // the decoded bytes
-    QTest::addColumn<QByteArray>("carried");  // what the output file holds
+    QTest::addColumn<QByteArray>("carried"); // what the output file holds
 
     const QString a = QStringLiteral("a.xml");
     const QByteArray xml = sampleXml();
@@ -435,8 +436,7 @@ void TestCorePacked::unpack_data()
     QTest::newRow("76-character lines") << a << packedDocument(base64Lines(stream)) << stream << xml;
     QTest::newRow("76-character lines without padding")
         << a << packedDocument(base64Lines(stream).replace('=', "")) << stream << xml;
-    QTest::newRow("CDATA payload")
-        << a << packedDocument("<![CDATA[" + base64Lines(stream) + "]]>") << stream << xml;
+    QTest::newRow("CDATA payload") << a << packedDocument("<![CDATA[" + base64Lines(stream) + "]]>") << stream << xml;
     QTest::newRow("no declaration, one comment first")
         << a << packedDocument(stream.toBase64(), "<!-- pakitud -->\n") << stream << xml;
     QTest::newRow("bytes after the stream")
@@ -445,8 +445,8 @@ void TestCorePacked::unpack_data()
     QTest::newRow("carried file not XML")
         << a << packedDocument(compressed(binary).toBase64()) << compressed(binary) << binary;
     QTest::newRow("empty payload") << a << packedDocument({}) << QByteArray() << QByteArray();
-    QTest::newRow("empty element") << a << QByteArray("<?xml version=\"1.0\"?><CompressedData/>")
-                                   << QByteArray() << QByteArray();
+    QTest::newRow("empty element") << a << QByteArray("<?xml version=\"1.0\"?><CompressedData/>") << QByteArray()
+                                   << QByteArray();
     QTest::newRow("white-space payload") << a << packedDocument("\n  \n") << QByteArray() << QByteArray();
 
     // Cut short: as much as inflates goes to the output, and no message.
@@ -507,42 +507,40 @@ void TestCorePacked::unpackFailure_data()
     const QString notSingle = QStringLiteral("Element does not contain a single text node");
 
     QTest::newRow("missing file") << QByteArray() << Setup::MissingFile << Kind::Parse << QString() << false;
-    QTest::newRow("malformed file") << QByteArray("<?xml version=\"1.0\"?><CompressedData>")
-                                    << Setup::None << Kind::Parse << QString() << false;
+    QTest::newRow("malformed file") << QByteArray("<?xml version=\"1.0\"?><CompressedData>") << Setup::None
+                                    << Kind::Parse << QString() << false;
 
     QTest::newRow("text interrupted by a comment")
         << packedDocument("eJwr<!-- x -->SS0u") << Setup::None << Kind::Doc << notSingle << true;
     QTest::newRow("element inside") << packedDocument("<b>eJwr</b>") << Setup::None << Kind::Doc << notSingle << true;
     QTest::newRow("comment only") << packedDocument("<!-- x -->") << Setup::None << Kind::Doc << notSingle << true;
 
-    QTest::newRow("gzip") << packedDocument(deflateWith(xml, 31).toBase64()) << Setup::None << Kind::Inflate
-                          << error << false;
-    QTest::newRow("raw deflate") << packedDocument(deflateWith(xml, -15).toBase64()) << Setup::None
-                                 << Kind::Inflate << error << false;
-    QTest::newRow("preset dictionary") << packedDocument(deflateWith(xml, 15, "<rida").toBase64())
-                                       << Setup::None << Kind::Inflate << error << false;
+    QTest::newRow("gzip") << packedDocument(deflateWith(xml, 31).toBase64()) << Setup::None << Kind::Inflate << error
+                          << false;
+    QTest::newRow("raw deflate") << packedDocument(deflateWith(xml, -15).toBase64()) << Setup::None << Kind::Inflate
+                                 << error << false;
+    QTest::newRow("preset dictionary") << packedDocument(deflateWith(xml, 15, "<rida").toBase64()) << Setup::None
+                                       << Kind::Inflate << error << false;
     QByteArray badSum = compressed(xml);
     badSum[badSum.size() - 2] = char(badSum[badSum.size() - 2] ^ 0x10);
-    QTest::newRow("checksum mismatch") << packedDocument(badSum.toBase64()) << Setup::None << Kind::Inflate
-                                       << error << false;
-    QTest::newRow("url-safe base64")
-        << packedDocument(compressed(xml).toBase64(QByteArray::Base64UrlEncoding)) << Setup::None
-        << Kind::Inflate << error << false;
-    QTest::newRow("plain text payload") << packedDocument("Tere maailm") << Setup::None << Kind::Inflate
-                                        << error << false;
+    QTest::newRow("checksum mismatch") << packedDocument(badSum.toBase64()) << Setup::None << Kind::Inflate << error
+                                       << false;
+    QTest::newRow("url-safe base64") << packedDocument(compressed(xml).toBase64(QByteArray::Base64UrlEncoding))
+                                     << Setup::None << Kind::Inflate << error << false;
+    QTest::newRow("plain text payload") << packedDocument("Tere maailm") << Setup::None << Kind::Inflate << error
+                                        << false;
 
-    QTest::newRow("work file is a folder") << good << Setup::WorkFileIsFolder << Kind::Io
-                                           << QStringLiteral("File access denied") << false;
-    QTest::newRow("disk full under the work file") << good << Setup::WorkFileIsFull << Kind::Io
-                                                   << QStringLiteral("Disk full") << false;
-    QTest::newRow("output is a folder")
-        << good << Setup::OutputIsFolder << Kind::Create
-        << QStringLiteral("Cannot create file \"%1/a.xmlt\". Is a directory") << false;
+    QTest::newRow("work file is a folder")
+        << good << Setup::WorkFileIsFolder << Kind::Io << QStringLiteral("File access denied") << false;
+    QTest::newRow("disk full under the work file")
+        << good << Setup::WorkFileIsFull << Kind::Io << QStringLiteral("Disk full") << false;
+    QTest::newRow("output is a folder") << good << Setup::OutputIsFolder << Kind::Create
+                                        << QStringLiteral("Cannot create file \"%1/a.xmlt\". Is a directory") << false;
     QTest::newRow("output folder read-only")
         << good << Setup::OutputFolderReadOnly << Kind::Create
         << QStringLiteral("Cannot create file \"%1/ro/a.xmlt\". Permission denied") << false;
-    QTest::newRow("disk full under the output") << good << Setup::OutputIsFull << Kind::Write
-                                                << QStringLiteral("Stream write error") << false;
+    QTest::newRow("disk full under the output")
+        << good << Setup::OutputIsFull << Kind::Write << QStringLiteral("Stream write error") << false;
 
     // Emptying "temp.zlb" must not destroy a packed file that is that very file.
     QTest::newRow("packed_file_named_temp_zlb_is_not_overwritten")
@@ -651,8 +649,8 @@ void TestCorePacked::unpackFailure()
         QVERIFY(QFile::remove(chosen + u't'));
         break;
     case Setup::OutputFolderReadOnly:
-        QVERIFY(QFile::setPermissions(path(QStringLiteral("ro")),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(path(QStringLiteral("ro")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         break;
     case Setup::ChosenIsWorkFile:
         chosen = path(QStringLiteral("a.xml"));

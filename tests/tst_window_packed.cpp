@@ -78,7 +78,8 @@ QByteArray base64Lines(const QByteArray &data)
     return out;
 }
 
-const QByteArray kCarried = "<?xml version=\"1.0\"?>\n<arve nr=\"7\">\n\t<rida>\xc3\xb5un</rida>\n\t<rida>pirn</rida>\n</arve>\n";
+const QByteArray kCarried
+    = "<?xml version=\"1.0\"?>\n<arve nr=\"7\">\n\t<rida>\xc3\xb5un</rida>\n\t<rida>pirn</rida>\n</arve>\n";
 
 // What the window shows for a document: its serialized text as a plain load would put it.
 QString shownText(const QString &path)
@@ -145,10 +146,10 @@ void TestWindowPacked::loadXml_data()
 {
     QTest::addColumn<QByteArray>("file"); // null: no such file
     QTest::addColumn<bool>("ticked");
-    QTest::addColumn<QString>("box");    // empty: none; "Line": the parser's message
-    QTest::addColumn<int>("shows");      // Shows
-    QTest::addColumn<QString>("holds");  // the file XMLDoc holds afterwards; empty: none
-    QTest::addColumn<bool>("workFile");  // "temp.zlb" written
+    QTest::addColumn<QString>("box"); // empty: none; "Line": the parser's message
+    QTest::addColumn<int>("shows"); // Shows
+    QTest::addColumn<QString>("holds"); // the file XMLDoc holds afterwards; empty: none
+    QTest::addColumn<bool>("workFile"); // "temp.zlb" written
 
     const QByteArray good = packed(base64Lines(compressed(kCarried)));
     const QString a = QStringLiteral("a.xml");
@@ -162,8 +163,8 @@ void TestWindowPacked::loadXml_data()
     QTest::newRow("packed file, box clear: shown as it is") << good << false << QString() << itself << a << false;
     QTest::newRow("plain file passes through")
         << QByteArray("<?xml version=\"1.0\"?>\n<r><t>x</t></r>") << true << QString() << itself << a << false;
-    QTest::newRow("root only passes through") << QByteArray("<CompressedData>eJwDAAAAAAE=</CompressedData>") << true
-                                              << QString() << itself << a << false;
+    QTest::newRow("root only passes through")
+        << QByteArray("<CompressedData>eJwDAAAAAAE=</CompressedData>") << true << QString() << itself << a << false;
     QTest::newRow("missing name: parse error instead of silence")
         << QByteArray() << true << line << unchanged << QString() << false;
 
@@ -198,7 +199,7 @@ void TestWindowPacked::loadXml()
 
     m_win->mXML->setText(QStringLiteral("keep"));
     m_win->cbPacked->setChecked(ticked);
-    m_answers = {chosen};
+    m_answers = { chosen };
     m_win->bbtnLoadXMLClick();
 
     if (box.isEmpty()) {
@@ -242,9 +243,9 @@ void TestWindowPacked::outputCreateFailureThenRetry()
     m_win->cbPacked->setChecked(true);
     m_win->mXML->setText(QStringLiteral("keep"));
 
-    m_answers = {chosen, chosen};
+    m_answers = { chosen, chosen };
     m_win->bbtnLoadXMLClick();
-    QCOMPARE(m_boxes, QStringList{QStringLiteral("Cannot create file \"%1\". Is a directory.").arg(chosen + u't')});
+    QCOMPARE(m_boxes, QStringList { QStringLiteral("Cannot create file \"%1\". Is a directory.").arg(chosen + u't') });
     QCOMPARE(m_win->mXML->text(), QStringLiteral("keep"));
     QCOMPARE(m_win->XMLDoc.fileName(), chosen);
 
