@@ -1,5 +1,6 @@
 #include "app/AppStart.h"
 
+#include "tree/Tabs.h"
 #include "xml/XmlDocument.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ void prepareApplicationStart()
     // Chromium refuses to start its sandbox as root; ordinary users keep it.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    sulvana::Tabs::init();
     sulvana::initXmlLibraries();
 }
 
