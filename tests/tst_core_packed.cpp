@@ -228,10 +228,10 @@ void TestCorePacked::decodeBase64_data()
     QTest::newRow("url-safe characters skipped") << QByteArray("Zm9v-_YmFy") << QByteArray("foobar");
     QTest::newRow("url-safe text does not decode") << QByteArray("-_8=") << QByteArray();
     QTest::newRow("blanks tabs and breaks") << QByteArray(" Zm\t9v\r\nYm Fy \n") << QByteArray("foobar");
-    QTest::newRow("non-ascii and nul skipped") << QByteArray("Zm\xc3\xa9"
-                                                             "9v\x00Ym\xff"
-                                                             "Fy",
-        14) << QByteArray("foobar");
+    static const char withNul[] = "Zm\xc3\xa9"
+                                  "9v\x00Ym\xff"
+                                  "Fy";
+    QTest::newRow("non-ascii and nul skipped") << QByteArray(withNul, sizeof withNul - 1) << QByteArray("foobar");
 
     // Long texts run through the fast path; breaks land on and off group boundaries.
     const QByteArray data = randomBytes(3000, 1);
