@@ -1,5 +1,9 @@
 #include "app/Memo.h"
 
+#include "xml/MemoText.h"
+
+#include <QTextDocument>
+
 Memo::Memo(QWidget *parent) : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -12,21 +16,20 @@ Memo::Memo(QWidget *parent) : QPlainTextEdit(parent)
 
 QString Memo::normalized(const QString &text)
 {
-    QString out = text;
-    const qsizetype nul = out.indexOf(QChar(u'\0'));
-    if (nul >= 0)
-        out.truncate(nul);
-    if (out.contains(u'\r')) {
-        out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        out.replace(u'\r', u'\n');
-    }
-    return out;
+    return sulvana::memoText(text);
+}
+
+QString Memo::text() const
+{
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
 }
 
 void Memo::setText(const QString &text)
 {
     const QString value = normalized(text);
-    if (value == toPlainText())
+    if (value == this->text())
         return;
     setPlainText(value);
 }

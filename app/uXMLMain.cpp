@@ -11,8 +11,7 @@
 #include "io/Errors.h"
 #include "io/FileServices.h"
 #include "packed/Unpack.h"
-#include "xml/TextCodec.h"
-#include "xml/Transform.h"
+#include "xml/Commands.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -215,20 +214,10 @@ void TfXMLMain::runPageWork(int index)
 
 void TfXMLMain::transformPage()
 {
-    // Both texts are parsed afresh; a parse failure goes to the error box and leaves mRes.
-    const XmlDocument source = XmlDocument::parseText(mXML->text().toUtf8());
-    XmlDocument stylesheet = XmlDocument::parseStylesheetText(mXSL->text().toUtf8(), m_xslFileName);
-    QString result;
-    try {
-        result = QString::fromUtf8(transformDocument(source, std::move(stylesheet)));
-    } catch (const Error &e) {
-        result = e.message();
-    } catch (const std::bad_alloc &) {
-        result = QStringLiteral("Out of memory");
-    } catch (const std::exception &e) {
-        result = QString::fromUtf8(e.what());
-    }
-    mRes->setText(result);
+    // A parse failure goes to the error box and leaves mRes as it was.
+    const TransformOutcome outcome =
+        sulvana::transformPage(mXML->text().toUtf8(), mXSL->text().toUtf8(), m_xslFileName);
+    mRes->setText(QString::fromUtf8(outcome.text));
 }
 
 void TfXMLMain::bbtnLoadXMLClick()
@@ -239,12 +228,8 @@ void TfXMLMain::bbtnLoadXMLClick()
         if (chosen.isEmpty())
             return;
         const QString name = cbPacked->isChecked() ? unpackIfPacked(XMLDoc, chosen) : chosen;
-        if (!fileExists(name))
-            return;
-        XMLDoc.setActive(false);
-        XMLDoc.setFileName(name);
-        XMLDoc.setActive(true);
-        mXML->setText(QString::fromUtf8(XMLDoc.xml()));
+        if (loadXmlSource(XMLDoc, name))
+            mXML->setText(QString::fromUtf8(XMLDoc.xml()));
     });
 }
 
@@ -255,7 +240,7 @@ void TfXMLMain::bbtnLoadXSLClick()
             this, {QStringLiteral("Ava XSL fail"), QStringLiteral("*.xsl"), QStringLiteral(".xsl"), false});
         if (chosen.isEmpty() || !fileExists(chosen))
             return;
-        mXSL->setText(decodeXmlFileText(readWholeFile(chosen)));
+        mXSL->setText(stylesheetFileText(chosen));
         m_xslFileName = fullPath(chosen);
     });
 }
