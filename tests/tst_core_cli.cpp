@@ -2,6 +2,7 @@
 // the memo text rules it relies on, and the failures (message on standard error, status).
 #include "io/Errors.h"
 #include "io/FileServices.h"
+#include "packed/Unpack.h"
 #include "tree/TreeData.h"
 #include "tree/TreeLog.h"
 #include "xml/Commands.h"
@@ -66,6 +67,16 @@ QByteArray windowResult(const QString &source, const QString &xsl, const Stylesh
     return memoText(QString::fromUtf8(outcome.text)).toUtf8();
 }
 
+// A packed file: base64 (76 columns) of the zlib stream of content inside CompressedData.
+QByteArray packed(const QByteArray &content)
+{
+    const QByteArray zlib = qCompress(content).mid(4); // without Qt's length prefix
+    QByteArray base64 = zlib.toBase64();
+    for (qsizetype i = 76; i < base64.size(); i += 77)
+        base64.insert(i, '\n');
+    return "<?xml version=\"1.0\"?>\n<CompressedData>" + base64 + "</CompressedData>\n";
+}
+
 QString stderrText(const QString &message)
 {
     QString text = message;
@@ -93,6 +104,7 @@ private slots:
     void transformToFileLeavesSourcesAlone();
     void treeWritesTheLog();
     void treeFailsAsTheTreeControl();
+    void unpackWritesTheWindowsFiles();
     void unpackOfPlainFileNamesIt();
     void failures_data();
     void failures();
@@ -253,6 +265,36 @@ void TestCli::treeFailsAsTheTreeControl()
     QCOMPARE(readFile(m_dir->filePath(kTreeLogFileName)), QByteArray("*r\r\n\ta = x\n    y\r\n"));
 }
 
+void TestCli::unpackWritesTheWindowsFiles()
+{
+    const QByteArray content = readFile(kData + QStringLiteral("/source.xml"));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("window")));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("cli")));
+    const QString windowDir = m_dir->filePath(QStringLiteral("window"));
+    const QString cliDir = m_dir->filePath(QStringLiteral("cli"));
+    writeFile(windowDir + QStringLiteral("/p.xml"), packed(content));
+    writeFile(cliDir + QStringLiteral("/p.xml"), packed(content));
+
+    // The window's step, in its own folder.
+    QDir::setCurrent(windowDir);
+    XmlDocComponent doc;
+    QCOMPARE(unpackIfPacked(doc, QStringLiteral("p.xml")), QStringLiteral("p.xmlt"));
+    QVERIFY(loadXmlSource(doc, QStringLiteral("p.xmlt")));
+    QDir::setCurrent(m_oldCwd);
+
+    const CliRun run = runCli({QStringLiteral("unpack"), QStringLiteral("p.xml")}, cliDir);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("p.xmlt\n"));
+    QCOMPARE(readFile(cliDir + QStringLiteral("/p.xmlt")), content);
+    for (const QString &name : {QStringLiteral("p.xmlt"), QStringLiteral("temp.zlb"), QStringLiteral("p.xml")})
+        QCOMPARE(readFile(cliDir + u'/' + name), readFile(windowDir + u'/' + name));
+
+    // show with the check box ticked: the unpacked document's text.
+    const CliRun shown = runCli({QStringLiteral("show"), QStringLiteral("--packed"), QStringLiteral("p.xml")}, cliDir);
+    QCOMPARE(shown.status, 0);
+    QCOMPARE(shown.out, doc.xml());
+}
+
 void TestCli::unpackOfPlainFileNamesIt()
 {
     const QString source = kData + QStringLiteral("/source.xml");
@@ -288,6 +330,8 @@ void TestCli::failures_data()
     QTest::newRow("output folder missing")
         << QStringList{QStringLiteral("transform"), source, xsl, QStringLiteral("-o"), QStringLiteral("no/out.txt")} << 1
         << QStringLiteral("@create no/out.txt");
+    QTest::newRow("damaged packed file") << QStringList{QStringLiteral("unpack"), QStringLiteral("gzip.xml")} << 1
+                                         << QStringLiteral("Error");
     QTest::newRow("no command") << QStringList() << 2 << QString();
     QTest::newRow("unknown command") << QStringList{QStringLiteral("format")} << 2 << QString();
     QTest::newRow("unknown option") << QStringList{QStringLiteral("show"), QStringLiteral("-x"), source} << 2 << QString();
@@ -304,6 +348,7 @@ void TestCli::failures()
     QFETCH(QString, message);
     QDir::setCurrent(m_dir->path()); // relative names in the messages resolve here
     writeFile(m_dir->filePath(QStringLiteral("bad.xml")), "<r><a></r>");
+    writeFile(m_dir->filePath(QStringLiteral("gzip.xml")), "<?xml version='1.0'?><CompressedData>H4sIAAAAAAAAA8tIzcnJBwCGphA2BQAAAA==</CompressedData>");
     writeFile(m_dir->filePath(QStringLiteral("stop.xsl")),
               "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
               "<xsl:template match='/'><xsl:message terminate='yes'>halt here</xsl:message></xsl:template>"
