@@ -36,6 +36,9 @@ namespace {
 // Settings of every parse: internal entities substituted, no network, documents of any size
 // and depth. Entity expansion bombs stay guarded: see onEntityDecl.
 constexpr int kParseOptions = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_BIG_LINES;
+// Source documents are only read after the parse: their short texts are stored inside the
+// node, which saves an allocation per text. Stylesheets are changed while they compile.
+constexpr int kSourceParseOptions = kParseOptions | XML_PARSE_COMPACT;
 
 xmlExternalEntityLoader g_defaultLoader = nullptr;
 int g_refusedEntityLoads = 0;
@@ -375,7 +378,7 @@ XmlDocument XmlDocument::parseFile(const QString &path)
         ParseScope scope(state);
         const QByteArray url = QFile::encodeName(fullPath(path));
         doc.reset(xmlCtxtReadIO(ctxt.get(), readFileInput, closeFileInput, &input, url.constData(), nullptr,
-                                kParseOptions));
+                                kSourceParseOptions));
     }
     if (!doc || state.failed || !ctxt->wellFormed) {
         if (!state.failed)
@@ -418,7 +421,7 @@ XmlDocument XmlDocument::parseMemory(const QByteArray &utf8, const QString &base
         // make the parser read it otherwise.
         doc.reset(xmlCtxtReadMemory(ctxt.get(), utf8.constData(), int(utf8.size()),
                                     url.isEmpty() ? nullptr : url.constData(), "UTF-8",
-                                    kParseOptions | XML_PARSE_IGNORE_ENC));
+                                    (stripWhiteSpace ? kSourceParseOptions : kParseOptions) | XML_PARSE_IGNORE_ENC));
     }
     if (!doc || state.failed || !ctxt->wellFormed) {
         if (!state.failed)
