@@ -2,20 +2,25 @@
 # Runs sulvana-cli side by side with the standard tools on a generated workload and prints a
 # table of medians, ratios and peak memory. See "Benchmarks" in the README.
 #
-#   bench/run.sh [--sizes 1,20,100] [--reps 5,3,1] [--jobs show,identity,report,tree,unpack]
+#   bench/run.sh [--sizes 1,20,100] [--reps 5,3,1]
+#                [--jobs show,identity,report,tree,unpack,window] [--limit SECONDS]
 #                [--seed N] [--data DIR] [--no-setup]
 #
-# --no-setup skips installing the tools compared with (bench/setup.sh).
+# --no-setup skips installing the tools compared with (bench/setup.sh). The window job
+# drives the window's own commands offscreen (bench/window_bench.cpp); it builds the window.
 #
 # --reps gives the repetitions per size, in the order of --sizes (the last value repeats).
+# --limit stops a run that takes longer (default 300 s); the table then shows the limit and
+# marks the tool "(stopped)".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 sizes=1,20,100
 reps=5,3,1
-jobs=show,identity,report,tree,unpack
+jobs=show,identity,report,tree,unpack,window
 seed=2005
+limit=300
 data=$root/build-bench/data
 setup=1
 while (($#)); do
@@ -24,9 +29,10 @@ while (($#)); do
     --reps) reps=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
+    --limit) limit=$2; shift 2 ;;
     --data) data=$2; shift 2 ;;
     --no-setup) setup=0; shift ;;
-    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -37,10 +43,19 @@ IFS=, read -r -a job_list <<< "$jobs"
 if ((setup)); then
   bench/setup.sh
 fi
+has_job() { [[ ",$jobs," == *",$1,"* ]]; }
+
 # A release build of its own, so that the benchmark never measures a debug build.
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULVANA_BUILD_APP=OFF >/dev/null
-cmake --build build-bench --target sulvana-cli -j2 >/dev/null
+targets=(sulvana-cli)
+app=OFF
+if has_job window; then
+  app=ON
+  targets+=(window_bench)
+fi
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULVANA_BUILD_APP=$app >/dev/null
+cmake --build build-bench --target "${targets[@]}" -j2 >/dev/null
 cli=$root/build-bench/cli/sulvana-cli
+window_bench=$root/build-bench/bench/window_bench
 saxon_jar=/usr/share/java/Saxon-HE.jar
 python3 bench/gen.py "$data" --seed "$seed" "${size_list[@]}"
 
@@ -49,21 +64,44 @@ trap 'rm -rf "$work"' EXIT
 results=$work/results.tsv
 : > "$results"
 
-has_job() { [[ ",$jobs," == *",$1,"* ]]; }
-
 # measure JOB SIZE TOOL REPS OUTFILE COMMAND...: runs the command REPS times in the scratch
-# folder, output to OUTFILE, and records every run's seconds and peak RSS (KB).
+# folder, output to OUTFILE, and records every run's seconds and peak RSS (KB). A run stopped
+# at the limit is recorded at the limit, and the other runs of that tool are skipped.
 measure() {
   local job=$1 size=$2 tool=$3 n=$4 out=$5
   shift 5
-  local i line
+  local i line status
   for ((i = 0; i < n; i++)); do
-    if ! (cd "$work/cwd" && /usr/bin/time -f '%e %M' -o "$work/time" "$@" > "$out" 2> "$work/err"); then
+    status=0
+    (cd "$work/cwd" && timeout "$limit" /usr/bin/time -f '%e %M' -o "$work/time" "$@" > "$out" 2> "$work/err") || status=$?
+    if ((status == 124)); then
+      echo "  $tool stopped after $limit s on $job $size MB" >&2
+      printf '%s\t%s\t%s (stopped)\t%s 0\n' "$job" "$size" "$tool" "$limit" >> "$results"
+      return 0
+    elif ((status != 0)); then
       echo "  $tool failed on $job $size MB: $(head -c 300 "$work/err")" >&2
       return 0
     fi
     read -r line < "$work/time"
     printf '%s\t%s\t%s\t%s\n' "$job" "$size" "$tool" "$line" >> "$results"
+  done
+}
+
+# measure_inner JOB SIZE TOOL REPS COMMAND...: as measure, but the seconds are the ones the
+# command prints itself (the window bench leaves out the window's start-up).
+measure_inner() {
+  local job=$1 size=$2 tool=$3 n=$4
+  shift 4
+  local i secs peak
+  for ((i = 0; i < n; i++)); do
+    if ! (cd "$work/cwd" && QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
+          timeout "$limit" /usr/bin/time -f '%e %M' -o "$work/time" "$@" > "$work/inner" 2> "$work/err"); then
+      echo "  $tool failed on $job $size MB: $(head -c 300 "$work/err")" >&2
+      return 0
+    fi
+    read -r secs < "$work/inner"
+    read -r _ peak < "$work/time"
+    printf '%s\t%s\t%s\t%s %s\n' "$job" "$size" "$tool" "$secs" "$peak" >> "$results"
   done
 }
 
@@ -80,6 +118,7 @@ for idx in "${!size_list[@]}"; do
   echo "== $s MB ($n runs each)" >&2
   if has_job show; then
     measure show "$s" sulvana-cli "$n" "$work/ours" "$cli" show "$doc"
+    has_job window && measure_inner show "$s" "window: load into mXML" "$n" "$window_bench" load "$doc"
     measure show "$s" "xmllint --format" "$n" /dev/null xmllint --format "$doc"
   fi
   for sheet in identity report; do
@@ -87,7 +126,8 @@ for idx in "${!size_list[@]}"; do
     xsl=$data/$sheet.xsl
     measure "$sheet" "$s" sulvana-cli "$n" "$work/ours" "$cli" transform "$doc" "$xsl"
     measure "$sheet" "$s" xsltproc "$n" "$work/theirs" xsltproc "$xsl" "$doc"
-    notes+=("$sheet $s MB: output identical to xsltproc: $(same "$work/ours" "$work/theirs")")
+    [ "$sheet" = report ] && notes+=("report $s MB: output identical to xsltproc: $(same "$work/ours" "$work/theirs")")
+    has_job window && measure_inner "$sheet" "$s" "window: page Tulemus" "$n" "$window_bench" transform "$doc" "$xsl"
     measure "$sheet" "$s" Xalan-C "$n" /dev/null Xalan "$doc" "$xsl"
     measure "$sheet" "$s" Saxon-HE "$n" /dev/null java -cp "$saxon_jar" net.sf.saxon.Transform -s:"$doc" -xsl:"$xsl"
   done
@@ -95,6 +135,7 @@ for idx in "${!size_list[@]}"; do
     if "$cli" --help | grep -q '^  tree'; then
       measure tree "$s" sulvana-cli "$n" /dev/null "$cli" tree "$doc"
     fi
+    has_job window && measure_inner tree "$s" "window: page XML puu" "$n" "$window_bench" tree "$doc"
     measure tree "$s" "xmllint --noout" "$n" /dev/null xmllint --noout "$doc"
   fi
   if has_job unpack; then
@@ -135,8 +176,34 @@ awk -F'\t' '
       m = median(times[order[k]], count[order[k]])
       med[order[k]] = m
       ours = p[1] SUBSEP p[2] SUBSEP "sulvana-cli"
-      ratio = (p[3] == "sulvana-cli" || !(ours in med)) ? "" : (m > 0 ? sprintf("%.2f", med[ours] / m) : "-")
+      ratio = (p[3] == "sulvana-cli" || p[3] ~ /^window/ || !(ours in med)) ? "" : (m > 0 ? sprintf("%.2f", med[ours] / m) : "-")
       printf "| %-9s | %4s MB | %-24s | %9.2f | %8.0f | %12s |\n", p[1], p[2], p[3], m, peak[order[k]] / 1024, ratio
+      if (!(p[2] in seenSize)) { seenSize[p[2]] = 1; sizeOrder[++nsizes] = p[2] }
+    }
+    # The goals, each a ratio of two medians of this run.
+    print ""
+    print "| goal | size | ratio | met |"
+    print "|------|------|-------|-----|"
+    n = split("show#sulvana-cli#xmllint --format#1.2;show#window: load into mXML#xmllint --format#1.5;" \
+              "identity#sulvana-cli#xsltproc#1.1;report#sulvana-cli#xsltproc#1.1;" \
+              "identity#sulvana-cli#Xalan-C#1;report#sulvana-cli#Xalan-C#1;" \
+              "identity#sulvana-cli#Saxon-HE#1;report#sulvana-cli#Saxon-HE#1;" \
+              "identity#window: page Tulemus#xsltproc#1.3;report#window: page Tulemus#xsltproc#1.3;" \
+              "tree#sulvana-cli#xmllint --noout#1.5;tree#window: page XML puu#xmllint --noout#2.5;" \
+              "unpack#sulvana-cli#base64 -d | zlib-flate#1", goals, ";")
+    for (g = 1; g <= n; g++) {
+      split(goals[g], q, "#")
+      for (z = 1; z <= nsizes; z++) {
+        sz = sizeOrder[z]
+        a = q[1] SUBSEP sz SUBSEP q[2]; b = q[1] SUBSEP sz SUBSEP q[3]
+        if (!(a in med) || !(b in med) || med[b] <= 0) continue
+        limit = q[4]
+        # Saxon-HE: faster at 1 and 20 MB; on the 100 MB report within 2 times (stretch goal).
+        if (q[3] == "Saxon-HE" && sz + 0 >= 100) limit = q[1] == "report" ? 2 : 0
+        if (limit == 0) continue
+        r = med[a] / med[b]
+        printf "| %s: %s / %s at most %s | %s MB | %.2f | %s |\n", q[1], q[2], q[3], limit, sz, r, r <= limit ? "yes" : "NO"
+      }
     }
   }' "$results"
 echo

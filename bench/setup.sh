@@ -2,7 +2,8 @@
 # Installs the tools the benchmarks compare against, only those missing (Debian 12).
 set -euo pipefail
 
-packages=(libxml2-utils xsltproc xalan libsaxonhe-java default-jre-headless qpdf time python3)
+# libmimalloc-dev: sulvana-cli links mimalloc when it is there (see cli/CMakeLists.txt).
+packages=(libxml2-utils xsltproc xalan libsaxonhe-java default-jre-headless qpdf time python3 libmimalloc-dev)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
