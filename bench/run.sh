@@ -4,10 +4,11 @@
 #
 #   bench/run.sh [--sizes 1,20,100] [--reps 5,3,1]
 #                [--jobs show,identity,report,tree,unpack,window] [--limit SECONDS]
-#                [--seed N] [--data DIR] [--no-setup]
+#                [--seed N] [--data DIR] [--window-bench PATH] [--no-setup]
 #
 # --no-setup skips installing the tools compared with (bench/setup.sh). The window job
-# drives the window's own commands offscreen (bench/window_bench.cpp); it builds the window.
+# drives the window's own commands offscreen (bench/window_bench.cpp); it builds the window,
+# unless --window-bench names a window_bench built already (e.g. build/bench/window_bench).
 #
 # --reps gives the repetitions per size, in the order of --sizes (the last value repeats).
 # --limit stops a run that takes longer (default 300 s); the table then shows the limit and
@@ -23,6 +24,7 @@ seed=2005
 limit=300
 data=$root/build-bench/data
 setup=1
+window_bench=
 while (($#)); do
   case $1 in
     --sizes) sizes=$2; shift 2 ;;
@@ -30,9 +32,10 @@ while (($#)); do
     --jobs) jobs=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --limit) limit=$2; shift 2 ;;
+    --window-bench) window_bench=$(realpath "$2"); shift 2 ;;
     --data) data=$2; shift 2 ;;
     --no-setup) setup=0; shift ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -48,14 +51,14 @@ has_job() { [[ ",$jobs," == *",$1,"* ]]; }
 # A release build of its own, so that the benchmark never measures a debug build.
 targets=(sulvana-cli)
 app=OFF
-if has_job window; then
+if has_job window && [ -z "$window_bench" ]; then
   app=ON
   targets+=(window_bench)
+  window_bench=$root/build-bench/bench/window_bench
 fi
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULVANA_BUILD_APP=$app >/dev/null
 cmake --build build-bench --target "${targets[@]}" -j2 >/dev/null
 cli=$root/build-bench/cli/sulvana-cli
-window_bench=$root/build-bench/bench/window_bench
 saxon_jar=/usr/share/java/Saxon-HE.jar
 python3 bench/gen.py "$data" --seed "$seed" "${size_list[@]}"
 
