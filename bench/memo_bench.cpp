@@ -1,0 +1,259 @@
+// Times the memo on a large formatted XML text against QPlainTextEdit on the same text, each in
+// a child process of its own so that peak memory is each one's own.
+//
+//   memo_bench [megabytes]          (default 100; a 30 MB single line is timed for the memo too)
+
+#include "app/Memo.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextStream>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+// What the window puts into mXML: the serializer's lines, each followed by CR LF.
+QByteArray formattedXml(qsizetype megabytes)
+{
+    const qsizetype target = megabytes * 1024 * 1024;
+    QByteArray out;
+    out.reserve(target + 4096);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<andmed>\r\n";
+    for (int i = 0; out.size() < target; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        out += "  <kirje id=\"" + n + "\">\r\n    <nimi>Nimi " + n + " \xc3\xa4\xc3\xb5</nimi>\r\n    <summa>" + n
+               + ".50</summa>\r\n    <m\xc3\xa4rkus>M\xc3\xa4rkus kirjele " + n + "</m\xc3\xa4rkus>\r\n  </kirje>\r\n";
+    }
+    out += "</andmed>\r\n";
+    return out;
+}
+
+// A packed file's base64 shown plainly: one line of about 30 MB.
+QByteArray longLine()
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QByteArray out = "<CompressedData>";
+    out.reserve(30 * 1024 * 1024 + 64);
+    quint32 x = 12345;
+    while (out.size() < 30 * 1024 * 1024) {
+        x = x * 1664525u + 1013904223u;
+        out += alphabet[(x >> 24) & 63];
+    }
+    return out + "</CompressedData>";
+}
+
+qint64 peakKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+class Clock
+{
+public:
+    void mark(const char *name)
+    {
+        std::printf("%s %.1f\n", name, m_timer.nsecsElapsed() / 1e6);
+        std::fflush(stdout);
+        m_timer.restart();
+    }
+    void restart() { m_timer.restart(); }
+
+private:
+    QElapsedTimer m_timer;
+};
+
+void runOurs(qsizetype megabytes)
+{
+    Clock clock;
+    {
+        const QByteArray text = formattedXml(megabytes);
+        std::printf("bytes %lld\n", static_cast<long long>(text.size()));
+        Memo memo;
+        memo.resize(800, 600);
+        memo.show();
+        clock.restart();
+        memo.setUtf8Text(text);
+        clock.mark("set");
+        std::printf("lines %lld\n", static_cast<long long>(memo.document().lineCount()));
+        memo.grab();
+        clock.mark("first_paint");
+        memo.verticalScrollBar()->setValue(memo.verticalScrollBar()->maximum());
+        memo.grab();
+        clock.mark("scroll_end");
+        QByteArray back = memo.utf8Text();
+        clock.mark("get");
+        back = memo.utf8Text();
+        clock.mark("get_again");
+        memo.setUtf8Text(text);
+        clock.mark("set_equal");
+        memo.setCursorPosition({memo.document().lineCount() / 2, 4});
+        clock.restart();
+        QTest::keyClick(&memo, Qt::Key_Return);
+        memo.grab();
+        clock.mark("enter_middle");
+        QTest::keyClick(&memo, Qt::Key_X);
+        memo.grab();
+        clock.mark("type_middle");
+        QTest::keyClick(&memo, Qt::Key_Backspace);
+        QTest::keyClick(&memo, Qt::Key_Backspace);
+        memo.grab();
+        clock.mark("backspace_join");
+        back = memo.utf8Text();
+        clock.mark("get_edited");
+        std::printf("unchanged %d\n", back == QByteArray(text).replace("\r\n", "\n") ? 1 : 0);
+        const QString utf16 = memo.text();
+        clock.mark("text_utf16");
+    }
+    std::printf("peak_kb %lld\n", static_cast<long long>(peakKb()));
+
+    const QByteArray line = longLine();
+    Memo memo;
+    memo.resize(800, 600);
+    memo.show();
+    clock.restart();
+    memo.setUtf8Text(line);
+    memo.grab();
+    clock.mark("long_set_paint");
+    QTest::keyClick(&memo, Qt::Key_End);
+    memo.grab();
+    clock.mark("long_end");
+    QTest::keyClick(&memo, Qt::Key_X);
+    memo.grab();
+    clock.mark("long_type_end");
+    QTest::keyClick(&memo, Qt::Key_X);
+    memo.grab();
+    clock.mark("long_type_again");
+    QTest::keyClick(&memo, Qt::Key_Home);
+    memo.grab();
+    clock.mark("long_home");
+}
+
+void runPlainTextEdit(qsizetype megabytes)
+{
+    Clock clock;
+    const QByteArray text = formattedXml(megabytes);
+    QPlainTextEdit edit;
+    edit.setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit.resize(800, 600);
+    edit.show();
+    // QPlainTextEdit gets the text as the old memo did, LF ends already in place (its
+    // normalization by QString::replace is left out: it alone took longer than all else).
+    const QByteArray lf = QByteArray(text).replace("\r\n", "\n");
+    clock.restart();
+    const QString utf16 = QString::fromUtf8(lf);
+    clock.mark("to_utf16");
+    edit.setPlainText(utf16);
+    clock.mark("set");
+    std::printf("lines %d\n", edit.document()->blockCount());
+    edit.grab();
+    clock.mark("first_paint");
+    edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());
+    edit.grab();
+    clock.mark("scroll_end");
+    const QByteArray back = edit.toPlainText().toUtf8();
+    clock.mark("get");
+    QTextCursor cursor(edit.document()->findBlockByNumber(edit.document()->blockCount() / 2));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 4);
+    edit.setTextCursor(cursor);
+    clock.restart();
+    QTest::keyClick(&edit, Qt::Key_Return);
+    edit.grab();
+    clock.mark("enter_middle");
+    QTest::keyClick(&edit, Qt::Key_X);
+    edit.grab();
+    clock.mark("type_middle");
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    edit.grab();
+    clock.mark("backspace_join");
+    std::printf("peak_kb %lld\n", static_cast<long long>(peakKb()));
+}
+
+QMap<QString, double> runPart(const QString &part, qsizetype megabytes)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--part"), part, QString::number(megabytes)});
+    child.waitForFinished(-1);
+    QMap<QString, double> values;
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> kv = line.split(' ');
+        if (kv.size() == 2)
+            values.insert(QString::fromUtf8(kv[0]), kv[1].toDouble());
+    }
+    return values;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 4 && qstrcmp(argv[1], "--part") == 0) {
+        QApplication app(argc, argv);
+        const qsizetype megabytes = QByteArray(argv[3]).toLongLong();
+        if (qstrcmp(argv[2], "ours") == 0)
+            runOurs(megabytes);
+        else
+            runPlainTextEdit(megabytes);
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    const qsizetype megabytes = argc >= 2 ? QByteArray(argv[1]).toLongLong() : 100;
+    const QMap<QString, double> ours = runPart(QStringLiteral("ours"), megabytes);
+    const QMap<QString, double> qt = runPart(QStringLiteral("qt"), megabytes);
+
+    QTextStream out(stdout);
+    out << "memo_bench: " << qint64(ours.value(QStringLiteral("bytes"))) << " bytes of formatted XML (CR LF), "
+        << qint64(ours.value(QStringLiteral("lines"))) << " lines\n";
+    out << "times in ms; ratio = QPlainTextEdit / Memo\n\n";
+    out << qSetFieldWidth(22) << Qt::left << "step" << qSetFieldWidth(12) << Qt::right << "Memo"
+        << "QPlainTextEdit" << "ratio" << qSetFieldWidth(0) << "\n";
+    const auto row = [&](const char *label, double a, double b) {
+        out << qSetFieldWidth(22) << Qt::left << label << qSetFieldWidth(12) << Qt::right << QString::number(a, 'f', 1)
+            << (b >= 0 ? QString::number(b, 'f', 1) : QStringLiteral("-"))
+            << (b >= 0 && a > 0 ? QString::number(b / a, 'f', 1) : QStringLiteral("-")) << qSetFieldWidth(0) << "\n";
+    };
+    const auto v = [](const QMap<QString, double> &m, const char *key) {
+        return m.value(QString::fromLatin1(key), -1);
+    };
+    row("set text", v(ours, "set"), v(qt, "to_utf16") + v(qt, "set"));
+    row("  of which UTF-16", 0, v(qt, "to_utf16"));
+    row("first paint", v(ours, "first_paint"), v(qt, "first_paint"));
+    row("scroll to end", v(ours, "scroll_end"), v(qt, "scroll_end"));
+    row("get text (UTF-8)", v(ours, "get"), v(qt, "get"));
+    row("get text again", v(ours, "get_again"), -1);
+    row("set equal text", v(ours, "set_equal"), -1);
+    row("Enter mid-text", v(ours, "enter_middle"), v(qt, "enter_middle"));
+    row("type mid-text", v(ours, "type_middle"), v(qt, "type_middle"));
+    row("2x Backspace (join)", v(ours, "backspace_join"), v(qt, "backspace_join"));
+    row("get edited text", v(ours, "get_edited"), -1);
+    row("text() as UTF-16", v(ours, "text_utf16"), -1);
+    const double load = v(ours, "set") + v(ours, "first_paint");
+    const double qtLoad = v(qt, "to_utf16") + v(qt, "set") + v(qt, "first_paint");
+    row("set + first paint", load, qtLoad);
+    out << "\npeak memory (MB, whole process incl. the generated text): Memo "
+        << QString::number(v(ours, "peak_kb") / 1024, 'f', 0) << ", QPlainTextEdit "
+        << QString::number(v(qt, "peak_kb") / 1024, 'f', 0) << "\n";
+    out << "edited text round trip intact: " << (v(ours, "unchanged") == 1 ? "yes" : "NO") << "\n";
+    out << "\nMemo on one line of 30 MB (ms): set + paint " << v(ours, "long_set_paint") << ", End "
+        << v(ours, "long_end") << ", type at end " << v(ours, "long_type_end") << ", type again "
+        << v(ours, "long_type_again") << ", Home " << v(ours, "long_home") << "\n";
+    return 0;
+}
