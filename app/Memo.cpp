@@ -222,7 +222,7 @@ void Memo::paintLine(QPainter &painter, qsizetype line, int y, MemoPos selFrom, 
         const bool fits = m_columns.fitsCells(c);
         if (!open || !fits)
             runs.push_back({xAt(column), {}});
-        runs.back().text.append(QString::fromUcs4(&shown, 1));
+        runs.back().text.append(QChar::fromUcs4(shown));
         open = fits;
         column += m_columns.cells(c);
     }

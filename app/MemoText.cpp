@@ -434,8 +434,14 @@ QByteArray MemoText::slice(MemoPos from, MemoPos to) const
 
 QByteArray &MemoText::own(Line &l)
 {
-    if (kind(l) != Owned)
-        l = ownedLine(view(l).toByteArray());
+    if (kind(l) != Owned) {
+        // Room to type into: growing a line of many megabytes would copy it once more.
+        const QByteArrayView bytes = view(l);
+        QByteArray copy;
+        copy.reserve(bytes.size() + bytes.size() / 8 + 16);
+        copy.append(bytes);
+        l = ownedLine(std::move(copy));
+    }
     return m_owned[size_t(l.offset)];
 }
 

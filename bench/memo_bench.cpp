@@ -4,6 +4,7 @@
 //   memo_bench [megabytes]          (default 100; a 30 MB single line is timed for the memo too)
 
 #include "app/Memo.h"
+#include "xml/XmlDocComponent.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,9 +14,13 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTemporaryDir>
 #include <QTextStream>
 
+#include <QFile>
+
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -51,6 +56,16 @@ QByteArray longLine()
     return out + "</CompressedData>";
 }
 
+// Resident memory now, in kB.
+qint64 residentKb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
 qint64 peakKb()
 {
     rusage usage{};
@@ -61,6 +76,7 @@ qint64 peakKb()
 class Clock
 {
 public:
+    Clock() { m_timer.start(); }
     void mark(const char *name)
     {
         std::printf("%s %.1f\n", name, m_timer.nsecsElapsed() / 1e6);
@@ -82,12 +98,17 @@ void runOurs(qsizetype megabytes)
         Memo memo;
         memo.resize(800, 600);
         memo.show();
+        memo.grab();
+        const qint64 before = residentKb();
         clock.restart();
         memo.setUtf8Text(text);
         clock.mark("set");
         std::printf("lines %lld\n", static_cast<long long>(memo.document().lineCount()));
         memo.grab();
         clock.mark("first_paint");
+        memo.grab();
+        clock.mark("repaint");
+        std::printf("held_kb %lld\n", static_cast<long long>(residentKb() - before));
         memo.verticalScrollBar()->setValue(memo.verticalScrollBar()->maximum());
         memo.grab();
         clock.mark("scroll_end");
@@ -114,6 +135,16 @@ void runOurs(qsizetype megabytes)
         std::printf("unchanged %d\n", back == QByteArray(text).replace("\r\n", "\n") ? 1 : 0);
         const QString utf16 = memo.text();
         clock.mark("text_utf16");
+    }
+    {
+        // A transformation's output: LF line ends already.
+        const QByteArray text = formattedXml(megabytes).replace("\r\n", "\n");
+        Memo memo;
+        clock.restart();
+        memo.setUtf8Text(text);
+        clock.mark("set_lf");
+        const QByteArray back = memo.utf8Text();
+        clock.mark("get_lf");
     }
     std::printf("peak_kb %lld\n", static_cast<long long>(peakKb()));
 
@@ -150,14 +181,20 @@ void runPlainTextEdit(qsizetype megabytes)
     // QPlainTextEdit gets the text as the old memo did, LF ends already in place (its
     // normalization by QString::replace is left out: it alone took longer than all else).
     const QByteArray lf = QByteArray(text).replace("\r\n", "\n");
+    edit.grab();
     clock.restart();
     const QString utf16 = QString::fromUtf8(lf);
     clock.mark("to_utf16");
+    const qint64 before = residentKb();
+    clock.restart();
     edit.setPlainText(utf16);
     clock.mark("set");
     std::printf("lines %d\n", edit.document()->blockCount());
     edit.grab();
     clock.mark("first_paint");
+    edit.grab();
+    clock.mark("repaint");
+    std::printf("held_kb %lld\n", static_cast<long long>(residentKb() - before));
     edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());
     edit.grab();
     clock.mark("scroll_end");
@@ -178,6 +215,41 @@ void runPlainTextEdit(qsizetype megabytes)
     edit.grab();
     clock.mark("backspace_join");
     std::printf("peak_kb %lld\n", static_cast<long long>(peakKb()));
+}
+
+// The window's load path (parse, serialize, show in the memo) beside xmllint --format on the
+// same file.
+void runLoad(qsizetype megabytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.xml"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(formattedXml(megabytes).replace("\r\n", "\n"));
+    }
+    Clock clock;
+    clock.restart();
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--format"), QStringLiteral("--output"),
+                                              QStringLiteral("/dev/null"), path});
+    if (xmllint.waitForFinished(-1) && xmllint.exitCode() == 0)
+        clock.mark("xmllint");
+    sulvana::XmlDocComponent doc;
+    Memo memo;
+    memo.resize(800, 600);
+    memo.show();
+    memo.grab();
+    clock.restart();
+    doc.setFileName(path);
+    doc.setActive(true);
+    clock.mark("parse");
+    const QByteArray &xml = doc.xml();
+    clock.mark("serialize");
+    memo.setUtf8Text(xml);
+    memo.grab();
+    clock.mark("show");
 }
 
 QMap<QString, double> runPart(const QString &part, qsizetype megabytes)
@@ -210,6 +282,8 @@ int main(int argc, char *argv[])
         const qsizetype megabytes = QByteArray(argv[3]).toLongLong();
         if (qstrcmp(argv[2], "ours") == 0)
             runOurs(megabytes);
+        else if (qstrcmp(argv[2], "load") == 0)
+            runLoad(megabytes);
         else
             runPlainTextEdit(megabytes);
         return 0;
@@ -218,15 +292,16 @@ int main(int argc, char *argv[])
     const qsizetype megabytes = argc >= 2 ? QByteArray(argv[1]).toLongLong() : 100;
     const QMap<QString, double> ours = runPart(QStringLiteral("ours"), megabytes);
     const QMap<QString, double> qt = runPart(QStringLiteral("qt"), megabytes);
+    const QMap<QString, double> load = runPart(QStringLiteral("load"), megabytes);
 
     QTextStream out(stdout);
     out << "memo_bench: " << qint64(ours.value(QStringLiteral("bytes"))) << " bytes of formatted XML (CR LF), "
         << qint64(ours.value(QStringLiteral("lines"))) << " lines\n";
     out << "times in ms; ratio = QPlainTextEdit / Memo\n\n";
-    out << qSetFieldWidth(22) << Qt::left << "step" << qSetFieldWidth(12) << Qt::right << "Memo"
+    out << qSetFieldWidth(22) << Qt::left << "step" << qSetFieldWidth(16) << Qt::right << "Memo"
         << "QPlainTextEdit" << "ratio" << qSetFieldWidth(0) << "\n";
     const auto row = [&](const char *label, double a, double b) {
-        out << qSetFieldWidth(22) << Qt::left << label << qSetFieldWidth(12) << Qt::right << QString::number(a, 'f', 1)
+        out << qSetFieldWidth(22) << Qt::left << label << qSetFieldWidth(16) << Qt::right << QString::number(a, 'f', 1)
             << (b >= 0 ? QString::number(b, 'f', 1) : QStringLiteral("-"))
             << (b >= 0 && a > 0 ? QString::number(b / a, 'f', 1) : QStringLiteral("-")) << qSetFieldWidth(0) << "\n";
     };
@@ -236,24 +311,35 @@ int main(int argc, char *argv[])
     row("set text", v(ours, "set"), v(qt, "to_utf16") + v(qt, "set"));
     row("  of which UTF-16", 0, v(qt, "to_utf16"));
     row("first paint", v(ours, "first_paint"), v(qt, "first_paint"));
+    row("repaint", v(ours, "repaint"), v(qt, "repaint"));
     row("scroll to end", v(ours, "scroll_end"), v(qt, "scroll_end"));
     row("get text (UTF-8)", v(ours, "get"), v(qt, "get"));
     row("get text again", v(ours, "get_again"), -1);
+    row("set text, LF ends", v(ours, "set_lf"), -1);
+    row("get text, LF ends", v(ours, "get_lf"), -1);
     row("set equal text", v(ours, "set_equal"), -1);
     row("Enter mid-text", v(ours, "enter_middle"), v(qt, "enter_middle"));
     row("type mid-text", v(ours, "type_middle"), v(qt, "type_middle"));
     row("2x Backspace (join)", v(ours, "backspace_join"), v(qt, "backspace_join"));
     row("get edited text", v(ours, "get_edited"), -1);
     row("text() as UTF-16", v(ours, "text_utf16"), -1);
-    const double load = v(ours, "set") + v(ours, "first_paint");
+    const double setPaint = v(ours, "set") + v(ours, "first_paint");
     const double qtLoad = v(qt, "to_utf16") + v(qt, "set") + v(qt, "first_paint");
-    row("set + first paint", load, qtLoad);
-    out << "\npeak memory (MB, whole process incl. the generated text): Memo "
+    row("set + first paint", setPaint, qtLoad);
+    out << "\nmemory held after set + first paint, beyond the text given (MB): Memo "
+        << QString::number(v(ours, "held_kb") / 1024, 'f', 1) << ", QPlainTextEdit "
+        << QString::number(v(qt, "held_kb") / 1024, 'f', 1) << " (ratio "
+        << QString::number(v(qt, "held_kb") / std::max(1.0, v(ours, "held_kb")), 'f', 0) << ")\n";
+    out << "peak memory of the whole run (MB, incl. generated texts and copies for checks): Memo "
         << QString::number(v(ours, "peak_kb") / 1024, 'f', 0) << ", QPlainTextEdit "
         << QString::number(v(qt, "peak_kb") / 1024, 'f', 0) << "\n";
     out << "edited text round trip intact: " << (v(ours, "unchanged") == 1 ? "yes" : "NO") << "\n";
     out << "\nMemo on one line of 30 MB (ms): set + paint " << v(ours, "long_set_paint") << ", End "
         << v(ours, "long_end") << ", type at end " << v(ours, "long_type_end") << ", type again "
         << v(ours, "long_type_again") << ", Home " << v(ours, "long_home") << "\n";
+    const double loadPath = v(load, "parse") + v(load, "serialize") + v(load, "show");
+    out << "\nloading the file into mXML (ms): parse " << v(load, "parse") << ", serialize " << v(load, "serialize")
+        << ", memo set + paint " << v(load, "show") << ", total " << loadPath << "; xmllint --format "
+        << v(load, "xmllint") << " (ratio " << QString::number(loadPath / v(load, "xmllint"), 'f', 2) << ")\n";
     return 0;
 }
