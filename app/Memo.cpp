@@ -45,7 +45,8 @@ bool typable(const QKeyEvent *event)
 
 } // namespace
 
-Memo::Memo(QWidget *parent) : QAbstractScrollArea(parent)
+Memo::Memo(QWidget *parent)
+    : QAbstractScrollArea(parent)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -83,7 +84,7 @@ void Memo::updateFont()
 {
     // A fixed-pitch face keeps the cost of placing a character independent of the line's length.
     m_textFont = font();
-    m_textFont.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    m_textFont.setFamilies({ QFontDatabase::systemFont(QFontDatabase::FixedFont).family() });
     m_textFont.setStyleHint(QFont::TypeWriter);
     m_textFont.setFixedPitch(true);
     m_textFont.setKerning(false);
@@ -129,18 +130,19 @@ void Memo::widen(qint64 columns)
 qreal Memo::xOf(MemoPos pos) const
 {
     return kMargin + qreal(m_columns.columnAt(m_text, pos.line, pos.column)) * m_columns.cellWidth()
-           - horizontalScrollBar()->value();
+        - horizontalScrollBar()->value();
 }
 
 MemoPos Memo::posAt(QPoint point) const
 {
     const int row = int(std::floor(qreal(point.y() - kMargin) / m_lineHeight));
-    const qsizetype line = std::clamp<qsizetype>(verticalScrollBar()->value() + qsizetype(row), 0, m_text.lineCount() - 1);
+    const qsizetype line
+        = std::clamp<qsizetype>(verticalScrollBar()->value() + qsizetype(row), 0, m_text.lineCount() - 1);
     const qreal cellX = (point.x() - kMargin + horizontalScrollBar()->value()) / m_columns.cellWidth();
     if (cellX <= 0)
-        return {line, 0};
+        return { line, 0 };
     const MemoColumns::Spot spot = m_columns.charAt(m_text, line, qint64(std::floor(cellX)));
-    const MemoPos at{line, spot.byte};
+    const MemoPos at { line, spot.byte };
     if (spot.byte >= m_text.lineLength(line))
         return at;
     // The nearer edge of the character under the point.
@@ -153,7 +155,8 @@ QRect Memo::cursorRect(MemoPos pos) const
 {
     pos = m_text.clamped(pos);
     const qint64 row = pos.line - verticalScrollBar()->value();
-    const qint64 y = std::clamp<qint64>(kMargin + row * m_lineHeight, -2 * m_lineHeight, viewport()->height() + m_lineHeight);
+    const qint64 y
+        = std::clamp<qint64>(kMargin + row * m_lineHeight, -2 * m_lineHeight, viewport()->height() + m_lineHeight);
     const qreal x = std::clamp(xOf(pos), -10.0, qreal(viewport()->width() + 10));
     return QRect(int(std::floor(x)), int(y), 1, m_lineHeight);
 }
@@ -212,7 +215,7 @@ void Memo::paintLine(QPainter &painter, qsizetype line, int y, MemoPos selFrom, 
         if (c == '\t') {
             const qint64 stop = (column / MemoColumns::kTabCells + 1) * MemoColumns::kTabCells;
             if (!open)
-                runs.push_back({xAt(column), {}});
+                runs.push_back({ xAt(column), {} });
             runs.back().text.append(QString(stop - column, u' '));
             open = true;
             column = stop;
@@ -221,7 +224,7 @@ void Memo::paintLine(QPainter &painter, qsizetype line, int y, MemoPos selFrom, 
         const char32_t shown = MemoColumns::shown(c);
         const bool fits = m_columns.fitsCells(c);
         if (!open || !fits)
-            runs.push_back({xAt(column), {}});
+            runs.push_back({ xAt(column), {} });
         runs.back().text.append(QChar::fromUcs4(shown));
         open = fits;
         column += m_columns.cells(c);
@@ -383,7 +386,7 @@ MemoPos Memo::moved(MemoPos from, Move move) const
 {
     const auto toColumn = [&](qsizetype line) {
         line = std::clamp<qsizetype>(line, 0, m_text.lineCount() - 1);
-        return MemoPos{line, m_columns.charAt(m_text, line, m_goalColumn).byte};
+        return MemoPos { line, m_columns.charAt(m_text, line, m_goalColumn).byte };
     };
     switch (move) {
     case Move::Left:
@@ -395,7 +398,7 @@ MemoPos Memo::moved(MemoPos from, Move move) const
     case Move::WordRight:
         return wordEdge(from, true);
     case Move::Up:
-        return from.line == 0 ? MemoPos{} : toColumn(from.line - 1);
+        return from.line == 0 ? MemoPos {} : toColumn(from.line - 1);
     case Move::Down:
         return from.line + 1 >= m_text.lineCount() ? m_text.end() : toColumn(from.line + 1);
     case Move::PageUp:
@@ -403,9 +406,9 @@ MemoPos Memo::moved(MemoPos from, Move move) const
     case Move::PageDown:
         return toColumn(from.line + visibleLines());
     case Move::Home:
-        return {from.line, 0};
+        return { from.line, 0 };
     case Move::End:
-        return {from.line, m_text.lineLength(from.line)};
+        return { from.line, m_text.lineLength(from.line) };
     case Move::Top:
         return {};
     case Move::Bottom:
@@ -500,13 +503,12 @@ bool Memo::event(QEvent *event)
     // Keys the memo handles itself are not taken as shortcuts of the window.
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
-        static const QKeySequence::StandardKey editing[] = {
-            QKeySequence::Copy,          QKeySequence::Cut,         QKeySequence::Paste,
-            QKeySequence::Undo,          QKeySequence::Redo,        QKeySequence::SelectAll,
-            QKeySequence::Delete,        QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
-            QKeySequence::MoveToStartOfLine, QKeySequence::MoveToEndOfLine, QKeySequence::MoveToStartOfDocument,
-            QKeySequence::MoveToEndOfDocument};
-        if (typable(key) || std::any_of(std::begin(editing), std::end(editing), [&](auto k) { return key->matches(k); })) {
+        static const QKeySequence::StandardKey editing[] = { QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+            QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll, QKeySequence::Delete,
+            QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord, QKeySequence::MoveToStartOfLine,
+            QKeySequence::MoveToEndOfLine, QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument };
+        if (typable(key)
+            || std::any_of(std::begin(editing), std::end(editing), [&](auto k) { return key->matches(k); })) {
             key->accept();
             return true;
         }
@@ -521,34 +523,34 @@ void Memo::keyPressEvent(QKeyEvent *event)
         Move move;
         bool select;
     } moves[] = {
-        {QKeySequence::MoveToPreviousChar, Move::Left, false},
-        {QKeySequence::MoveToNextChar, Move::Right, false},
-        {QKeySequence::MoveToPreviousWord, Move::WordLeft, false},
-        {QKeySequence::MoveToNextWord, Move::WordRight, false},
-        {QKeySequence::MoveToPreviousLine, Move::Up, false},
-        {QKeySequence::MoveToNextLine, Move::Down, false},
-        {QKeySequence::MoveToPreviousPage, Move::PageUp, false},
-        {QKeySequence::MoveToNextPage, Move::PageDown, false},
-        {QKeySequence::MoveToStartOfLine, Move::Home, false},
-        {QKeySequence::MoveToEndOfLine, Move::End, false},
-        {QKeySequence::MoveToStartOfBlock, Move::Home, false},
-        {QKeySequence::MoveToEndOfBlock, Move::End, false},
-        {QKeySequence::MoveToStartOfDocument, Move::Top, false},
-        {QKeySequence::MoveToEndOfDocument, Move::Bottom, false},
-        {QKeySequence::SelectPreviousChar, Move::Left, true},
-        {QKeySequence::SelectNextChar, Move::Right, true},
-        {QKeySequence::SelectPreviousWord, Move::WordLeft, true},
-        {QKeySequence::SelectNextWord, Move::WordRight, true},
-        {QKeySequence::SelectPreviousLine, Move::Up, true},
-        {QKeySequence::SelectNextLine, Move::Down, true},
-        {QKeySequence::SelectPreviousPage, Move::PageUp, true},
-        {QKeySequence::SelectNextPage, Move::PageDown, true},
-        {QKeySequence::SelectStartOfLine, Move::Home, true},
-        {QKeySequence::SelectEndOfLine, Move::End, true},
-        {QKeySequence::SelectStartOfBlock, Move::Home, true},
-        {QKeySequence::SelectEndOfBlock, Move::End, true},
-        {QKeySequence::SelectStartOfDocument, Move::Top, true},
-        {QKeySequence::SelectEndOfDocument, Move::Bottom, true},
+        { QKeySequence::MoveToPreviousChar, Move::Left, false },
+        { QKeySequence::MoveToNextChar, Move::Right, false },
+        { QKeySequence::MoveToPreviousWord, Move::WordLeft, false },
+        { QKeySequence::MoveToNextWord, Move::WordRight, false },
+        { QKeySequence::MoveToPreviousLine, Move::Up, false },
+        { QKeySequence::MoveToNextLine, Move::Down, false },
+        { QKeySequence::MoveToPreviousPage, Move::PageUp, false },
+        { QKeySequence::MoveToNextPage, Move::PageDown, false },
+        { QKeySequence::MoveToStartOfLine, Move::Home, false },
+        { QKeySequence::MoveToEndOfLine, Move::End, false },
+        { QKeySequence::MoveToStartOfBlock, Move::Home, false },
+        { QKeySequence::MoveToEndOfBlock, Move::End, false },
+        { QKeySequence::MoveToStartOfDocument, Move::Top, false },
+        { QKeySequence::MoveToEndOfDocument, Move::Bottom, false },
+        { QKeySequence::SelectPreviousChar, Move::Left, true },
+        { QKeySequence::SelectNextChar, Move::Right, true },
+        { QKeySequence::SelectPreviousWord, Move::WordLeft, true },
+        { QKeySequence::SelectNextWord, Move::WordRight, true },
+        { QKeySequence::SelectPreviousLine, Move::Up, true },
+        { QKeySequence::SelectNextLine, Move::Down, true },
+        { QKeySequence::SelectPreviousPage, Move::PageUp, true },
+        { QKeySequence::SelectNextPage, Move::PageDown, true },
+        { QKeySequence::SelectStartOfLine, Move::Home, true },
+        { QKeySequence::SelectEndOfLine, Move::End, true },
+        { QKeySequence::SelectStartOfBlock, Move::Home, true },
+        { QKeySequence::SelectEndOfBlock, Move::End, true },
+        { QKeySequence::SelectStartOfDocument, Move::Top, true },
+        { QKeySequence::SelectEndOfDocument, Move::Bottom, true },
     };
     for (const auto &binding : moves) {
         if (event->matches(binding.key)) {

@@ -42,7 +42,8 @@ void MemoColumns::setFont(const QFont &font)
     if (m_cell <= 0)
         m_cell = 1;
     for (int c = 0; c < 128; ++c)
-        m_asciiFits[size_t(c)] = std::abs(metrics.horizontalAdvance(QChar(char16_t(shown(char32_t(c))))) - m_cell) < 0.05;
+        m_asciiFits[size_t(c)]
+            = std::abs(metrics.horizontalAdvance(QChar(char16_t(shown(char32_t(c))))) - m_cell) < 0.05;
     m_measured.clear();
     m_cache.clear();
 }
@@ -122,8 +123,8 @@ qint64 MemoColumns::advance(const char *p, const char *end, qint64 column) const
     return column;
 }
 
-MemoColumns::Spot MemoColumns::locate(const char *begin, const char *p, const char *end, qint64 column,
-                                      qint64 target) const
+MemoColumns::Spot MemoColumns::locate(
+    const char *begin, const char *p, const char *end, qint64 column, qint64 target) const
 {
     while (p < end) {
         if (column + 8 <= target && end - p >= 8 && plainWord(p)) {
@@ -135,11 +136,11 @@ MemoColumns::Spot MemoColumns::locate(const char *begin, const char *p, const ch
         const char32_t c = decode(next, end);
         const qint64 after = c == '\t' ? nextTabStop(column) : column + cells(c);
         if (after > target && after > column)
-            return {p - begin, column};
+            return { p - begin, column };
         p = next;
         column = after;
     }
-    return {end - begin, column};
+    return { end - begin, column };
 }
 
 const MemoColumns::Checkpoints *MemoColumns::checkpoints(const MemoText &text, qsizetype line) const
@@ -197,8 +198,8 @@ MemoColumns::Spot MemoColumns::charAt(const MemoText &text, qsizetype line, qint
     qsizetype from = 0;
     qint64 start = 0;
     if (const Checkpoints *marks = checkpoints(text, line)) {
-        const auto k =
-            std::upper_bound(marks->columns.begin(), marks->columns.end(), column) - marks->columns.begin() - 1;
+        const auto k
+            = std::upper_bound(marks->columns.begin(), marks->columns.end(), column) - marks->columns.begin() - 1;
         if (k >= 0) {
             from = marks->bytes[size_t(k)];
             start = marks->columns[size_t(k)];

@@ -55,7 +55,7 @@ private:
 
     QFont m_font;
     qreal m_cell = 8;
-    std::array<bool, 128> m_asciiFits{};
+    std::array<bool, 128> m_asciiFits {};
     mutable QHash<char32_t, quint8> m_measured; // cells | fits << 2
     mutable std::vector<Checkpoints> m_cache;
     mutable const MemoText *m_cacheText = nullptr;

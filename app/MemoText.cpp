@@ -15,6 +15,8 @@ bool isContinuation(char c)
 
 const char *find(const char *from, const char *end, char c)
 {
+    if (from == end)
+        return end;
     const void *hit = std::memchr(from, c, size_t(end - from));
     return hit ? static_cast<const char *>(hit) : end;
 }
@@ -68,7 +70,9 @@ qsizetype copyNormalized(char *dst, const char *src, qsizetype size)
 class MemoText::Walker
 {
 public:
-    Walker(const MemoText &text, qsizetype line) : m_text(text), m_block(text.blockOf(line))
+    Walker(const MemoText &text, qsizetype line)
+        : m_text(text)
+        , m_block(text.blockOf(line))
     {
         m_index = size_t(line - text.m_firstLine[m_block]);
         load();
@@ -104,12 +108,12 @@ private:
 
 MemoText::MemoText()
 {
-    m_blocks.push_back(Block{0, 0, 1, true, {}});
+    m_blocks.push_back(Block { 0, 0, 1, true, {} });
     renumber(0);
 }
 
-void MemoText::scanLines(const char *data, qsizetype size, qint64 base, Kind kind, std::vector<Line> &out,
-                         qsizetype &longest)
+void MemoText::scanLines(
+    const char *data, qsizetype size, qint64 base, Kind kind, std::vector<Line> &out, qsizetype &longest)
 {
     // Two memchr cursors: a text without CR costs one vectorised pass over LF.
     const char *end = data + size;
@@ -164,12 +168,12 @@ void MemoText::load(const QByteArray &bytes)
             cr = find(p, end, '\r');
         }
         if (count == kBlockLines) {
-            m_blocks.push_back(Block{blockBegin - data, p - data, count, true, {}});
+            m_blocks.push_back(Block { blockBegin - data, p - data, count, true, {} });
             blockBegin = p;
             count = 0;
         }
     }
-    m_blocks.push_back(Block{blockBegin - data, end - data, count, true, {}});
+    m_blocks.push_back(Block { blockBegin - data, end - data, count, true, {} });
     renumber(0);
     m_size = content + lines - 1;
     m_longest = longest;
@@ -236,7 +240,7 @@ QByteArray MemoText::utf8() const
                     dst[pos++] = '\n';
             }
         }
-        rebased.push_back(Block{begin, pos, m_firstLine[k + 1] - m_firstLine[k], true, {}});
+        rebased.push_back(Block { begin, pos, m_firstLine[k + 1] - m_firstLine[k], true, {} });
     }
     m_base = out;
     m_baseHasCr = false;
@@ -332,12 +336,13 @@ void MemoText::splitLarge(size_t index)
     for (size_t i = kBlockLines; i < lines.size(); i += kBlockLines) {
         Block part;
         part.untouched = false;
-        part.lines.assign(lines.begin() + qsizetype(i), lines.begin() + qsizetype(std::min<size_t>(i + kBlockLines, lines.size())));
+        part.lines.assign(
+            lines.begin() + qsizetype(i), lines.begin() + qsizetype(std::min<size_t>(i + kBlockLines, lines.size())));
         parts.push_back(std::move(part));
     }
     lines.resize(kBlockLines);
     m_blocks.insert(m_blocks.begin() + qsizetype(index) + 1, std::make_move_iterator(parts.begin()),
-                    std::make_move_iterator(parts.end()));
+        std::make_move_iterator(parts.end()));
     renumber(index);
 }
 
@@ -362,7 +367,7 @@ QByteArrayView MemoText::line(qsizetype index) const
 
 MemoPos MemoText::end() const
 {
-    return {lineCount() - 1, lineLength(lineCount() - 1)};
+    return { lineCount() - 1, lineLength(lineCount() - 1) };
 }
 
 MemoPos MemoText::clamped(MemoPos pos) const
@@ -387,7 +392,7 @@ MemoPos MemoText::nextChar(MemoPos pos) const
         while (pos.column < text.size() && isContinuation(text[pos.column]))
             ++pos.column;
     } else if (pos.line + 1 < lineCount()) {
-        pos = {pos.line + 1, 0};
+        pos = { pos.line + 1, 0 };
     }
     return pos;
 }
@@ -401,7 +406,7 @@ MemoPos MemoText::previousChar(MemoPos pos) const
         while (pos.column > 0 && isContinuation(text[pos.column]))
             --pos.column;
     } else if (pos.line > 0) {
-        pos = {pos.line - 1, lineLength(pos.line - 1)};
+        pos = { pos.line - 1, lineLength(pos.line - 1) };
     }
     return pos;
 }
@@ -415,7 +420,7 @@ QByteArray MemoText::slice(MemoPos from, MemoPos to) const
     if (from.line == to.line)
         return line(from.line).sliced(from.column, to.column - from.column).toByteArray();
     qsizetype size = m_size;
-    if (from != MemoPos{} || to != end()) {
+    if (from != MemoPos {} || to != end()) {
         Walker sizes(*this, from.line);
         size = sizes.next().size() - from.column;
         for (qsizetype i = from.line + 1; i <= to.line; ++i)
@@ -556,7 +561,7 @@ MemoPos MemoText::insertAt(MemoPos at, QByteArrayView text)
         QByteArray &target = own(lines[local]);
         target.insert(at.column, text);
         m_longest = std::max(m_longest, target.size());
-        return {at.line, at.column + text.size()};
+        return { at.line, at.column + text.size() };
     }
     const char *lastBreak = firstBreak;
     for (const char *p = end - 1; p > firstBreak; --p) {
@@ -596,7 +601,7 @@ MemoPos MemoText::insertAt(MemoPos at, QByteArrayView text)
     lines.insert(lines.begin() + qsizetype(local) + 1, fresh.begin(), fresh.end());
     renumber(index);
     splitLarge(index);
-    return {at.line + qsizetype(fresh.size()), tail.size()};
+    return { at.line + qsizetype(fresh.size()), tail.size() };
 }
 
 MemoPos MemoText::apply(MemoPos from, MemoPos to, qsizetype removedBytes, QByteArrayView text)
@@ -622,7 +627,7 @@ MemoPos MemoText::replace(MemoPos from, MemoPos to, QByteArrayView text, bool ty
     }
     if (from == to && text.isEmpty())
         return from;
-    Edit edit{from, slice(from, to), text.toByteArray(), {}, typing};
+    Edit edit { from, slice(from, to), text.toByteArray(), {}, typing };
     edit.insertedEnd = apply(from, to, edit.removed.size(), edit.inserted);
     m_redo.clear();
     if (typing && from == to && !m_undo.empty() && m_undo.back().typing && m_undo.back().insertedEnd == from

@@ -96,12 +96,9 @@ private:
     class Walker;
 
     static Kind kind(const Line &l) { return Kind(l.sizeKind & 3); }
-    static Line makeLine(qint64 offset, qsizetype size, Kind kind)
-    {
-        return {offset, (quint64(size) << 2) | kind};
-    }
-    static void scanLines(const char *data, qsizetype size, qint64 base, Kind kind, std::vector<Line> &out,
-                          qsizetype &longest);
+    static Line makeLine(qint64 offset, qsizetype size, Kind kind) { return { offset, (quint64(size) << 2) | kind }; }
+    static void scanLines(
+        const char *data, qsizetype size, qint64 base, Kind kind, std::vector<Line> &out, qsizetype &longest);
     void load(const QByteArray &bytes);
     bool sameLines(const MemoText &other) const;
 

@@ -12,9 +12,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <QFile>
@@ -36,7 +36,7 @@ QByteArray formattedXml(qsizetype megabytes)
     for (int i = 0; out.size() < target; ++i) {
         const QByteArray n = QByteArray::number(i);
         out += "  <kirje id=\"" + n + "\">\r\n    <nimi>Nimi " + n + " \xc3\xa4\xc3\xb5</nimi>\r\n    <summa>" + n
-               + ".50</summa>\r\n    <m\xc3\xa4rkus>M\xc3\xa4rkus kirjele " + n + "</m\xc3\xa4rkus>\r\n  </kirje>\r\n";
+            + ".50</summa>\r\n    <m\xc3\xa4rkus>M\xc3\xa4rkus kirjele " + n + "</m\xc3\xa4rkus>\r\n  </kirje>\r\n";
     }
     out += "</andmed>\r\n";
     return out;
@@ -68,7 +68,7 @@ qint64 residentKb()
 
 qint64 peakKb()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -118,7 +118,7 @@ void runOurs(qsizetype megabytes)
         clock.mark("get_again");
         memo.setUtf8Text(text);
         clock.mark("set_equal");
-        memo.setCursorPosition({memo.document().lineCount() / 2, 4});
+        memo.setCursorPosition({ memo.document().lineCount() / 2, 4 });
         clock.restart();
         QTest::keyClick(&memo, Qt::Key_Return);
         memo.grab();
@@ -232,8 +232,8 @@ void runLoad(qsizetype megabytes)
     Clock clock;
     clock.restart();
     QProcess xmllint;
-    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--format"), QStringLiteral("--output"),
-                                              QStringLiteral("/dev/null"), path});
+    xmllint.start(QStringLiteral("xmllint"),
+        { QStringLiteral("--format"), QStringLiteral("--output"), QStringLiteral("/dev/null"), path });
     if (xmllint.waitForFinished(-1) && xmllint.exitCode() == 0)
         clock.mark("xmllint");
     sulvana::XmlDocComponent doc;
@@ -260,8 +260,8 @@ QMap<QString, double> runPart(const QString &part, qsizetype megabytes)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--part"), part, QString::number(megabytes)});
+    child.start(
+        QCoreApplication::applicationFilePath(), { QStringLiteral("--part"), part, QString::number(megabytes) });
     child.waitForFinished(-1);
     QMap<QString, double> values;
     const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
@@ -299,15 +299,15 @@ int main(int argc, char *argv[])
         << qint64(ours.value(QStringLiteral("lines"))) << " lines\n";
     out << "times in ms; ratio = QPlainTextEdit / Memo\n\n";
     out << qSetFieldWidth(22) << Qt::left << "step" << qSetFieldWidth(16) << Qt::right << "Memo"
-        << "QPlainTextEdit" << "ratio" << qSetFieldWidth(0) << "\n";
+        << "QPlainTextEdit"
+        << "ratio" << qSetFieldWidth(0) << "\n";
     const auto row = [&](const char *label, double a, double b) {
         out << qSetFieldWidth(22) << Qt::left << label << qSetFieldWidth(16) << Qt::right << QString::number(a, 'f', 1)
             << (b >= 0 ? QString::number(b, 'f', 1) : QStringLiteral("-"))
             << (b >= 0 && a > 0 ? QString::number(b / a, 'f', 1) : QStringLiteral("-")) << qSetFieldWidth(0) << "\n";
     };
-    const auto v = [](const QMap<QString, double> &m, const char *key) {
-        return m.value(QString::fromLatin1(key), -1);
-    };
+    const auto v
+        = [](const QMap<QString, double> &m, const char *key) { return m.value(QString::fromLatin1(key), -1); };
     row("set text", v(ours, "set"), v(qt, "to_utf16") + v(qt, "set"));
     row("  of which UTF-16", 0, v(qt, "to_utf16"));
     row("first paint", v(ours, "first_paint"), v(qt, "first_paint"));

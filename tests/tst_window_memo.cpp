@@ -12,8 +12,7 @@
 #include <QVBoxLayout>
 
 namespace QTest {
-template <>
-char *toString(const MemoPos &pos)
+template <> char *toString(const MemoPos &pos)
 {
     return qstrdup(QByteArray("(" + QByteArray::number(pos.line) + ", " + QByteArray::number(pos.column) + ")"));
 }
@@ -38,7 +37,7 @@ MemoPos posOf(const QByteArray &text, qsizetype offset)
 {
     const QByteArray before = text.left(offset);
     const qsizetype lastBreak = before.lastIndexOf('\n');
-    return {before.count('\n'), offset - lastBreak - 1};
+    return { before.count('\n'), offset - lastBreak - 1 };
 }
 
 QByteArray numberedLines(int count)
@@ -153,9 +152,12 @@ void TestMemo::roundTrip_data()
     QTest::newRow("empty") << QByteArray() << QByteArray() << 1;
     QTest::newRow("no line break added") << QByteArray("abc") << QByteArray("abc") << 1;
     QTest::newRow("only a line break") << QByteArray("\r\n") << QByteArray("\n") << 2;
-    QTest::newRow("non-ASCII") << QByteArray("\xc3\xb5\xc3\xa4\r\n\xc5\xa1\xc5\xbe") << QByteArray("\xc3\xb5\xc3\xa4\n\xc5\xa1\xc5\xbe") << 2;
-    QTest::newRow("non-BMP") << QByteArray("\xf0\x9f\x98\x80\r\xf0\x9d\x84\x9e") << QByteArray("\xf0\x9f\x98\x80\n\xf0\x9d\x84\x9e") << 2;
-    QTest::newRow("bytes that are not UTF-8") << QByteArray("a\xff\xc3") << QByteArray("a\xef\xbf\xbd\xef\xbf\xbd") << 1;
+    QTest::newRow("non-ASCII") << QByteArray("\xc3\xb5\xc3\xa4\r\n\xc5\xa1\xc5\xbe")
+                               << QByteArray("\xc3\xb5\xc3\xa4\n\xc5\xa1\xc5\xbe") << 2;
+    QTest::newRow("non-BMP") << QByteArray("\xf0\x9f\x98\x80\r\xf0\x9d\x84\x9e")
+                             << QByteArray("\xf0\x9f\x98\x80\n\xf0\x9d\x84\x9e") << 2;
+    QTest::newRow("bytes that are not UTF-8")
+        << QByteArray("a\xff\xc3") << QByteArray("a\xef\xbf\xbd\xef\xbf\xbd") << 1;
     QTest::newRow("many blocks of lines") << numberedLines(1000) << numberedLines(1000).replace("\r\n", "\n") << 1001;
 }
 
@@ -187,7 +189,7 @@ void TestMemo::equalTextChangesNothing()
 {
     MemoText model;
     QVERIFY(model.setUtf8("a\r\nb\rc"));
-    model.replace({1, 1}, {1, 1}, "x");
+    model.replace({ 1, 1 }, { 1, 1 }, "x");
     model.undo();
     const quint64 revision = model.revision();
     QVERIFY(!model.setUtf8("a\nb\nc"));
@@ -209,30 +211,33 @@ void TestMemo::replace_data()
     QTest::addColumn<QByteArray>("result");
     QTest::addColumn<MemoPos>("end");
 
-    QTest::newRow("insert inside a line") << QByteArray("abc\ndef") << MemoPos{0, 1} << MemoPos{0, 1} << QByteArray("XY")
-                                          << QByteArray("aXYbc\ndef") << MemoPos{0, 3};
-    QTest::newRow("split a line") << QByteArray("abc\ndef") << MemoPos{1, 1} << MemoPos{1, 1} << QByteArray("\n")
-                                  << QByteArray("abc\nd\nef") << MemoPos{2, 0};
-    QTest::newRow("join two lines") << QByteArray("abc\ndef") << MemoPos{0, 3} << MemoPos{1, 0} << QByteArray()
-                                    << QByteArray("abcdef") << MemoPos{0, 3};
-    QTest::newRow("remove a line start") << QByteArray("abc\ndef") << MemoPos{1, 0} << MemoPos{1, 2} << QByteArray()
-                                         << QByteArray("abc\nf") << MemoPos{1, 0};
-    QTest::newRow("remove over lines, keep both ends") << QByteArray("abc\ndef\nghi") << MemoPos{0, 1} << MemoPos{2, 2}
-                                                       << QByteArray() << QByteArray("ai") << MemoPos{0, 1};
-    QTest::newRow("remove whole lines from a line start") << QByteArray("abc\ndef\nghi") << MemoPos{0, 0}
-                                                          << MemoPos{2, 0} << QByteArray() << QByteArray("ghi") << MemoPos{0, 0};
+    QTest::newRow("insert inside a line") << QByteArray("abc\ndef") << MemoPos { 0, 1 } << MemoPos { 0, 1 }
+                                          << QByteArray("XY") << QByteArray("aXYbc\ndef") << MemoPos { 0, 3 };
+    QTest::newRow("split a line") << QByteArray("abc\ndef") << MemoPos { 1, 1 } << MemoPos { 1, 1 } << QByteArray("\n")
+                                  << QByteArray("abc\nd\nef") << MemoPos { 2, 0 };
+    QTest::newRow("join two lines") << QByteArray("abc\ndef") << MemoPos { 0, 3 } << MemoPos { 1, 0 } << QByteArray()
+                                    << QByteArray("abcdef") << MemoPos { 0, 3 };
+    QTest::newRow("remove a line start") << QByteArray("abc\ndef") << MemoPos { 1, 0 } << MemoPos { 1, 2 }
+                                         << QByteArray() << QByteArray("abc\nf") << MemoPos { 1, 0 };
+    QTest::newRow("remove over lines, keep both ends")
+        << QByteArray("abc\ndef\nghi") << MemoPos { 0, 1 } << MemoPos { 2, 2 } << QByteArray() << QByteArray("ai")
+        << MemoPos { 0, 1 };
+    QTest::newRow("remove whole lines from a line start")
+        << QByteArray("abc\ndef\nghi") << MemoPos { 0, 0 } << MemoPos { 2, 0 } << QByteArray() << QByteArray("ghi")
+        << MemoPos { 0, 0 };
     QTest::newRow("multi-line text replaces a selection")
-        << QByteArray("abc\ndef") << MemoPos{0, 1} << MemoPos{1, 2} << QByteArray("1\n2\n3\n4")
-        << QByteArray("a1\n2\n3\n4f") << MemoPos{3, 1};
-    QTest::newRow("CR LF and NUL in inserted text") << QByteArray("ab") << MemoPos{0, 1} << MemoPos{0, 1}
-                                                    << QByteArray("1\r\n2\r3\0zz", 9) << QByteArray("a1\n2\n3b") << MemoPos{2, 1};
-    QTest::newRow("text ending in a line break") << QByteArray("ab") << MemoPos{0, 2} << MemoPos{0, 2}
-                                                 << QByteArray("\n") << QByteArray("ab\n") << MemoPos{1, 0};
-    QTest::newRow("positions out of range are clamped") << QByteArray("ab\ncd") << MemoPos{1, 99} << MemoPos{7, 0}
-                                                        << QByteArray("!") << QByteArray("ab\ncd!") << MemoPos{1, 3};
+        << QByteArray("abc\ndef") << MemoPos { 0, 1 } << MemoPos { 1, 2 } << QByteArray("1\n2\n3\n4")
+        << QByteArray("a1\n2\n3\n4f") << MemoPos { 3, 1 };
+    QTest::newRow("CR LF and NUL in inserted text")
+        << QByteArray("ab") << MemoPos { 0, 1 } << MemoPos { 0, 1 } << QByteArray("1\r\n2\r3\0zz", 9)
+        << QByteArray("a1\n2\n3b") << MemoPos { 2, 1 };
+    QTest::newRow("text ending in a line break") << QByteArray("ab") << MemoPos { 0, 2 } << MemoPos { 0, 2 }
+                                                 << QByteArray("\n") << QByteArray("ab\n") << MemoPos { 1, 0 };
+    QTest::newRow("positions out of range are clamped") << QByteArray("ab\ncd") << MemoPos { 1, 99 } << MemoPos { 7, 0 }
+                                                        << QByteArray("!") << QByteArray("ab\ncd!") << MemoPos { 1, 3 };
     QTest::newRow("a column inside a character moves to its start")
-        << QByteArray("a\xc3\xa4z") << MemoPos{0, 2} << MemoPos{0, 2} << QByteArray("|")
-        << QByteArray("a|\xc3\xa4z") << MemoPos{0, 2};
+        << QByteArray("a\xc3\xa4z") << MemoPos { 0, 2 } << MemoPos { 0, 2 } << QByteArray("|")
+        << QByteArray("a|\xc3\xa4z") << MemoPos { 0, 2 };
 }
 
 void TestMemo::replace()
@@ -262,7 +267,8 @@ void TestMemo::randomEditsAcrossBlocks()
     QByteArray reference = numberedLines(3000).replace("\r\n", "\n");
     MemoText model;
     model.setUtf8(reference);
-    const QByteArray pieces[] = {"", "x", "\xc3\xa4", "\n", "ab\ncd", "\n\n\n", numberedLines(700).replace("\r\n", "\n")};
+    const QByteArray pieces[]
+        = { "", "x", "\xc3\xa4", "\n", "ab\ncd", "\n\n\n", numberedLines(700).replace("\r\n", "\n") };
     for (int step = 0; step < 400; ++step) {
         const qsizetype a = random.bounded(reference.size() + 1);
         const qsizetype span = random.bounded(4) == 0 ? random.bounded(20000) : random.bounded(30);
@@ -295,26 +301,26 @@ void TestMemo::undoAndRedo()
     MemoText model;
     model.setUtf8("one\ntwo");
     // Typing merges into one step; Enter and other edits are steps of their own.
-    MemoPos at = model.replace({0, 3}, {0, 3}, " a", true);
+    MemoPos at = model.replace({ 0, 3 }, { 0, 3 }, " a", true);
     at = model.replace(at, at, "b", true);
     at = model.replace(at, at, "\n");
-    model.replace({1, 0}, {1, 0}, "c", true);
+    model.replace({ 1, 0 }, { 1, 0 }, "c", true);
     QCOMPARE(model.utf8(), QByteArray("one ab\nc\ntwo"));
-    QCOMPARE(model.undo(), (MemoPos{1, 0}));
+    QCOMPARE(model.undo(), (MemoPos { 1, 0 }));
     QCOMPARE(model.utf8(), QByteArray("one ab\n\ntwo"));
-    QCOMPARE(model.undo(), (MemoPos{0, 6}));
-    QCOMPARE(model.undo(), (MemoPos{0, 3}));
+    QCOMPARE(model.undo(), (MemoPos { 0, 6 }));
+    QCOMPARE(model.undo(), (MemoPos { 0, 3 }));
     QCOMPARE(model.utf8(), QByteArray("one\ntwo"));
     QVERIFY(!model.canUndo());
-    QCOMPARE(model.redo(), (MemoPos{0, 6}));
-    QCOMPARE(model.redo(), (MemoPos{1, 0}));
+    QCOMPARE(model.redo(), (MemoPos { 0, 6 }));
+    QCOMPARE(model.redo(), (MemoPos { 1, 0 }));
     QCOMPARE(model.utf8(), QByteArray("one ab\n\ntwo"));
     // A multi-line removal comes back whole.
-    model.replace({0, 1}, {2, 1}, "");
+    model.replace({ 0, 1 }, { 2, 1 }, "");
     QCOMPARE(model.utf8(), QByteArray("owo"));
     model.undo();
     QCOMPARE(model.utf8(), QByteArray("one ab\n\ntwo"));
-    QCOMPARE(model.redo(), (MemoPos{0, 1}));
+    QCOMPARE(model.redo(), (MemoPos { 0, 1 }));
     QCOMPARE(model.utf8(), QByteArray("owo"));
 }
 
@@ -323,14 +329,14 @@ void TestMemo::columns_data()
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QList<int>>("startColumns"); // of each character, then the line's end
 
-    QTest::newRow("tab at the start") << QByteArray("\tx") << QList<int>{0, 8, 9};
-    QTest::newRow("tab after text") << QByteArray("abc\tx") << QList<int>{0, 1, 2, 3, 8, 9};
+    QTest::newRow("tab at the start") << QByteArray("\tx") << QList<int> { 0, 8, 9 };
+    QTest::newRow("tab after text") << QByteArray("abc\tx") << QList<int> { 0, 1, 2, 3, 8, 9 };
     QTest::newRow("tab right at a stop") << QByteArray("12345678\tx")
-                                         << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 16, 17};
-    QTest::newRow("two tabs") << QByteArray("\t\t") << QList<int>{0, 8, 16};
-    QTest::newRow("non-ASCII takes one cell") << QByteArray("\xc3\xa4\xc3\xb5") << QList<int>{0, 1, 2};
-    QTest::newRow("combining mark takes none") << QByteArray("e\xcc\x81x") << QList<int>{0, 1, 1, 2};
-    QTest::newRow("control character shown in one cell") << QByteArray("a\x01z") << QList<int>{0, 1, 2, 3};
+                                         << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 16, 17 };
+    QTest::newRow("two tabs") << QByteArray("\t\t") << QList<int> { 0, 8, 16 };
+    QTest::newRow("non-ASCII takes one cell") << QByteArray("\xc3\xa4\xc3\xb5") << QList<int> { 0, 1, 2 };
+    QTest::newRow("combining mark takes none") << QByteArray("e\xcc\x81x") << QList<int> { 0, 1, 1, 2 };
+    QTest::newRow("control character shown in one cell") << QByteArray("a\x01z") << QList<int> { 0, 1, 2, 3 };
 }
 
 void TestMemo::columns()
@@ -388,7 +394,7 @@ void TestMemo::typing()
     QTest::keyClicks(m_memo, QStringLiteral("ab "));
     QTest::sendKeyEvent(QTest::Click, m_memo, Qt::Key_Adiaeresis, QString::fromUtf8("\xc3\xa4"), {});
     QCOMPARE(m_memo->text(), QString::fromUtf8("ab \xc3\xa4"));
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{0, 5}));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 0, 5 }));
     QTest::keyClick(m_memo, Qt::Key_Left);
     QTest::keyClick(m_memo, Qt::Key_Left);
     QTest::keyClicks(m_memo, QStringLiteral("c"));
@@ -408,13 +414,13 @@ void TestMemo::typing()
 void TestMemo::backspaceJoinsAndEnterSplits()
 {
     m_memo->setText(QStringLiteral("first\nsecond"));
-    m_memo->setCursorPosition({1, 0});
+    m_memo->setCursorPosition({ 1, 0 });
     QTest::keyClick(m_memo, Qt::Key_Backspace);
     QCOMPARE(m_memo->text(), QStringLiteral("firstsecond"));
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{0, 5}));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 0, 5 }));
     QTest::keyClick(m_memo, Qt::Key_Return);
     QCOMPARE(m_memo->text(), QStringLiteral("first\nsecond"));
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{1, 0}));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 1, 0 }));
     QTest::keyClick(m_memo, Qt::Key_Right);
     QTest::keyClick(m_memo, Qt::Key_Enter); // the keypad's Enter as well
     QCOMPARE(m_memo->text(), QStringLiteral("first\ns\necond"));
@@ -426,7 +432,7 @@ void TestMemo::backspaceJoinsAndEnterSplits()
 void TestMemo::shiftSelectionReplacedByTyping()
 {
     m_memo->setText(QStringLiteral("one two\nthree"));
-    m_memo->setCursorPosition({0, 4});
+    m_memo->setCursorPosition({ 0, 4 });
     QTest::keyClick(m_memo, Qt::Key_Down, Qt::ShiftModifier);
     QCOMPARE(m_memo->selectedText(), QStringLiteral("two\nthre"));
     QTest::keyClick(m_memo, Qt::Key_Right, Qt::ShiftModifier);
@@ -447,11 +453,11 @@ void TestMemo::shiftSelectionReplacedByTyping()
 void TestMemo::pasteMultiLine()
 {
     m_memo->setText(QStringLiteral("head tail"));
-    m_memo->setSelection({0, 4}, {0, 5});
+    m_memo->setSelection({ 0, 4 }, { 0, 5 });
     QGuiApplication::clipboard()->setText(QStringLiteral("1\r\n2\r3\n"));
     QTest::keyClick(m_memo, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(m_memo->text(), QStringLiteral("head1\n2\n3\ntail"));
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{3, 0}));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 3, 0 }));
     QTest::keyClick(m_memo, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(m_memo->text(), QStringLiteral("head tail"));
 }
@@ -459,7 +465,7 @@ void TestMemo::pasteMultiLine()
 void TestMemo::cutAndCopy()
 {
     m_memo->setText(QString::fromUtf8("\xc3\xb5un\xf0\x9f\x98\x80 x"));
-    m_memo->setSelection({0, 0}, {0, 8});
+    m_memo->setSelection({ 0, 0 }, { 0, 8 });
     QTest::keyClick(m_memo, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("\xc3\xb5un\xf0\x9f\x98\x80"));
     QTest::keyClick(m_memo, Qt::Key_Right);
@@ -475,52 +481,52 @@ void TestMemo::mouseClickDragAndDoubleClick()
     QWidget *view = m_memo->viewport();
     const auto at = [&](MemoPos pos) { return m_memo->cursorRect(pos).center(); };
 
-    QTest::mouseClick(view, Qt::LeftButton, {}, at({0, 8}));
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{0, 8}));
-    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, at({1, 3}));
+    QTest::mouseClick(view, Qt::LeftButton, {}, at({ 0, 8 }));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 0, 8 }));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, at({ 1, 3 }));
     QCOMPARE(m_memo->selectedText(), QStringLiteral("ta_2 gamma\nsec"));
 
-    QTest::mousePress(view, Qt::LeftButton, {}, at({0, 2}));
-    QTest::mouseMove(view, at({1, 6}));
-    QTest::mouseRelease(view, Qt::LeftButton, {}, at({1, 6}));
+    QTest::mousePress(view, Qt::LeftButton, {}, at({ 0, 2 }));
+    QTest::mouseMove(view, at({ 1, 6 }));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at({ 1, 6 }));
     QCOMPARE(m_memo->selectedText(), QStringLiteral("pha beta_2 gamma\nsecond"));
 
-    QTest::mouseDClick(view, Qt::LeftButton, {}, at({0, 9}));
+    QTest::mouseDClick(view, Qt::LeftButton, {}, at({ 0, 9 }));
     QCOMPARE(m_memo->selectedText(), QStringLiteral("beta_2"));
     // A click past the end of a line puts the caret at its end.
-    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() - 5, at({1, 0}).y()));
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{1, 11}));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() - 5, at({ 1, 0 }).y()));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 1, 11 }));
     QVERIFY(!m_memo->hasSelection());
 }
 
 void TestMemo::verticalMovesKeepColumn()
 {
     m_memo->setText(QStringLiteral("0123456789\nab\n\tx\n0123456789"));
-    m_memo->setCursorPosition({0, 5});
+    m_memo->setCursorPosition({ 0, 5 });
     QTest::keyClick(m_memo, Qt::Key_Down);
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{1, 2})); // short line: its end
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 1, 2 })); // short line: its end
     QTest::keyClick(m_memo, Qt::Key_Down);
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{2, 0})); // cell 5 lies in the tab
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 2, 0 })); // cell 5 lies in the tab
     QTest::keyClick(m_memo, Qt::Key_Down);
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{3, 5})); // the column comes back
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 3, 5 })); // the column comes back
     QTest::keyClick(m_memo, Qt::Key_Down);
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{3, 10})); // the last line: its end
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 3, 10 })); // the last line: its end
     QTest::keyClick(m_memo, Qt::Key_Home, Qt::ControlModifier);
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{0, 0}));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 0, 0 }));
     QTest::keyClick(m_memo, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{3, 10}));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 3, 10 }));
     QCOMPARE(m_memo->selectedText(), m_memo->text());
     QTest::keyClick(m_memo, Qt::Key_Left, Qt::ControlModifier);
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{3, 0}));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 3, 0 }));
     QTest::keyClick(m_memo, Qt::Key_Left, Qt::ControlModifier);
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{2, 2}));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 2, 2 }));
 }
 
 void TestMemo::equalTextKeepsCaretAndScroll()
 {
     QByteArray text = numberedLines(500);
     m_memo->setUtf8Text(text);
-    m_memo->setCursorPosition({300, 4});
+    m_memo->setCursorPosition({ 300, 4 });
     const int top = m_memo->verticalScrollBar()->value();
     QVERIFY(top > 0);
     QTest::keyClicks(m_memo, QStringLiteral("X"));
@@ -529,13 +535,13 @@ void TestMemo::equalTextKeepsCaretAndScroll()
     m_memo->setUtf8Text(text); // CR LF again: the same text
     m_memo->setText(m_memo->text());
     m_memo->setUtf8Text(m_memo->utf8Text());
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{300, 4}));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 300, 4 }));
     QCOMPARE(m_memo->verticalScrollBar()->value(), top);
     QTest::keyClick(m_memo, Qt::Key_Z, Qt::ControlModifier); // the history is still there
     QCOMPARE(m_memo->document().line(300), QByteArrayView("lineX 300"));
 
     m_memo->setUtf8Text(text + "more");
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{0, 0}));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 0, 0 }));
     QCOMPARE(m_memo->verticalScrollBar()->value(), 0);
 }
 
@@ -562,14 +568,16 @@ void TestMemo::tabMovesFocusCtrlTabPassesOn()
 void TestMemo::inputMethodCommit()
 {
     m_memo->setText(QStringLiteral("ab"));
-    m_memo->setCursorPosition({0, 1});
+    m_memo->setCursorPosition({ 0, 1 });
     QInputMethodEvent preedit(QStringLiteral("~"), {});
     QApplication::sendEvent(m_memo, &preedit);
     QCOMPARE(m_memo->text(), QStringLiteral("ab"));
     QInputMethodEvent commit;
     commit.setCommitString(QString::fromUtf8("\xc3\xb5"));
     QApplication::sendEvent(m_memo, &commit);
-    QCOMPARE(m_memo->text(), QString::fromUtf8("a\xc3\xb5" "b"));
+    QCOMPARE(m_memo->text(),
+        QString::fromUtf8("a\xc3\xb5"
+                          "b"));
     const QWidget *widget = m_memo;
     QCOMPARE(widget->inputMethodQuery(Qt::ImSurroundingText).toString(), m_memo->text());
     QCOMPARE(widget->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
@@ -584,11 +592,12 @@ void TestMemo::contextMenu()
         if (!action->isSeparator())
             captions << action->text() + (action->isEnabled() ? u'+' : u'-');
     }
-    QCOMPARE(captions, (QStringList{QStringLiteral("&Undo-"), QStringLiteral("&Redo-"), QStringLiteral("Cu&t-"),
-                                    QStringLiteral("&Copy-"), QStringLiteral("&Paste+"), QStringLiteral("Delete-"),
-                                    QStringLiteral("Select All+")}));
+    QCOMPARE(captions,
+        (QStringList { QStringLiteral("&Undo-"), QStringLiteral("&Redo-"), QStringLiteral("Cu&t-"),
+            QStringLiteral("&Copy-"), QStringLiteral("&Paste+"), QStringLiteral("Delete-"),
+            QStringLiteral("Select All+") }));
 
-    m_memo->setSelection({0, 4}, {0, 8});
+    m_memo->setSelection({ 0, 4 }, { 0, 8 });
     menu.reset(m_memo->createStandardContextMenu());
     QList<QAction *> actions = menu->actions();
     const auto find = [&](const QString &text) {
@@ -615,7 +624,7 @@ void TestMemo::longLineScrollsSideways()
     QScrollBar *h = m_memo->horizontalScrollBar();
     QVERIFY(h->maximum() > m_memo->viewport()->width());
     QTest::keyClick(m_memo, Qt::Key_End);
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{0, line.size()}));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 0, line.size() }));
     QVERIFY(h->value() > 0);
     const QRect caret = m_memo->cursorRect(m_memo->cursorPosition());
     QVERIFY(m_memo->viewport()->rect().contains(caret.topLeft()));
@@ -632,7 +641,7 @@ void TestMemo::largeTextNavigationAndEdits()
     m_memo->setUtf8Text(text);
     QCOMPARE(m_memo->document().lineCount(), 200001);
     QTest::keyClick(m_memo, Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(m_memo->cursorPosition(), (MemoPos{200000, 0}));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 200000, 0 }));
     QCOMPARE(m_memo->verticalScrollBar()->value(), m_memo->verticalScrollBar()->maximum());
     QTest::keyClick(m_memo, Qt::Key_PageUp);
     QVERIFY(m_memo->cursorPosition().line < 200000);
@@ -643,7 +652,7 @@ void TestMemo::largeTextNavigationAndEdits()
     QCOMPARE(m_memo->document().line(mark.line + 1), QByteArrayView("new"));
     QCOMPARE(m_memo->document().lineCount(), 200002);
     // Select from the middle to the top and delete: the rest stays in order.
-    m_memo->setSelection({100000, 0}, {0, 0});
+    m_memo->setSelection({ 100000, 0 }, { 0, 0 });
     QTest::keyClick(m_memo, Qt::Key_Delete);
     QCOMPARE(m_memo->document().lineCount(), 100002);
     QCOMPARE(m_memo->document().line(0), QByteArrayView("line 100000"));
