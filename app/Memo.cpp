@@ -31,6 +31,50 @@ CharClass classOf(char32_t c)
     return CharClass::Other;
 }
 
+// Word moves work on the bytes of one line, so that a line of many megabytes (a packed file's
+// base64 is one word) is crossed in one quick pass.
+CharClass classAt(QByteArrayView line, qsizetype at)
+{
+    const char *p = line.data() + at;
+    return classOf(MemoColumns::decode(p, line.data() + line.size()));
+}
+
+bool isContinuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+}
+
+qsizetype previousStart(QByteArrayView line, qsizetype at)
+{
+    --at;
+    while (at > 0 && isContinuation(line[at]))
+        --at;
+    return at;
+}
+
+// The end of the run of characters of class c that starts at `at`.
+qsizetype runEnd(QByteArrayView line, qsizetype at, CharClass c)
+{
+    while (at < line.size() && classAt(line, at) == c) {
+        ++at;
+        while (at < line.size() && isContinuation(line[at]))
+            ++at;
+    }
+    return at;
+}
+
+// The start of the run of characters of class c that ends at `at`.
+qsizetype runStart(QByteArrayView line, qsizetype at, CharClass c)
+{
+    while (at > 0) {
+        const qsizetype before = previousStart(line, at);
+        if (classAt(line, before) != c)
+            break;
+        at = before;
+    }
+    return at;
+}
+
 bool typable(const QKeyEvent *event)
 {
     const QString text = event->text();
@@ -329,57 +373,34 @@ void Memo::restartBlink()
 
 MemoPos Memo::wordEdge(MemoPos from, bool forward) const
 {
-    const QByteArrayView bytes = m_text.line(from.line);
-    const auto classAt = [&](qsizetype at) {
-        const char *p = bytes.data() + at;
-        return classOf(MemoColumns::decode(p, bytes.data() + bytes.size()));
-    };
-    MemoPos pos = from;
+    const QByteArrayView line = m_text.line(from.line);
+    qsizetype at = from.column;
     if (forward) {
-        if (pos.column >= bytes.size())
-            return m_text.nextChar(pos);
-        const CharClass start = classAt(pos.column);
-        while (pos.column < bytes.size() && classAt(pos.column) == start)
-            pos = m_text.nextChar(pos);
-        while (pos.column < bytes.size() && classAt(pos.column) == CharClass::Space)
-            pos = m_text.nextChar(pos);
-        return pos;
+        if (at >= line.size())
+            return m_text.nextChar(from);
+        at = runEnd(line, at, classAt(line, at));
+        at = runEnd(line, at, CharClass::Space);
+        return { from.line, at };
     }
-    if (pos.column == 0)
-        return m_text.previousChar(pos);
-    const auto classBefore = [&](MemoPos at) { return classAt(m_text.previousChar(at).column); };
-    while (pos.column > 0 && classBefore(pos) == CharClass::Space)
-        pos = m_text.previousChar(pos);
-    if (pos.column == 0)
-        return pos;
-    const CharClass start = classBefore(pos);
-    while (pos.column > 0 && classBefore(pos) == start)
-        pos = m_text.previousChar(pos);
-    return pos;
+    if (at == 0)
+        return m_text.previousChar(from);
+    at = runStart(line, at, CharClass::Space);
+    if (at > 0)
+        at = runStart(line, at, classAt(line, previousStart(line, at)));
+    return { from.line, at };
 }
 
 void Memo::selectWordAt(MemoPos pos)
 {
-    const QByteArrayView bytes = m_text.line(pos.line);
-    if (bytes.isEmpty()) {
+    const QByteArrayView line = m_text.line(pos.line);
+    if (line.isEmpty()) {
         setCaret(pos, false);
         return;
     }
-    if (pos.column >= bytes.size())
-        pos = m_text.previousChar(pos);
-    const auto classAt = [&](MemoPos at) {
-        const char *p = bytes.data() + at.column;
-        return classOf(MemoColumns::decode(p, bytes.data() + bytes.size()));
-    };
-    const CharClass word = classAt(pos);
-    MemoPos from = pos;
-    while (from.column > 0 && classAt(m_text.previousChar(from)) == word)
-        from = m_text.previousChar(from);
-    MemoPos to = pos;
-    while (to.column < bytes.size() && classAt(to) == word)
-        to = m_text.nextChar(to);
-    m_anchor = from;
-    setCaret(to, true);
+    const qsizetype at = pos.column < line.size() ? pos.column : previousStart(line, pos.column);
+    const CharClass word = classAt(line, at);
+    m_anchor = { pos.line, runStart(line, at, word) };
+    setCaret({ pos.line, runEnd(line, at, word) }, true);
 }
 
 MemoPos Memo::moved(MemoPos from, Move move) const
