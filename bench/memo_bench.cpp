@@ -248,8 +248,9 @@ void runLoad(qsizetype megabytes)
     const QByteArray &xml = doc.xml();
     clock.mark("serialize");
     memo.setUtf8Text(xml);
+    clock.mark("show_set");
     memo.grab();
-    clock.mark("show");
+    clock.mark("show_paint");
 }
 
 QMap<QString, double> runPart(const QString &part, qsizetype megabytes)
@@ -337,9 +338,11 @@ int main(int argc, char *argv[])
     out << "\nMemo on one line of 30 MB (ms): set + paint " << v(ours, "long_set_paint") << ", End "
         << v(ours, "long_end") << ", type at end " << v(ours, "long_type_end") << ", type again "
         << v(ours, "long_type_again") << ", Home " << v(ours, "long_home") << "\n";
-    const double loadPath = v(load, "parse") + v(load, "serialize") + v(load, "show");
+    const double show = v(load, "show_set") + v(load, "show_paint");
+    const double loadPath = v(load, "parse") + v(load, "serialize") + show;
     out << "\nloading the file into mXML (ms): parse " << v(load, "parse") << ", serialize " << v(load, "serialize")
-        << ", memo set + paint " << v(load, "show") << ", total " << loadPath << "; xmllint --format "
-        << v(load, "xmllint") << " (ratio " << QString::number(loadPath / v(load, "xmllint"), 'f', 2) << ")\n";
+        << ", memo set " << v(load, "show_set") << " + paint " << v(load, "show_paint") << ", total " << loadPath
+        << "; xmllint --format " << v(load, "xmllint") << " (ratio "
+        << QString::number(loadPath / v(load, "xmllint"), 'f', 2) << ")\n";
     return 0;
 }
