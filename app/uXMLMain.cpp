@@ -216,19 +216,19 @@ void TfXMLMain::runPageWork(int index)
 void TfXMLMain::transformPage()
 {
     // Both texts are parsed afresh; a parse failure goes to the error box and leaves mRes.
-    const XmlDocument source = XmlDocument::parseText(mXML->text().toUtf8());
-    XmlDocument stylesheet = XmlDocument::parseStylesheetText(mXSL->text().toUtf8(), m_xslFileName);
-    QString result;
+    const XmlDocument source = XmlDocument::parseText(mXML->utf8Text());
+    XmlDocument stylesheet = XmlDocument::parseStylesheetText(mXSL->utf8Text(), m_xslFileName);
+    QByteArray result;
     try {
-        result = QString::fromUtf8(transformDocument(source, std::move(stylesheet)));
+        result = transformDocument(source, std::move(stylesheet));
     } catch (const Error &e) {
-        result = e.message();
+        result = e.message().toUtf8();
     } catch (const std::bad_alloc &) {
-        result = QStringLiteral("Out of memory");
+        result = "Out of memory";
     } catch (const std::exception &e) {
-        result = QString::fromUtf8(e.what());
+        result = e.what();
     }
-    mRes->setText(result);
+    mRes->setUtf8Text(result);
 }
 
 void TfXMLMain::bbtnLoadXMLClick()
@@ -244,7 +244,7 @@ void TfXMLMain::bbtnLoadXMLClick()
         XMLDoc.setActive(false);
         XMLDoc.setFileName(name);
         XMLDoc.setActive(true);
-        mXML->setText(QString::fromUtf8(XMLDoc.xml()));
+        mXML->setUtf8Text(XMLDoc.xml());
     });
 }
 
@@ -262,7 +262,7 @@ void TfXMLMain::bbtnLoadXSLClick()
 
 void TfXMLMain::bbtnVormindaClick()
 {
-    guarded(this, [&] { mXML->setText(QString::fromUtf8(XMLDoc.xml())); });
+    guarded(this, [&] { mXML->setUtf8Text(XMLDoc.xml()); });
 }
 
 void TfXMLMain::bbtnSaveClick()
