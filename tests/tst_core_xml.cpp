@@ -55,6 +55,8 @@ class TestXml : public QObject
 private slots:
     void parseErrorForm_data();
     void parseErrorForm();
+    void validityErrorsDoNotEndParse_data();
+    void validityErrorsDoNotEndParse();
     void whiteSpaceRule_data();
     void whiteSpaceRule();
     void externalEntityIsNotFetched();
@@ -112,6 +114,44 @@ void TestXml::parseErrorForm()
     QVERIFY(parts[2].size() <= 40);
     if (!source.isNull())
         QCOMPARE(parts[2], source);
+}
+
+// Documents are not validated: a well-formed document that breaks validity rules loads, and its
+// serialized text (what the memo shows) parses again.
+void TestXml::validityErrorsDoNotEndParse_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("serializedPart");
+
+    QTest::newRow("element declared twice")
+        << QByteArray("<!DOCTYPE r [<!ELEMENT r ANY><!ELEMENT r ANY>]><r/>") << QByteArray("<r/>");
+    QTest::newRow("duplicate ID")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST e id ID #IMPLIED>]><r><e id='x'/><e id='x'/></r>")
+        << QByteArray("<e id=\"x\"/>");
+    QTest::newRow("two ID attributes on one element")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST r a ID #IMPLIED b ID #IMPLIED>]><r/>") << QByteArray("<r/>");
+    QTest::newRow("repeated enumeration token")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST r a (x|x) #IMPLIED>]><r/>") << QByteArray("<!ATTLIST r a (x");
+    QTest::newRow("IDREF default that is no Name keeps its value")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST r a IDREF '1bad'>]><r/>")
+        << QByteArray("<!ATTLIST r a IDREF \"1bad\">");
+    QTest::newRow("fixed NMTOKEN default with a blank keeps its value")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST r p:a NMTOKEN #FIXED 'a b'>]><r xmlns:p='urn:p'/>")
+        << QByteArray("<!ATTLIST r p:a NMTOKEN #FIXED \"a b\">");
+}
+
+void TestXml::validityErrorsDoNotEndParse()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, serializedPart);
+    QByteArray serialized;
+    try {
+        serialized = XmlDocument::parseText(text).serialize();
+        QCOMPARE(XmlDocument::parseText(serialized).serialize(), serialized);
+    } catch (const ParseError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QVERIFY2(serialized.contains(serializedPart), serialized.constData());
 }
 
 void TestXml::whiteSpaceRule_data()

@@ -41,10 +41,14 @@ int g_refusedEntityLoads = 0;
 
 // What one parse collects from libxml2's callbacks; reported after the parser returns.
 struct ParseState {
-    bool failed = false;
+    bool failed = false; // an error that makes the document not well-formed
     QByteArray reason;
     int line = 0;
     QByteArray lineText;
+    bool hasFirstError = false; // the first error of any kind, for a message when nothing else explains
+    QByteArray firstReason;
+    int firstLine = 0;
+    QByteArray firstLineText;
 };
 thread_local ParseState *t_parse = nullptr;
 
@@ -89,17 +93,38 @@ QByteArray currentLineText(const xmlParserCtxt *ctxt)
     return QByteArray(reinterpret_cast<const char *>(start), stop - start);
 }
 
+// Only well-formedness errors end a parse. The parser also reports validity errors (a repeated
+// element declaration, a bad attribute default, a duplicate ID) at error level even though it does
+// not validate; a document with those is well-formed and loads.
+bool endsParse(const xmlError *error)
+{
+    return error->level == XML_ERR_FATAL || error->domain == XML_FROM_NAMESPACE || error->domain == XML_FROM_IO;
+}
+
 void onStructuredError(void *, xmlError *error)
 {
-    if (!t_parse || !error || error->level < XML_ERR_ERROR || t_parse->failed)
+    if (!t_parse || !error || error->level < XML_ERR_ERROR)
         return;
-    t_parse->failed = true;
-    t_parse->reason = QByteArray(error->message ? error->message : "Unknown parse error").trimmed();
-    t_parse->line = error->line;
+    const bool ends = endsParse(error);
+    if (ends ? t_parse->failed : t_parse->hasFirstError)
+        return;
+    const QByteArray reason = QByteArray(error->message ? error->message : "Unknown parse error").trimmed();
     const bool fromParser = error->domain == XML_FROM_PARSER || error->domain == XML_FROM_NAMESPACE
                             || error->domain == XML_FROM_IO || error->domain == XML_FROM_DTD;
-    if (fromParser && error->ctxt)
-        t_parse->lineText = currentLineText(static_cast<const xmlParserCtxt *>(error->ctxt));
+    const QByteArray lineText = fromParser && error->ctxt
+                                    ? currentLineText(static_cast<const xmlParserCtxt *>(error->ctxt))
+                                    : QByteArray();
+    if (ends) {
+        t_parse->failed = true;
+        t_parse->reason = reason;
+        t_parse->line = error->line;
+        t_parse->lineText = lineText;
+    } else {
+        t_parse->hasFirstError = true;
+        t_parse->firstReason = reason;
+        t_parse->firstLine = error->line;
+        t_parse->firstLineText = lineText;
+    }
 }
 
 // A document that declares entities gives up the relaxed limits, so that libxml2's guard
@@ -110,6 +135,30 @@ void onEntityDecl(void *ctx, const xmlChar *name, int type, const xmlChar *publi
     auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
     ctxt->options &= ~XML_PARSE_HUGE;
     xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+}
+
+// An attribute default that does not fit its declared type (an IDREF default that is no Name) is
+// only a validity error, but libxml2 drops the value from the declaration and would then
+// serialize "<!ATTLIST e a IDREF>", which no parser reads back. The declaration keeps its value.
+void onAttributeDecl(void *ctx, const xmlChar *elem, const xmlChar *fullname, int type, int def,
+                     const xmlChar *defaultValue, xmlEnumerationPtr tree)
+{
+    auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
+    xmlSAX2AttributeDecl(ctx, elem, fullname, type, def, defaultValue, tree); // takes tree
+    if (!defaultValue || !ctxt->myDoc || (def != XML_ATTRIBUTE_NONE && def != XML_ATTRIBUTE_FIXED))
+        return;
+    xmlDtd *dtd = ctxt->inSubset == 2 ? ctxt->myDoc->extSubset : ctxt->myDoc->intSubset;
+    if (!dtd)
+        return;
+    xmlChar *prefix = nullptr;
+    xmlChar *name = xmlSplitQName(ctxt, fullname, &prefix);
+    xmlAttribute *decl = name ? xmlGetDtdQAttrDesc(dtd, elem, name, prefix) : nullptr;
+    xmlFree(name);
+    xmlFree(prefix);
+    if (!decl || decl->defaultValue || decl->def != xmlAttributeDefault(def))
+        return;
+    decl->defaultValue = dtd->doc && dtd->doc->dict ? xmlDictLookup(dtd->doc->dict, defaultValue, -1)
+                                                    : xmlStrdup(defaultValue);
 }
 
 // Our own documents never load external entities or DTDs; documents that the stylesheet
@@ -130,6 +179,7 @@ ParserCtxtPtr newParserContext()
         throw std::bad_alloc();
     ctxt->sax->serror = onStructuredError;
     ctxt->sax->entityDecl = onEntityDecl;
+    ctxt->sax->attributeDecl = onAttributeDecl;
     ctxt->sax->warning = nullptr;
     ctxt->sax->error = nullptr;
     ctxt->sax->fatalError = nullptr;
@@ -142,6 +192,24 @@ ParserCtxtPtr newParserContext()
                          .arg(QString::fromUtf8(reason))
                          .arg(line)
                          .arg(QString::fromUtf8(lineText).left(40)));
+}
+
+// Raises the parse error when the parser judged the document not well-formed (namespace
+// well-formedness included) or gave no document.
+void checkParsed(const xmlDoc *doc, const xmlParserCtxt *ctxt, ParseState &state, const char *noDocument)
+{
+    if (doc && !state.failed && ctxt->wellFormed && ctxt->nsWellFormed)
+        return;
+    if (!state.failed) {
+        if (state.hasFirstError) {
+            state.reason = state.firstReason;
+            state.line = state.firstLine;
+            state.lineText = state.firstLineText;
+        } else {
+            state.reason = doc ? "The document is not well-formed" : noDocument;
+        }
+    }
+    throwParseError(state.reason, state.line, state.lineText);
 }
 
 bool isXmlSpace(xmlChar c)
@@ -293,11 +361,7 @@ XmlDocument XmlDocument::parseFile(const QString &path)
         doc.reset(xmlCtxtReadIO(ctxt.get(), readFileInput, closeFileInput, &input, url.constData(), nullptr,
                                 kParseOptions));
     }
-    if (!doc || state.failed || !ctxt->wellFormed) {
-        if (!state.failed)
-            state.reason = doc ? "The document is not well-formed" : "The file could not be read";
-        throwParseError(state.reason, state.line, state.lineText);
-    }
+    checkParsed(doc.get(), ctxt.get(), state, "The file could not be read");
     if (!xmlDocGetRootElement(doc.get()))
         throwParseError("The document has no root element", 0, {});
     const int depth = stripWhiteSpaceText(doc.get(), true);
@@ -336,11 +400,7 @@ XmlDocument XmlDocument::parseMemory(const QByteArray &utf8, const QString &base
                                     url.isEmpty() ? nullptr : url.constData(), "UTF-8",
                                     kParseOptions | XML_PARSE_IGNORE_ENC));
     }
-    if (!doc || state.failed || !ctxt->wellFormed) {
-        if (!state.failed)
-            state.reason = "The document is not well-formed";
-        throwParseError(state.reason, state.line, state.lineText);
-    }
+    checkParsed(doc.get(), ctxt.get(), state, "The document is not well-formed");
     if (!xmlDocGetRootElement(doc.get()))
         throwParseError("The document has no root element", 0, {});
     const int depth = stripWhiteSpaceText(doc.get(), stripWhiteSpace);
