@@ -1,0 +1,75 @@
+// Writes the seed corpora of the fuzz harnesses: small well-formed documents in the forms the
+// program meets (declarations, encodings, DTDs, namespaces, packed files), for the transform
+// harness each document once per stylesheet.
+//
+//   fuzz_make_seeds OUTDIR   -> OUTDIR/<harness>/<n>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+std::vector<QByteArray> documents()
+{
+    std::vector<QByteArray> docs = {
+        "<r/>",
+        "<?xml version=\"1.0\"?>\n<r a=\"1\" b='2'>text</r>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<r>\r\n  <i n=\"1\">\xc3\xb5\xc3\xa4</i>\r\n  <i n=\"2\"/>\r\n</r>\r\n",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a='\xe4'>\xf5</r>",
+        "<?xml version=\"1.0\" encoding=\"windows-1257\"?><r>\xf5\xf0\xde</r>",
+        "<!-- c --><?pi data?><r><![CDATA[ <x> & ]]><!--in--><?p q?></r><!--after-->",
+        "<!DOCTYPE r [<!ENTITY e 'v&#38;'><!ENTITY f '&e;&e;'><!ATTLIST r a CDATA 'd' id ID #IMPLIED>]><r>&f;&#x41;&lt;</r>",
+        "<!DOCTYPE r [<!ELEMENT r (a|b)*><!ELEMENT a EMPTY><!ELEMENT b (#PCDATA)><!NOTATION n SYSTEM 'x'>"
+        "<!ENTITY % p 'x'><!ENTITY u SYSTEM 'u.bin' NDATA n>]><r><a/><b>t</b></r>",
+        "<r xmlns='urn:d' xmlns:p='urn:p'><p:a p:x='1'/><b xmlns=''/></r>",
+        "<r xml:space='preserve'> <a> </a><b xml:space='default'> </b></r>",
+        "<r xml:lang='et'><a id='a1'>one two, three</a><b>3</b><b>4.5</b><c ref='a1'/></r>",
+        "<CompressedData>eJyzKbKzybQrSEzOTk2x0c+0s9EvsgMARPgGZQ==</CompressedData>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CompressedData>\n eJyzKbKzybQrSEzOTk2x0c+0s9EvsgMARPgGZQ==\n</CompressedData>",
+        "<a><b><c><d><e><f><g><h>deep</h></g></f></e></d></c></b></a>",
+        "<r>a<b>b</b>c<b/>d</r>",
+        "<r a='&quot;&apos;&amp;&lt;&gt;' b='\t\n'/>",
+    };
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+    docs.push_back(utf16(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>\u00e4</r>")));
+    QStringEncoder utf16be(QStringConverter::Utf16BE);
+    docs.push_back(utf16be(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>")));
+    return docs;
+}
+
+bool write(const QString &dir, int n, const QByteArray &bytes)
+{
+    QFile file(dir + QStringLiteral("/seed-%1").arg(n, 3, 10, QLatin1Char('0')));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_make_seeds OUTDIR\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const auto docs = documents();
+    bool ok = true;
+    const QString parseDir = out + QStringLiteral("/fuzz_parse");
+    const QString transformDir = out + QStringLiteral("/fuzz_transform");
+    ok = QDir().mkpath(parseDir) && QDir().mkpath(transformDir);
+    int n = 0, t = 0;
+    for (const QByteArray &doc : docs) {
+        ok = write(parseDir, n++, doc) && ok;
+        for (char sheet = 0; sheet < 6; ++sheet)
+            ok = write(transformDir, t++, QByteArray(1, sheet) + doc) && ok;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "could not write the seeds under %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
