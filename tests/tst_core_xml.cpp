@@ -61,7 +61,8 @@ private slots:
     void whiteSpaceRule();
     void externalEntityIsNotFetched();
     void entityExpansionBombFails();
-    void internalEntitiesAreSubstituted();
+    void internalSubsetApplies_data();
+    void internalSubsetApplies();
     void deepNestingParsesAndTransforms();
     void fileEncodings_data();
     void fileEncodings();
@@ -212,10 +213,33 @@ void TestXml::entityExpansionBombFails()
     QVERIFY(!parseErrorOf(text).isEmpty());
 }
 
-void TestXml::internalEntitiesAreSubstituted()
+// What the internal subset declares is applied: entities substituted, attribute defaults supplied
+// (also to the transformation, which sees the attribute).
+void TestXml::internalSubsetApplies_data()
 {
-    QCOMPARE(serializedBody("<!DOCTYPE r [<!ENTITY who 'world'>]><r>hello &who;</r>"),
-             QByteArray("<!DOCTYPE r [\n<!ENTITY who \"world\">\n]>\n<r>hello world</r>\n"));
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("serialized");
+    QTest::addColumn<QByteArray>("attributeA");
+
+    QTest::newRow("entity substituted")
+        << QByteArray("<!DOCTYPE r [<!ENTITY who 'world'>]><r>hello &who;</r>")
+        << QByteArray("<!DOCTYPE r [\n<!ENTITY who \"world\">\n]>\n<r>hello world</r>\n") << QByteArray();
+    QTest::newRow("attribute default supplied")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST r a CDATA 'dflt'>]><r/>")
+        << QByteArray("<!DOCTYPE r [\n<!ATTLIST r a CDATA \"dflt\">\n]>\n<r a=\"dflt\"/>\n") << QByteArray("dflt");
+    QTest::newRow("given attribute wins over the default")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST r a CDATA #FIXED 'f'>]><r a='f'/>")
+        << QByteArray("<!DOCTYPE r [\n<!ATTLIST r a CDATA #FIXED \"f\">\n]>\n<r a=\"f\"/>\n") << QByteArray("f");
+}
+
+void TestXml::internalSubsetApplies()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, serialized);
+    QFETCH(QByteArray, attributeA);
+    QCOMPARE(serializedBody(text), serialized);
+    const QByteArray xsl = stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='*/@a'/></xsl:template>");
+    QCOMPARE(transformTexts(text, xsl, {}), attributeA);
 }
 
 void TestXml::deepNestingParsesAndTransforms()

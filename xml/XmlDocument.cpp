@@ -32,9 +32,12 @@ void XmlDocFree::operator()(_xmlDoc *doc) const noexcept
 
 namespace {
 
-// Settings of every parse: internal entities substituted, no network, documents of any size
-// and depth. Entity expansion bombs stay guarded: see onEntityDecl.
-constexpr int kParseOptions = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_BIG_LINES;
+// Settings of every parse: internal entities substituted, attribute defaults of the internal
+// subset supplied (as XML requires of every processor), no network, documents of any size and
+// depth. The external subset that DTDATTR would read is refused by entityLoader. Entity expansion
+// bombs stay guarded: see onEntityDecl.
+constexpr int kParseOptions
+    = XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_BIG_LINES;
 
 xmlExternalEntityLoader g_defaultLoader = nullptr;
 int g_refusedEntityLoads = 0;
