@@ -97,6 +97,9 @@ void TestXml::parseErrorForm_data()
     QTest::newRow("non-ASCII line counts characters")
         << QByteArray("<r>\n<\xc3\xb5 a='\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4'></x></r>")
         << 2 << QString::fromUtf8("<\xc3\xb5 a='") + QString(34, QChar(0xe4));
+    QTest::newRow("character beyond the BMP is not cut in half")
+        << QByteArray("<r>\n<x>" + QByteArray(35, 'z') + QByteArray("\xf0\x98\x98\x98").repeated(3) + "</r>") << 2
+        << QString::fromUtf8("<x>" + QByteArray(35, 'z') + QByteArray("\xf0\x98\x98\x98").repeated(2));
     QTest::newRow("undeclared prefix") << QByteArray("<r><p:x/></r>") << 1 << QStringLiteral("<r><p:x/></r>");
     QTest::newRow("invalid UTF-8 byte") << QByteArray("<r>\n\xff</r>") << 2 << QString();
 }
@@ -112,7 +115,7 @@ void TestXml::parseErrorForm()
     QCOMPARE(parts.size(), 3);
     QVERIFY2(!parts[0].isEmpty(), qPrintable(message));
     QCOMPARE(parts[1], QStringLiteral("Line: %1").arg(line));
-    QVERIFY(parts[2].size() <= 40);
+    QVERIFY(parts[2].toUcs4().size() <= 40); // characters, not UTF-16 units
     if (!source.isNull())
         QCOMPARE(parts[2], source);
 }

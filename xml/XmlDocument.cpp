@@ -12,12 +12,14 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
+#include <libxslt/documents.h>
 #include <libxslt/security.h>
 #include <libxslt/xslt.h>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <unistd.h>
@@ -40,7 +42,7 @@ constexpr int kParseOptions
     = XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_BIG_LINES;
 
 xmlExternalEntityLoader g_defaultLoader = nullptr;
-int g_refusedEntityLoads = 0;
+std::atomic<int> g_refusedEntityLoads{0};
 
 // What one parse collects from libxml2's callbacks; reported after the parser returns.
 struct ParseState {
@@ -164,8 +166,9 @@ void onAttributeDecl(void *ctx, const xmlChar *elem, const xmlChar *fullname, in
                                                     : xmlStrdup(defaultValue);
 }
 
-// Our own documents never load external entities or DTDs; documents that the stylesheet
-// processor loads for document() and imports go on loading local files, never the network.
+// No document loads external entities or DTDs: ours are parsed inside a ParseScope, and so are the
+// documents a stylesheet loads (stylesheetDocLoader). Anything else that libxml2 loads on its own
+// stays local.
 xmlParserInputPtr entityLoader(const char *url, const char *id, xmlParserCtxtPtr ctxt)
 {
     if (t_parse) {
@@ -173,6 +176,40 @@ xmlParserInputPtr entityLoader(const char *url, const char *id, xmlParserCtxtPtr
         return nullptr;
     }
     return xmlNoNetExternalEntityLoader(url, id, ctxt);
+}
+
+// Documents that a stylesheet loads (document(), xsl:import, xsl:include) are read with the same
+// settings as ours: the named local file is read, and no DTD or entity it refers to. libxslt has
+// already applied the security preferences (no network) to the address.
+xmlDocPtr stylesheetDocLoader(const xmlChar *uri, xmlDictPtr dict, int options, void *, xsltLoadType)
+{
+    ParserCtxtPtr ctxt(xmlNewParserCtxt());
+    if (!ctxt || !uri)
+        return nullptr;
+    ctxt->sax->entityDecl = onEntityDecl;
+    ctxt->sax->attributeDecl = onAttributeDecl;
+    if (dict) { // names are compared by address within one transformation: share its dictionary
+        xmlDictFree(ctxt->dict);
+        ctxt->dict = dict;
+        xmlDictReference(dict);
+    }
+    xmlCtxtUseOptions(ctxt.get(), kParseOptions | (options & XML_PARSE_NOCDATA));
+    xmlParserInputPtr input = xmlNoNetExternalEntityLoader(reinterpret_cast<const char *>(uri), nullptr, ctxt.get());
+    if (!input)
+        return nullptr;
+    inputPush(ctxt.get(), input);
+    if (!ctxt->directory)
+        ctxt->directory = xmlParserGetDirectory(reinterpret_cast<const char *>(uri));
+    {
+        ParseState refuseEverything; // its errors go to libxslt's report; only the loader looks at it
+        ParseScope scope(refuseEverything);
+        xmlParseDocument(ctxt.get());
+    }
+    XmlDocPtr doc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    if (!ctxt->wellFormed)
+        return nullptr;
+    return doc.release();
 }
 
 ParserCtxtPtr newParserContext()
@@ -189,12 +226,21 @@ ParserCtxtPtr newParserContext()
     return ctxt;
 }
 
+// The first count characters of text; a character outside the BMP is never cut in half.
+QString firstCharacters(const QString &text, qsizetype count)
+{
+    qsizetype end = 0;
+    for (qsizetype n = 0; n < count && end < text.size(); ++n)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate() ? 2 : 1;
+    return text.left(end);
+}
+
 [[noreturn]] void throwParseError(const QByteArray &reason, int line, const QByteArray &lineText)
 {
     throw ParseError(QStringLiteral("%1\r\nLine: %2\r\n%3")
                          .arg(QString::fromUtf8(reason))
                          .arg(line)
-                         .arg(QString::fromUtf8(lineText).left(40)));
+                         .arg(firstCharacters(QString::fromUtf8(lineText), 40)));
 }
 
 // Raises the parse error when the parser judged the document not well-formed (namespace
@@ -258,12 +304,14 @@ int stripWhiteSpaceText(xmlDoc *doc, bool strip)
     xmlNode *node = doc->children;
     while (node) {
         const bool preserving = !preserve.empty() && preserve.back();
-        if (node->type == XML_ELEMENT_NODE && node->children) {
-            const int setting = spaceSetting(node);
-            preserve.push_back(setting < 0 ? preserving : setting == 1);
-            depth = std::max(depth, preserve.size());
-            node = node->children;
-            continue;
+        if (node->type == XML_ELEMENT_NODE) {
+            depth = std::max(depth, preserve.size() + 1);
+            if (node->children) {
+                const int setting = spaceSetting(node);
+                preserve.push_back(setting < 0 ? preserving : setting == 1);
+                node = node->children;
+                continue;
+            }
         }
         xmlNode *parent = node->parent;
         xmlNode *sibling = node->next;
@@ -286,7 +334,7 @@ int stripWhiteSpaceText(xmlDoc *doc, bool strip)
             parent = parent->parent;
         }
     }
-    return int(std::min<std::size_t>(depth + 1, std::numeric_limits<int>::max()));
+    return int(std::min<std::size_t>(depth, std::numeric_limits<int>::max()));
 }
 
 // Reads a file for the parser through a descriptor we own, keeping its first bytes.
@@ -336,6 +384,7 @@ void initXmlLibraries()
         xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
         xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
         xsltSetDefaultSecurityPrefs(prefs); // lives for the whole run
+        xsltSetLoaderFunc(stylesheetDocLoader);
     });
 }
 
