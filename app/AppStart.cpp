@@ -1,5 +1,7 @@
 #include "app/AppStart.h"
 
+#include "app/BrowserView.h"
+#include "tree/Tabs.h"
 #include "xml/XmlDocument.h"
 
 #include <QApplication>
@@ -14,6 +16,9 @@ void prepareApplicationStart()
     // Chromium refuses to start its sandbox as root; ordinary users keep it.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The browser learns its schemes only before the application object exists.
+    BrowserView::registerSchemes();
+    sulvana::Tabs::init();
     sulvana::initXmlLibraries();
 }
 

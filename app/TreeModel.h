@@ -1,20 +1,44 @@
 #pragma once
 
+#include "tree/TreeData.h"
+
 #include <QAbstractItemModel>
 
 class QTreeView;
 
-// The model behind TreeView1. Placeholder until the tree page lands.
+// The model behind TreeView1: one column of labels over the compact forest of TreeData, so a
+// tree of a million nodes costs a few arrays and the view asks only for the rows it shows.
 class TreeModel : public QAbstractItemModel
 {
     Q_OBJECT
 public:
-    explicit TreeModel(QObject *parent = nullptr) : QAbstractItemModel(parent) {}
-    QModelIndex index(int, int, const QModelIndex & = {}) const override { return {}; }
-    QModelIndex parent(const QModelIndex &) const override { return {}; }
-    int rowCount(const QModelIndex & = {}) const override { return 0; }
-    int columnCount(const QModelIndex & = {}) const override { return 1; }
-    QVariant data(const QModelIndex &, int) const override { return {}; }
+    explicit TreeModel(QObject *parent = nullptr);
+
+    // Loads tree text from a file. A file that cannot be opened (FileOpenError) leaves the
+    // tree untouched; otherwise the tree is rebuilt, and when a line has an invalid level
+    // (TreeLoadError) the nodes before it stay and the views are brought up to date before
+    // the failure goes on. New nodes start collapsed.
+    void loadFromFile(const QString &path);
+    void clear();
+
+    const sulvana::TreeData &data() const { return m_data; }
+    // The node of an index (TreeData::kRoot for the invalid index) and back.
+    int nodeOf(const QModelIndex &index) const;
+    QModelIndex indexOf(int node) const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    sulvana::TreeData m_data;
 };
 
+// TreeView1's settings: indent 19, hot tracking, lines, buttons and root decoration, labels
+// editable in place, no header, rows of one height.
 void configureTreeView(QTreeView *view, TreeModel *model);

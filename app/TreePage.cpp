@@ -1,3 +1,10 @@
 #include "app/TreePage.h"
 
-void runTreePage(sulvana::XmlDocComponent &, TreeModel &) {}
+#include "app/TreeModel.h"
+#include "tree/TreeLog.h"
+
+void runTreePage(sulvana::XmlDocComponent &doc, TreeModel &model)
+{
+    sulvana::writeTreeLog(doc, sulvana::kTreeLogFileName);
+    model.loadFromFile(sulvana::kTreeLogFileName);
+}

@@ -43,6 +43,8 @@ class StreamWriteError : public Error { using Error::Error; };
 class InflateError : public Error { using Error::Error; };
 // The tree text has a line more than one level below the previous one.
 class TreeLoadError : public Error { using Error::Error; };
+// An element or attribute lies deeper than the indentation table reaches.
+class TreeDepthError : public Error { using Error::Error; };
 // The stylesheet was rejected or failed while running; the page shows it in the result memo.
 class TransformError : public Error { using Error::Error; };
 

@@ -1,0 +1,73 @@
+#include "app/LocalFileScheme.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+const QByteArray LocalFileScheme::name = QByteArrayLiteral("sulvana-file");
+
+void LocalFileScheme::registerScheme()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    QWebEngineUrlScheme scheme(name);
+    // Path syntax keeps relative references working as with file addresses. Each page gets an
+    // origin of its own, as file pages do in a browser: it may show pictures and style sheets
+    // beside it, but its scripts cannot read other local files.
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    scheme.setFlags(QWebEngineUrlScheme::NoAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QUrl LocalFileScheme::urlForPath(const QString &path)
+{
+    QUrl url;
+    url.setScheme(QString::fromLatin1(name));
+    // Decoded mode: a '%', '#' or '?' in a file name is part of the name.
+    url.setPath(path, QUrl::DecodedMode);
+    return url;
+}
+
+QString LocalFileScheme::pathOfUrl(const QUrl &url)
+{
+    return url.path(QUrl::FullyDecoded);
+}
+
+void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    // Our own pages have opaque origins ("null"); the program's navigation has none. A page
+    // from anywhere else (a web page reached by a link) gets no local files.
+    const QUrl initiator = job->initiator();
+    if (!initiator.isEmpty() && initiator.toString() != QStringLiteral("null")) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    const QString path = pathOfUrl(job->requestUrl());
+    if (QFileInfo(path).isDir()) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto *file = new QFile(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        const bool missing = !file->exists();
+        delete file;
+        job->fail(missing ? QWebEngineUrlRequestJob::UrlNotFound : QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    // The engine reads the file on its own thread until the job ends.
+    connect(job, &QObject::destroyed, file, &QObject::deleteLater);
+
+    QByteArray type;
+    if (path == m_documentPath) {
+        type = QByteArrayLiteral("text/html;charset=utf-8");
+    } else {
+        type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toLatin1();
+        if (type.startsWith("text/"))
+            type += ";charset=utf-8";
+    }
+    job->reply(type, file);
+}

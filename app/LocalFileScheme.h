@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <QWebEngineUrlSchemeHandler>
+
+// Local files for the embedded browser. Plain file navigation lets the engine pick the type
+// by the name, and names like "temp.res" start a download instead of showing a page; through
+// this scheme the document navigated to is always an HTML page whose text without a declared
+// charset is UTF-8. Other files it refers to (pictures, style sheets) keep the type of their
+// name. Files are streamed, so any size shows.
+class LocalFileScheme : public QWebEngineUrlSchemeHandler
+{
+public:
+    static const QByteArray name;
+
+    // Must run before the application object exists.
+    static void registerScheme();
+    // The scheme's address of a local path; the path is taken literally.
+    static QUrl urlForPath(const QString &path);
+    static QString pathOfUrl(const QUrl &url);
+
+    explicit LocalFileScheme(QObject *parent = nullptr) : QWebEngineUrlSchemeHandler(parent) {}
+
+    // The file that is served as the HTML document.
+    void setDocumentPath(const QString &path) { m_documentPath = path; }
+
+    void requestStarted(QWebEngineUrlRequestJob *job) override;
+
+private:
+    QString m_documentPath;
+};

@@ -1,0 +1,483 @@
+#include "WindowTestMain.h"
+
+#include "app/BrowserView.h"
+#include "app/ErrorReport.h"
+#include "app/FilePrompt.h"
+#include "app/Memo.h"
+#include "app/PreviewPage.h"
+#include "app/uXMLMain.h"
+#include "io/Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+#include <optional>
+#include <signal.h>
+
+using namespace sulvana;
+
+namespace {
+
+// The engine starts its processes on the first page; a busy machine needs a generous bound.
+constexpr int kLoadBound = 60000;
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<missing>");
+    return file.readAll();
+}
+
+// An expected message, with the file's path put in where it names one.
+QString expectedMessage(const QString &format, const QString &path)
+{
+    return format.contains(QStringLiteral("%1")) ? format.arg(path) : format;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+const QString kTablePage = QStringLiteral(
+    "<html><head><title>Tulemus</title></head><body>"
+    "<h1>\u00d5unad ja p\u00e4ike</h1>"
+    "<table border=\"1\"><tr><th>Nimi</th><th>Hind</th></tr>"
+    "<tr><td>\u00d5un</td><td>0,50 \u20ac</td></tr></table>"
+    "<p>K\u00f5ik \u2014 \u65e5\u672c</p>"
+    "</body></html>");
+
+} // namespace
+
+class TestWindowPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void previewShowsResult_data();
+    void previewShowsResult();
+    void transformedResultPreviews();
+    void workFileHoldsMemoBytes_data();
+    void workFileHoldsMemoBytes();
+    void programFolderWithBlankAndEveryVisitRewrites();
+    void failedWorkFileKeepsEarlierPage_data();
+    void failedWorkFileKeepsEarlierPage();
+    void largeResultPreviews();
+    void pageScriptsCannotReadLocalFiles();
+    void saveResult_data();
+    void saveResult();
+    void savePageTextWithoutPageGivesAssertion();
+    void savePageTextPromptAndCancel();
+    void savePageTextFailures_data();
+    void savePageTextFailures();
+    void failedLoadCountsAsPage();
+    void silentRendererGivesError();
+
+private:
+    // Turns to the preview page (from page 0 if it is already shown) and waits for the load.
+    bool previewAndWait(bool *ok = nullptr);
+    void turnToPreview();
+
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    std::unique_ptr<TfXMLMain> m_window;
+    QString m_folder;
+    QStringList m_errors;
+    QList<FilePromptRequest> m_prompts;
+    QString m_nextFile;
+};
+
+void TestWindowPreview::init()
+{
+    m_tmp = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_tmp->isValid());
+    m_folder = m_tmp->path() + QStringLiteral("/program");
+    QVERIFY(QDir().mkpath(m_folder));
+    setProgramFolderForTests(m_folder);
+    m_errors.clear();
+    m_prompts.clear();
+    m_nextFile.clear();
+    setErrorBoxSeam([this](QWidget *, const QString &text) { m_errors << text; });
+    setFilePromptSeam([this](QWidget *, const FilePromptRequest &request) {
+        m_prompts << request;
+        return m_nextFile;
+    });
+    m_window = std::make_unique<TfXMLMain>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestWindowPreview::cleanup()
+{
+    m_window.reset();
+    setErrorBoxSeam(nullptr);
+    setFilePromptSeam(nullptr);
+    setProgramFolderForTests(QString());
+    m_tmp.reset();
+}
+
+void TestWindowPreview::turnToPreview()
+{
+    if (m_window->pcLehed->currentIndex() == 3)
+        m_window->pcLehed->setCurrentIndex(0);
+    m_window->pcLehed->setCurrentIndex(3);
+}
+
+bool TestWindowPreview::previewAndWait(bool *ok)
+{
+    QSignalSpy loaded(m_window->wbHTML, &BrowserView::loadFinished);
+    turnToPreview();
+    if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound))
+        return false;
+    if (ok)
+        *ok = loaded.first().first().toBool();
+    return true;
+}
+
+// What the browser shows, read back from the page and through "Salvesta tekstina".
+void TestWindowPreview::previewShowsResult_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("bodyText");
+
+    QTest::newRow("table and text outside ASCII, no charset declared")
+        << kTablePage
+        << QStringLiteral("\u00d5unad ja p\u00e4ike\nNimi\tHind\n\u00d5un\t0,50 \u20ac\n\nK\u00f5ik \u2014 \u65e5\u672c");
+    // The work file is always UTF-8, whatever the text declares.
+    QTest::newRow("page declaring another charset")
+        << QStringLiteral("<html><head><meta charset=\"windows-1257\"></head><body><p>\u0160okolaad \u00f5</p></body></html>")
+        << QStringLiteral("\u0160okolaad \u00f5");
+    QTest::newRow("plain text result") << QStringLiteral("Lihtne tekst: 5 < 6 & \u00e4ra")
+                                       << QStringLiteral("Lihtne tekst: 5 < 6 & \u00e4ra");
+    QTest::newRow("error message in the memo") << QStringLiteral("Parse error at line 3\nunexpected end")
+                                               << QStringLiteral("Parse error at line 3 unexpected end");
+    QTest::newRow("empty memo") << QString() << QString();
+    QTest::newRow("body without text") << QStringLiteral("<html><body><img alt=\"\"></body></html>") << QString();
+}
+
+void TestWindowPreview::previewShowsResult()
+{
+    QFETCH(QString, memo);
+    QFETCH(QString, bodyText);
+
+    m_window->mRes->setText(memo);
+    bool ok = false;
+    QVERIFY(previewAndWait(&ok));
+    QVERIFY(ok);
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_window->wbHTML->hasDocument());
+
+    const BrowserDocument doc = m_window->wbHTML->document();
+    QVERIFY(doc.isHtml);
+    QVERIFY(doc.hasBody);
+    QCOMPARE(doc.bodyText, bodyText);
+
+    m_nextFile = m_tmp->path() + QStringLiteral("/page.txt");
+    m_window->btnSaveHtmlTxt->click();
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(fileBytes(m_nextFile), bodyText.toUtf8());
+}
+
+// The whole way: source and stylesheet, the result page, then the preview.
+void TestWindowPreview::transformedResultPreviews()
+{
+    m_window->mXML->setText(QStringLiteral("<r><i>\u00d5un</i><i>P\u00e4\u00e4suke</i></r>"));
+    m_window->mXSL->setText(QStringLiteral(
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:output method='html'/>"
+        "<xsl:template match='/'><html><body><table>"
+        "<xsl:for-each select='r/i'><tr><td><xsl:value-of select='position()'/></td>"
+        "<td><xsl:value-of select='.'/></td></tr></xsl:for-each>"
+        "</table></body></html></xsl:template></xsl:stylesheet>"));
+    m_window->pcLehed->setCurrentIndex(2);
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_window->mRes->text().contains(QStringLiteral("<td>\u00d5un</td>")));
+
+    bool ok = false;
+    QVERIFY(previewAndWait(&ok));
+    QVERIFY(ok);
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("1\t\u00d5un\n2\tP\u00e4\u00e4suke"));
+}
+
+void TestWindowPreview::workFileHoldsMemoBytes_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::newRow("no line break at the end") << QStringLiteral("<p>a</p>\n<p>b</p>")
+                                              << QByteArrayLiteral("<p>a</p>\n<p>b</p>");
+    QTest::newRow("line break at the end") << QStringLiteral("rida\n") << QByteArrayLiteral("rida\n");
+    QTest::newRow("outside ASCII") << QStringLiteral("\u00e4\u20ac\u65e5")
+                                   << QByteArrayLiteral("\xc3\xa4\xe2\x82\xac\xe6\x97\xa5");
+}
+
+void TestWindowPreview::workFileHoldsMemoBytes()
+{
+    QFETCH(QString, memo);
+    QFETCH(QByteArray, bytes);
+
+    const QString workFile = m_folder + QStringLiteral("/temp.res");
+    QVERIFY(writeFile(workFile, QByteArrayLiteral("earlier and longer content of the work file")));
+    m_window->mRes->setText(memo);
+    QVERIFY(previewAndWait());
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(fileBytes(workFile), bytes);
+    QCOMPARE(m_window->wbHTML->address(), QStringLiteral("file://") + workFile);
+}
+
+void TestWindowPreview::programFolderWithBlankAndEveryVisitRewrites()
+{
+    m_folder = m_tmp->path() + QStringLiteral("/program folder \u00f5%20#1");
+    QVERIFY(QDir().mkpath(m_folder));
+    setProgramFolderForTests(m_folder);
+    const QString workFile = m_folder + QStringLiteral("/temp.res");
+
+    m_window->mRes->setText(QStringLiteral("<p>Esimene</p>"));
+    bool ok = false;
+    QVERIFY(previewAndWait(&ok));
+    QVERIFY(ok);
+    QCOMPARE(m_window->wbHTML->address(), QStringLiteral("file://") + workFile);
+    QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("Esimene"));
+
+    // The same page again, with a new result: written and shown anew.
+    m_window->mRes->setText(QStringLiteral("<p>Teine</p>"));
+    QVERIFY(previewAndWait(&ok));
+    QVERIFY(ok);
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(fileBytes(workFile), QByteArrayLiteral("<p>Teine</p>"));
+    QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("Teine"));
+}
+
+void TestWindowPreview::failedWorkFileKeepsEarlierPage_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("program folder cannot hold files") << QStringLiteral("not a folder")
+                                                      << QStringLiteral("Cannot create file \"%1\". Not a directory.");
+    QTest::newRow("disk full") << QStringLiteral("full") << QStringLiteral("Stream write error.");
+}
+
+void TestWindowPreview::failedWorkFileKeepsEarlierPage()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+
+    m_window->mRes->setText(QStringLiteral("<p>Esimene</p>"));
+    QVERIFY(previewAndWait());
+    const QString firstAddress = m_window->wbHTML->address();
+
+    QString badFolder;
+    if (kind == QStringLiteral("not a folder")) {
+        // A plain file where the folder should be: even root cannot create inside it.
+        badFolder = m_tmp->path() + QStringLiteral("/plain file");
+        QVERIFY(writeFile(badFolder, QByteArrayLiteral("x")));
+    } else {
+        badFolder = m_tmp->path() + QStringLiteral("/full");
+        QVERIFY(QDir().mkpath(badFolder));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), badFolder + QStringLiteral("/temp.res")));
+    }
+    setProgramFolderForTests(badFolder);
+    m_window->mRes->setText(QStringLiteral("<p>Teine</p>"));
+
+    QSignalSpy started(m_window->wbHTML->view(), &QWebEngineView::loadStarted);
+    turnToPreview();
+    QCOMPARE(m_errors, QStringList{expectedMessage(error, badFolder + QStringLiteral("/temp.res"))});
+    QCOMPARE(m_window->pcLehed->currentIndex(), 3);
+    QCOMPARE(m_window->wbHTML->address(), firstAddress);
+    // The browser still shows the earlier page; a navigation would have replaced it.
+    QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("Esimene"));
+    QVERIFY(started.isEmpty());
+}
+
+// Far beyond what the engine takes as an in-memory page (2 MB).
+void TestWindowPreview::largeResultPreviews()
+{
+    QString memo = QStringLiteral("<html><body>\n");
+    const QString filler = QStringLiteral(" ja veel teksti").repeated(100);
+    const int rows = 1500;
+    for (int i = 0; i < rows; ++i)
+        memo += QStringLiteral("<p>rida %1 \u00f5%2</p>\n").arg(i, 5, 10, QLatin1Char('0')).arg(filler);
+    memo += QStringLiteral("<p>L\u00d5PP</p></body></html>");
+    QVERIFY(memo.toUtf8().size() > 2 * 1024 * 1024);
+
+    m_window->mRes->setText(memo);
+    bool ok = false;
+    QVERIFY(previewAndWait(&ok));
+    QVERIFY(ok);
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(fileBytes(m_folder + QStringLiteral("/temp.res")).size(), memo.toUtf8().size());
+
+    const QString text = m_window->wbHTML->document().bodyText;
+    QVERIFY(text.startsWith(QStringLiteral("rida 00000 \u00f5") + filler + u'\n'));
+    QVERIFY(text.contains(QStringLiteral("rida %1 \u00f5").arg(rows - 1, 5, 10, QLatin1Char('0')) + filler));
+    QVERIFY(text.endsWith(QStringLiteral("L\u00d5PP")));
+}
+
+// A result page shows the pictures beside it, but its scripts read no other local file.
+void TestWindowPreview::pageScriptsCannotReadLocalFiles()
+{
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(m_folder + QStringLiteral("/pilt.png")));
+    QVERIFY(writeFile(m_folder + QStringLiteral("/saladus.txt"), QByteArrayLiteral("salajane")));
+
+    m_window->mRes->setText(QStringLiteral(
+        "<html><body><p id=\"o\"></p>"
+        "<img src=\"pilt.png\" onload=\"o.textContent += 'pilt;'\" onerror=\"o.textContent += 'pildita;'\">"
+        "<script>var o = document.getElementById('o');"
+        "try { var x = new XMLHttpRequest(); x.open('GET', 'saladus.txt', false); x.send();"
+        "      o.textContent += 'loetud ' + x.responseText + ';'; }"
+        "catch (e) { o.textContent += 'keelatud;'; }</script>"
+        "</body></html>"));
+    bool ok = false;
+    QVERIFY(previewAndWait(&ok));
+    QVERIFY(ok);
+    QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("keelatud;pilt;"));
+}
+
+void TestWindowPreview::saveResult_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("target"); // relative to the temp folder, or absolute
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("empty memo") << QString() << QStringLiteral("out.html") << QByteArray() << QString();
+    QTest::newRow("no line break added") << QStringLiteral("<b>a</b>\nb") << QStringLiteral("out.html")
+                                         << QByteArrayLiteral("<b>a</b>\nb") << QString();
+    QTest::newRow("outside ASCII") << QStringLiteral("\u00f5\u20ac") << QStringLiteral("out")
+                                   << QByteArrayLiteral("\xc3\xb5\xe2\x82\xac") << QString();
+    QTest::newRow("existing longer file replaced") << QStringLiteral("lühike") << QStringLiteral("existing.txt")
+                                                   << QByteArrayLiteral("l\xc3\xbchike") << QString();
+    QTest::newRow("folder missing") << QStringLiteral("x") << QStringLiteral("no folder/out.html") << QByteArray()
+                                    << QStringLiteral("Cannot create file \"%1\". No such file or directory.");
+    QTest::newRow("disk full") << QStringLiteral("x") << QStringLiteral("/dev/full") << QByteArray()
+                               << QStringLiteral("Stream write error.");
+    QTest::newRow("cancelled") << QStringLiteral("x") << QString() << QByteArray() << QString();
+}
+
+void TestWindowPreview::saveResult()
+{
+    QFETCH(QString, memo);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+
+    const QString path = target.isEmpty() || target.startsWith(u'/') ? target : m_tmp->filePath(target);
+    QVERIFY(writeFile(m_tmp->filePath(QStringLiteral("existing.txt")), QByteArray(100, 'z')));
+    m_window->mRes->setText(memo);
+    m_nextFile = path;
+    m_window->bbtnSave->click();
+
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(m_prompts.first().title, QStringLiteral("Salvesta tulemus faili"));
+    QCOMPARE(m_prompts.first().filter, QStringLiteral("*.*"));
+    QCOMPARE(m_prompts.first().defaultExtension, QString());
+    QVERIFY(m_prompts.first().save);
+    QCOMPARE(m_errors, error.isEmpty() ? QStringList() : QStringList{expectedMessage(error, path)});
+    if (target.isEmpty())
+        QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files), QStringList{QStringLiteral("existing.txt")});
+    else if (error.isEmpty())
+        QCOMPARE(fileBytes(path), bytes);
+}
+
+void TestWindowPreview::savePageTextWithoutPageGivesAssertion()
+{
+    m_nextFile = m_tmp->filePath(QStringLiteral("page.txt"));
+    QVERIFY(writeFile(m_nextFile, QByteArrayLiteral("earlier content")));
+    QVERIFY(!m_window->wbHTML->hasDocument());
+    m_window->btnSaveHtmlTxt->click();
+    QCOMPARE(m_errors, QStringList{QStringLiteral("Assertion failure (uXMLMain, line 245)")});
+    QCOMPARE(fileBytes(m_nextFile), QByteArray());
+}
+
+void TestWindowPreview::savePageTextPromptAndCancel()
+{
+    m_window->btnSaveHtmlTxt->click();
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(m_prompts.first().title, QStringLiteral("Salvesta tulemus faili"));
+    QCOMPARE(m_prompts.first().filter, QStringLiteral("*.txt"));
+    QCOMPARE(m_prompts.first().defaultExtension, QStringLiteral(".txt"));
+    QVERIFY(m_prompts.first().save);
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(QDir(m_tmp->path()).entryList(QDir::Files).isEmpty());
+}
+
+void TestWindowPreview::savePageTextFailures_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("disk full") << QStringLiteral("/dev/full") << QStringLiteral("Stream write error.");
+    QTest::newRow("folder missing") << QStringLiteral("no folder/page.txt")
+                                    << QStringLiteral("Cannot create file \"%1\". No such file or directory.");
+}
+
+void TestWindowPreview::savePageTextFailures()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, error);
+
+    m_window->mRes->setText(QStringLiteral("<p>tekst</p>"));
+    QVERIFY(previewAndWait());
+    m_nextFile = target.startsWith(u'/') ? target : m_tmp->filePath(target);
+    m_window->btnSaveHtmlTxt->click();
+    QCOMPARE(m_errors, QStringList{expectedMessage(error, m_nextFile)});
+}
+
+// A work file that is gone when the browser gets to it: the browser's own error page is the
+// page shown, and its text is what gets saved.
+void TestWindowPreview::failedLoadCountsAsPage()
+{
+    QSignalSpy loaded(m_window->wbHTML, &BrowserView::loadFinished);
+    m_window->wbHTML->navigate(QStringLiteral("file://") + m_folder + QStringLiteral("/missing.res"));
+    QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
+    QCOMPARE(loaded.first().first().toBool(), false);
+    QVERIFY(m_window->wbHTML->hasDocument());
+
+    m_nextFile = m_tmp->filePath(QStringLiteral("page.txt"));
+    m_window->btnSaveHtmlTxt->click();
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(!fileBytes(m_nextFile).isEmpty());
+}
+
+// A renderer that never answers must not hang the program: the wait is bounded.
+void TestWindowPreview::silentRendererGivesError()
+{
+    m_window->mRes->setText(QStringLiteral("<p>tekst</p>"));
+    QVERIFY(previewAndWait());
+    const qint64 pid = m_window->wbHTML->view()->page()->renderProcessPid();
+    QVERIFY(pid > 0);
+
+    QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
+    std::optional<QString> failure;
+    try {
+        m_window->wbHTML->document(std::chrono::milliseconds(500));
+    } catch (const Error &e) {
+        failure = e.message();
+    }
+    QVERIFY(::kill(pid_t(pid), SIGCONT) == 0);
+    QVERIFY(failure.has_value());
+    QVERIFY2(failure->startsWith(QStringLiteral("The browser did not answer")), qPrintable(*failure));
+
+    // The late answer to the abandoned question does no harm, and the page answers again.
+    QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("tekst"));
+}
+
+SULVANA_WINDOW_TEST_MAIN(TestWindowPreview)
+#include "tst_window_preview.moc"

@@ -1,0 +1,238 @@
+#include "WindowTestMain.h"
+#include "app/ErrorReport.h"
+#include "app/FilePrompt.h"
+#include "app/TreeModel.h"
+#include "app/uXMLMain.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+using namespace sulvana;
+
+namespace {
+
+const QByteArray kWorkedExample = "<catalog xmlns:x=\"urn:a\"><book id=\"7\" x:lang=\"\"><title>Tree</title>"
+                                  "<note><![CDATA[raw]]></note><empty/><!--c--></book></catalog>";
+
+// One line per row of the model, depth first, prefixed by one '>' per level.
+void outline(const QAbstractItemModel &model, const QModelIndex &parent, int depth, QStringList &out)
+{
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        if (model.parent(index) != parent)
+            out << QStringLiteral("broken parent");
+        out << QString(depth, u'>') + model.data(index).toString();
+        outline(model, index, depth + 1, out);
+    }
+}
+
+void writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot read)");
+}
+
+} // namespace
+
+class TestWindowTree : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void treePageShowsDocument();
+    void noActiveDocument();
+    void failedParseKeepsEarlierTree();
+    void failures_data();
+    void failures();
+    void logIsFolder();
+
+private:
+    QStringList tree() const
+    {
+        QStringList out;
+        outline(*m_window->TreeView1->model(), {}, 0, out);
+        return out;
+    }
+    void loadXml(const QString &name)
+    {
+        setFilePromptSeam([name](QWidget *, const FilePromptRequest &) { return name; });
+        m_window->bbtnLoadXMLClick();
+        setFilePromptSeam(nullptr);
+    }
+    void turnTo(int page)
+    {
+        m_window->pcLehed->setCurrentIndex(page);
+        QCOMPARE(m_window->pcLehed->currentIndex(), page);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+    QStringList takeErrors() { return std::exchange(m_errors, {}); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previousFolder;
+    std::unique_ptr<TfXMLMain> m_window;
+    QStringList m_errors;
+};
+
+void TestWindowTree::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_previousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    setErrorBoxSeam([this](QWidget *, const QString &text) { m_errors << text; });
+    m_window = std::make_unique<TfXMLMain>();
+    // Checks every signal of the model against its answers (resets balanced, links consistent).
+    new QAbstractItemModelTester(
+        m_window->TreeView1Model, QAbstractItemModelTester::FailureReportingMode::QtTest, m_window.get());
+}
+
+void TestWindowTree::cleanup()
+{
+    m_window.reset();
+    setErrorBoxSeam(nullptr);
+    setFilePromptSeam(nullptr);
+    QDir::setCurrent(m_previousFolder);
+    m_dir.reset();
+    m_errors.clear();
+}
+
+void TestWindowTree::treePageShowsDocument()
+{
+    writeFile(QStringLiteral("doc.xml"), kWorkedExample);
+    writeFile(QStringLiteral("XMLTree.log"), QByteArray(5000, 'x')); // replaced, not appended to
+    loadXml(QStringLiteral("doc.xml"));
+    QVERIFY(tree().isEmpty());
+
+    const QStringList expected { QStringLiteral("*catalog"), QStringLiteral(">[xmlns:x = urn:a]"),
+        QStringLiteral(">*book"), QStringLiteral(">>[id = 7]"), QStringLiteral(">>[x:lang = ]"),
+        QStringLiteral(">>title = Tree"), QStringLiteral(">>*note"), QStringLiteral(">>empty") };
+    const QByteArray log = "*catalog\r\n\t[xmlns:x = urn:a]\r\n\t*book\r\n\t\t[id = 7]\r\n\t\t[x:lang = ]\r\n"
+                           "\t\ttitle = Tree\r\n\t\t*note\r\n\t\tempty\r\n";
+    for (int visit = 0; visit < 2; ++visit) {
+        turnTo(4);
+        QCOMPARE(takeErrors(), QStringList());
+        QCOMPARE(tree(), expected);
+        QCOMPARE(readFile(QStringLiteral("XMLTree.log")), log);
+        // New nodes start collapsed and nothing is selected.
+        const QModelIndex top = m_window->TreeView1->model()->index(0, 0);
+        QVERIFY(!m_window->TreeView1->isExpanded(top));
+        QVERIFY(!m_window->TreeView1->selectionModel()->hasSelection());
+        // An edited label lasts until the next visit rebuilds the tree from the document.
+        QVERIFY(m_window->TreeView1->model()->setData(top, QStringLiteral("renamed \u00e4")));
+        QCOMPARE(tree().front(), QStringLiteral("renamed \u00e4"));
+        turnTo(0);
+    }
+    // The source is only read.
+    QCOMPARE(readFile(QStringLiteral("doc.xml")), kWorkedExample);
+}
+
+void TestWindowTree::noActiveDocument()
+{
+    writeFile(QStringLiteral("XMLTree.log"), "earlier\r\n");
+    turnTo(4);
+    QCOMPARE(takeErrors(), QStringList { QStringLiteral("No active document.") });
+    QVERIFY(QFileInfo(QStringLiteral("XMLTree.log")).isFile());
+    QCOMPARE(readFile(QStringLiteral("XMLTree.log")), QByteArray());
+    QVERIFY(tree().isEmpty());
+}
+
+void TestWindowTree::failedParseKeepsEarlierTree()
+{
+    writeFile(QStringLiteral("good.xml"), "<r><a/></r>");
+    writeFile(QStringLiteral("bad.xml"), "<r><a></r>");
+    loadXml(QStringLiteral("good.xml"));
+    turnTo(4);
+    QCOMPARE(tree(), (QStringList { QStringLiteral("*r"), QStringLiteral(">a") }));
+    turnTo(0);
+    loadXml(QStringLiteral("bad.xml"));
+    QCOMPARE(takeErrors().size(), 1); // the parse error
+    turnTo(4);
+    QCOMPARE(takeErrors(), QStringList { QStringLiteral("No active document.") });
+    QCOMPARE(tree(), (QStringList { QStringLiteral("*r"), QStringLiteral(">a") }));
+    QCOMPARE(readFile(QStringLiteral("XMLTree.log")), QByteArray());
+}
+
+void TestWindowTree::failures_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("one element") << QByteArray("<only/>") << QStringList { QStringLiteral("only") } << QString();
+    QTest::newRow("value with a line feed")
+        << QByteArray("<r><a>one\ntwo</a><b/></r>")
+        << QStringList { QStringLiteral("*r"), QStringLiteral(">a = one"), QStringLiteral("two"), QStringLiteral(">b") }
+        << QString();
+    QTest::newRow("value ending with a line feed")
+        << QByteArray("<r><a>x\n</a></r>")
+        << QStringList { QStringLiteral("*r"), QStringLiteral(">a = x"), QStringLiteral("") } << QString();
+    QTest::newRow("indented continuation")
+        << QByteArray("<r><a>\n    note\n</a></r>") << QStringList { QStringLiteral("*r"), QStringLiteral(">a = ") }
+        << QStringLiteral("Invalid level (4) for item \"note\"");
+    QByteArray deep;
+    for (int i = 0; i < 256; ++i)
+        deep += "<e>";
+    for (int i = 0; i < 256; ++i)
+        deep += "</e>";
+    QTest::newRow("deeper than the table")
+        << deep << QStringList()
+        << QStringLiteral("Element \"e\" lies at depth 255; tree text indents to depth 254 at most.");
+}
+
+void TestWindowTree::failures()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QStringList, tree);
+    QFETCH(QString, error);
+
+    writeFile(QStringLiteral("doc.xml"), xml);
+    loadXml(QStringLiteral("doc.xml"));
+    QCOMPARE(takeErrors(), QStringList());
+    turnTo(4);
+    QCOMPARE(takeErrors(), error.isEmpty() ? QStringList() : QStringList { error });
+    QCOMPARE(this->tree(), tree);
+}
+
+void TestWindowTree::logIsFolder()
+{
+    writeFile(QStringLiteral("a.xml"), "<a><x/></a>");
+    writeFile(QStringLiteral("b.xml"), "<b/>");
+    loadXml(QStringLiteral("a.xml"));
+    turnTo(4);
+    const QStringList first { QStringLiteral("*a"), QStringLiteral(">x") };
+    QCOMPARE(tree(), first);
+    turnTo(0);
+
+    QVERIFY(QFile::remove(QStringLiteral("XMLTree.log")));
+    QVERIFY(QDir().mkdir(QStringLiteral("XMLTree.log")));
+    loadXml(QStringLiteral("b.xml"));
+    turnTo(4);
+    const QStringList errors = takeErrors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.front().startsWith(u"I/O error ") || errors.front() == u"File access denied.",
+        qPrintable(errors.front()));
+    QCOMPARE(tree(), first);
+    QVERIFY(QFileInfo(QStringLiteral("XMLTree.log")).isDir());
+}
+
+SULVANA_WINDOW_TEST_MAIN(TestWindowTree)
+#include "tst_window_tree.moc"

@@ -1,0 +1,18 @@
+#include "tree/TreeLog.h"
+
+#include "io/FileServices.h"
+#include "tree/DumpXMLNode.h"
+#include "xml/XmlDocComponent.h"
+
+namespace sulvana {
+
+void writeTreeLog(const XmlDocComponent &doc, const QString &path)
+{
+    TextFileWriter file(path);
+    const QByteArray text = DumpXMLNode(doc.documentElement(), 0);
+    file.write(text);
+    file.flush();
+    file.close();
+}
+
+} // namespace sulvana
