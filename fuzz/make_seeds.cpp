@@ -3,6 +3,9 @@
 // harness each document once per stylesheet.
 //
 //   fuzz_make_seeds OUTDIR   -> OUTDIR/<harness>/<n>
+#include "tree/DumpXMLNode.h"
+#include "xml/XmlDocument.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -41,6 +44,22 @@ std::vector<QByteArray> documents()
     return docs;
 }
 
+std::vector<QByteArray> treeTexts()
+{
+    return {
+        "root\r\n\t[a = 1]\r\n\tchild = text\r\n\t*mixed\r\n\t\tleaf\r\n",
+        "a\nb\n\tc\n\t\td\n\te\nf",
+        "a\r\tb\r\t\tc\r\r\t\t\td",
+        "  blank indented\n    deeper\n  back\n",
+        "\t\tstarts deep\n\t\t\tdeeper\nlevel0",
+        "a\n\t\tinvalid level\n",
+        "a\n\tb\0hidden\n\tc",
+        "\xc3\xb5\xc3\xa4\r\n\t\xe2\x82\xac = \xf0\x9f\x98\x80\r\n",
+        "",
+        "\n\n\t\n",
+    };
+}
+
 bool write(const QString &dir, int n, const QByteArray &bytes)
 {
     QFile file(dir + QStringLiteral("/seed-%1").arg(n, 3, 10, QLatin1Char('0')));
@@ -60,13 +79,23 @@ int main(int argc, char **argv)
     bool ok = true;
     const QString parseDir = out + QStringLiteral("/fuzz_parse");
     const QString transformDir = out + QStringLiteral("/fuzz_transform");
-    ok = QDir().mkpath(parseDir) && QDir().mkpath(transformDir);
-    int n = 0, t = 0;
+    const QString dumpDir = out + QStringLiteral("/fuzz_tree_dump");
+    const QString loadDir = out + QStringLiteral("/fuzz_tree_load");
+    ok = QDir().mkpath(parseDir) && QDir().mkpath(transformDir) && QDir().mkpath(dumpDir) && QDir().mkpath(loadDir);
+    int n = 0, t = 0, l = 0;
     for (const QByteArray &doc : docs) {
-        ok = write(parseDir, n++, doc) && ok;
+        ok = write(parseDir, n, doc) && ok;
+        ok = write(dumpDir, n++, doc) && ok;
         for (char sheet = 0; sheet < 6; ++sheet)
             ok = write(transformDir, t++, QByteArray(1, sheet) + doc) && ok;
+        try { // the tree text of every document that parses
+            const sulvana::XmlDocument parsed = sulvana::XmlDocument::parseText(doc);
+            ok = write(loadDir, l++, sulvana::DumpXMLNode(parsed.documentElement(), 0)) && ok;
+        } catch (const std::exception &) {
+        }
     }
+    for (const QByteArray &text : treeTexts())
+        ok = write(loadDir, l++, text) && ok;
     if (!ok) {
         std::fprintf(stderr, "could not write the seeds under %s\n", argv[1]);
         return 1;

@@ -340,6 +340,7 @@ int stripWhiteSpaceText(xmlDoc *doc, bool strip)
 // Reads a file for the parser through a descriptor we own, keeping its first bytes.
 struct FileInput {
     int fd = -1;
+    int readError = 0; // errno of a failed read (a folder gives EISDIR)
     QByteArray head;
     ~FileInput()
     {
@@ -357,6 +358,8 @@ int readFileInput(void *context, char *buffer, int len)
             continue;
         if (n > 0 && input->head.size() < 256)
             input->head.append(buffer, qMin<qsizetype>(n, 256 - input->head.size()));
+        if (n < 0)
+            input->readError = errno;
         return n < 0 ? -1 : int(n);
     }
 }
@@ -413,6 +416,8 @@ XmlDocument XmlDocument::parseFile(const QString &path)
         doc.reset(xmlCtxtReadIO(ctxt.get(), readFileInput, closeFileInput, &input, url.constData(), nullptr,
                                 kParseOptions));
     }
+    if (input.readError != 0) // the parser would only see the text end early
+        throwParseError(systemErrorText(input.readError).toUtf8(), 0, {});
     checkParsed(doc.get(), ctxt.get(), state, "The file could not be read");
     if (!xmlDocGetRootElement(doc.get()))
         throwParseError("The document has no root element", 0, {});
