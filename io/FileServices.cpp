@@ -87,6 +87,7 @@ int ioErrorCode(int err)
     case EACCES:
     case EPERM:
     case EROFS:
+    case EISDIR: // a folder where a file should go is an access failure, as on Windows
         return 5;
     case ENOSPC:
     case EDQUOT:

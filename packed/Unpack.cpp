@@ -1,10 +1,115 @@
 #include "packed/Unpack.h"
 
+#include "io/Errors.h"
+#include "io/FileServices.h"
+#include "packed/Base64.h"
+#include "packed/Inflater.h"
+#include "xml/XmlDocComponent.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <vector>
+
 namespace sulvana {
 
-QString unpackIfPacked(XmlDocComponent &, const QString &chosen)
+namespace {
+
+constexpr std::size_t kReadPiece = 1024;
+constexpr std::size_t kWriteBuffer = 64 * 1024;
+
+bool isMarker(const XmlDocument::TopLevelNode &node)
 {
-    return chosen;
+    return node.type != XmlNode::Type::Comment && node.name == "CompressedData";
+}
+
+// Whether both names lead to one file (hard links and symbolic links included).
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa;
+    struct stat sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+QString unpackWorkFileName()
+{
+    return QStringLiteral("temp.zlb");
+}
+
+void decodeToWorkFile(TextFileWriter &work, QByteArray payload)
+{
+    // The decoded bytes take the payload's own room: no second buffer of the carried size.
+    const std::size_t n = decodeBase64(payload.data(), std::size_t(payload.size()), payload.data());
+    work.write(payload.constData(), n);
+    work.flush();
+    work.close();
+}
+
+void inflateWorkFile(const QString &output)
+{
+    FileStream source = FileStream::openRead(unpackWorkFileName());
+    if (fileExists(output))
+        deleteFile(output);
+    FileStream out = FileStream::create(output);
+    Inflater inflater(source);
+
+    // The pieces of at most 1024 bytes are read straight into a larger buffer, so that the
+    // output file gets few, large writes.
+    std::vector<char> buffer(kWriteBuffer);
+    std::size_t used = 0;
+    const auto flush = [&] {
+        out.writeAll(buffer.data(), used);
+        used = 0;
+    };
+    try {
+        for (;;) {
+            const std::size_t n = inflater.read(buffer.data() + used, kReadPiece);
+            if (n == 0)
+                break;
+            used += n;
+            if (buffer.size() - used < kReadPiece)
+                flush();
+        }
+    } catch (const StreamWriteError &) {
+        throw;
+    } catch (...) {
+        // Damaged data or a failed read: what inflated before it still goes to disk, as it
+        // would have unbuffered.
+        flush();
+        throw;
+    }
+    flush();
+    // Leaving the scope releases the inflater, the output and the work file, in that order.
+}
+
+QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen)
+{
+    doc.setActive(false);
+    doc.setFileName(chosen);
+    doc.setActive(true);
+
+    const auto nodes = doc.topLevelNodes();
+    if (nodes.size() < 2 || !isMarker(nodes[1]))
+        return chosen;
+
+    // Emptying the work file must never touch the packed file itself (it may be named, or
+    // linked as, "temp.zlb" in the current folder).
+    const QString workFile = unpackWorkFileName();
+    if (sameFile(workFile, chosen))
+        throwIoError(EACCES);
+
+    {
+        // Created (or emptied) before the payload is taken; closed on every path.
+        TextFileWriter work(workFile);
+        decodeToWorkFile(work, doc.documentElement().elementText());
+    }
+    const QString output = chosen + u't';
+    inflateWorkFile(output);
+    return output;
 }
 
 } // namespace sulvana

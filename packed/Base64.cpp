@@ -1,0 +1,117 @@
+#include "packed/Base64.h"
+
+#include <QtEndian>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace sulvana {
+
+namespace {
+
+constexpr std::uint8_t kSkipped = 0xFF;
+constexpr std::uint32_t kSkippedBit = 0x80000000u;
+
+// The value of each byte (kSkipped outside the alphabet), and the same values already shifted
+// into their place in a 24-bit group, so that four lookups and three ORs decode a group and one
+// test of the high bit tells whether all four were alphabet characters.
+struct Tables {
+    std::array<std::uint8_t, 256> value {};
+    std::array<std::array<std::uint32_t, 256>, 4> shifted {};
+};
+
+constexpr Tables makeTables()
+{
+    Tables t;
+    for (auto &v : t.value)
+        v = kSkipped;
+    constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::uint8_t i = 0; i < 64; ++i)
+        t.value[static_cast<unsigned char>(alphabet[i])] = i;
+    for (std::size_t c = 0; c < 256; ++c) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            t.shifted[k][c] = t.value[c] == kSkipped ? kSkippedBit : std::uint32_t(t.value[c]) << (18 - 6 * k);
+        }
+    }
+    return t;
+}
+
+constexpr Tables kTables = makeTables();
+
+inline std::uint32_t group(const unsigned char *p)
+{
+    return kTables.shifted[0][p[0]] | kTables.shifted[1][p[1]] | kTables.shifted[2][p[2]] | kTables.shifted[3][p[3]];
+}
+
+} // namespace
+
+std::size_t decodeBase64(const char *in, std::size_t n, char *out)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(in);
+    const auto *const end = p + n;
+    char *o = out;
+    std::uint32_t acc = 0;
+    int count = 0;
+
+    for (;;) {
+        // Two whole groups at a time while nothing needs skipping. The stores write up to two
+        // bytes past the decoded ones; with at least 16 characters left the bound still has
+        // room for them, later output overwrites them, and in place they land on characters
+        // already read.
+        if (count == 0) {
+            while (end - p >= 16) {
+                const std::uint32_t x = group(p);
+                const std::uint32_t y = group(p + 4);
+                if ((x | y) & kSkippedBit) {
+                    // A line break ahead: take the first group alone when it is whole.
+                    if (x & kSkippedBit)
+                        break;
+                    const std::uint32_t one = qToBigEndian(x << 8);
+                    std::memcpy(o, &one, sizeof one);
+                    p += 4;
+                    o += 3;
+                    continue;
+                }
+                const std::uint64_t both = qToBigEndian((std::uint64_t(x) << 40) | (std::uint64_t(y) << 16));
+                std::memcpy(o, &both, sizeof both);
+                p += 8;
+                o += 6;
+            }
+        }
+        if (p == end)
+            break;
+        const std::uint8_t v = kTables.value[*p++];
+        if (v == kSkipped)
+            continue;
+        acc = (acc << 6) | v;
+        if (++count == 4) {
+            o[0] = char(acc >> 16);
+            o[1] = char(acc >> 8);
+            o[2] = char(acc);
+            o += 3;
+            acc = 0;
+            count = 0;
+        }
+    }
+
+    if (count == 3) {
+        o[0] = char(acc >> 10);
+        o[1] = char(acc >> 2);
+        o += 2;
+    } else if (count == 2) {
+        o[0] = char(acc >> 4);
+        o += 1;
+    }
+    return std::size_t(o - out);
+}
+
+QByteArray decodeBase64(QByteArrayView text)
+{
+    const std::size_t n = std::size_t(text.size());
+    QByteArray out(qsizetype(base64DecodedBound(n)), Qt::Uninitialized);
+    out.truncate(qsizetype(decodeBase64(text.data(), n, out.data())));
+    return out;
+}
+
+} // namespace sulvana

@@ -1,0 +1,260 @@
+// "Lae XML fail" with "Fail mille avad on pakitud" ticked: packed files unpack beside themselves
+// and the carried document is what the window shows; failures reach the error box and keep the
+// memo.
+#include "WindowTestMain.h"
+
+#include "app/ErrorReport.h"
+#include "app/FilePrompt.h"
+#include "app/Memo.h"
+#include "app/uXMLMain.h"
+#include "xml/XmlDocComponent.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+#include <memory>
+
+using namespace sulvana;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct DeflateEnd {
+    void operator()(z_stream *z) const noexcept
+    {
+        deflateEnd(z);
+        delete z;
+    }
+};
+
+// A zlib stream (windowBits 15) or a gzip stream (31) of data.
+QByteArray compressed(const QByteArray &data, int windowBits = 15)
+{
+    std::unique_ptr<z_stream, DeflateEnd> z;
+    {
+        auto fresh = std::make_unique<z_stream>();
+        if (deflateInit2(fresh.get(), 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            qFatal("deflateInit2 failed");
+        z.reset(fresh.release());
+    }
+    QByteArray out(qsizetype(deflateBound(z.get(), uLong(data.size()))) + 32, Qt::Uninitialized);
+    z->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z->avail_in = uInt(data.size());
+    z->next_out = reinterpret_cast<Bytef *>(out.data());
+    z->avail_out = uInt(out.size());
+    if (deflate(z.get(), Z_FINISH) != Z_STREAM_END)
+        qFatal("deflate did not finish");
+    out.truncate(qsizetype(z->total_out));
+    return out;
+}
+
+QByteArray packed(const QByteArray &payload)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CompressedData>" + payload + "</CompressedData>\r\n";
+}
+
+QByteArray base64Lines(const QByteArray &data)
+{
+    const QByteArray text = data.toBase64();
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size(); i += 76)
+        out += text.mid(i, 76) + "\r\n";
+    return out;
+}
+
+const QByteArray kCarried
+    = "<?xml version=\"1.0\"?>\n<arve nr=\"7\">\n\t<rida>\xc3\xb5un</rida>\n\t<rida>pirn</rida>\n</arve>\n";
+
+// What the window shows for a document: its serialized text as a plain load would put it.
+QString shownText(const QString &path)
+{
+    XmlDocComponent doc;
+    doc.setFileName(path);
+    doc.setActive(true);
+    return Memo::normalized(QString::fromUtf8(doc.xml()));
+}
+
+} // namespace
+
+class TestWindowPacked : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void loadXml_data();
+    void loadXml();
+    void outputCreateFailureThenRetry();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_oldCwd;
+    std::unique_ptr<TfXMLMain> m_win;
+    QStringList m_boxes;
+    QStringList m_answers;
+};
+
+void TestWindowPacked::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path())); // "temp.zlb" goes to the current folder
+    m_boxes.clear();
+    m_answers.clear();
+    setErrorBoxSeam([this](QWidget *, const QString &text) { m_boxes << text; });
+    setFilePromptSeam([this](QWidget *, const FilePromptRequest &) {
+        return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+    });
+    m_win = std::make_unique<TfXMLMain>();
+    m_win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+}
+
+void TestWindowPacked::cleanup()
+{
+    m_win.reset();
+    setErrorBoxSeam(nullptr);
+    setFilePromptSeam(nullptr);
+    QDir::setCurrent(m_oldCwd);
+    m_dir.reset();
+}
+
+enum class Shows { Carried, Itself, Unchanged };
+
+void TestWindowPacked::loadXml_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: no such file
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("box"); // empty: none; "Line": the parser's message
+    QTest::addColumn<int>("shows"); // Shows
+    QTest::addColumn<QString>("holds"); // the file XMLDoc holds afterwards; empty: none
+    QTest::addColumn<bool>("workFile"); // "temp.zlb" written
+
+    const QByteArray good = packed(base64Lines(compressed(kCarried)));
+    const QString a = QStringLiteral("a.xml");
+    const QString at = QStringLiteral("a.xmlt");
+    const QString line = QStringLiteral("Line");
+    const int carried = int(Shows::Carried);
+    const int itself = int(Shows::Itself);
+    const int unchanged = int(Shows::Unchanged);
+
+    QTest::newRow("packed file unpacks") << good << true << QString() << carried << at << true;
+    QTest::newRow("packed file, box clear: shown as it is") << good << false << QString() << itself << a << false;
+    QTest::newRow("plain file passes through")
+        << QByteArray("<?xml version=\"1.0\"?>\n<r><t>x</t></r>") << true << QString() << itself << a << false;
+    QTest::newRow("root only passes through")
+        << QByteArray("<CompressedData>eJwDAAAAAAE=</CompressedData>") << true << QString() << itself << a << false;
+    QTest::newRow("missing name: parse error instead of silence")
+        << QByteArray() << true << line << unchanged << QString() << false;
+
+    // Failures after the load keep the packed document in XMLDoc and the old memo text.
+    QTest::newRow("gzip payload") << packed(compressed(kCarried, 31).toBase64()) << true << QStringLiteral("Error.")
+                                  << unchanged << a << true;
+    QTest::newRow("url-safe payload") << packed(compressed(kCarried).toBase64(QByteArray::Base64UrlEncoding)) << true
+                                      << QStringLiteral("Error.") << unchanged << a << true;
+    QTest::newRow("text interrupted by a comment")
+        << packed("eJyz<!-- x -->sQ==") << true << QStringLiteral("Element does not contain a single text node.")
+        << unchanged << a << true;
+
+    // The unpacking works; the carried bytes do not parse.
+    QTest::newRow("empty payload") << packed({}) << true << line << unchanged << QString() << true;
+    QTest::newRow("carried file not XML")
+        << packed(compressed("just text").toBase64()) << true << line << unchanged << QString() << true;
+}
+
+void TestWindowPacked::loadXml()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, ticked);
+    QFETCH(QString, box);
+    QFETCH(int, shows);
+    QFETCH(QString, holds);
+    QFETCH(bool, workFile);
+
+    const QString chosen = path(QStringLiteral("a.xml"));
+    if (!file.isNull())
+        writeFile(chosen, file);
+    writeFile(path(QStringLiteral("a.xmlt")), "stale output of an earlier run, longer than the new one will be");
+
+    m_win->mXML->setText(QStringLiteral("keep"));
+    m_win->cbPacked->setChecked(ticked);
+    m_answers = { chosen };
+    m_win->bbtnLoadXMLClick();
+
+    if (box.isEmpty()) {
+        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(u'|')));
+    } else {
+        QCOMPARE(m_boxes.size(), 1);
+        if (box == u"Line")
+            QVERIFY2(m_boxes[0].contains(QStringLiteral("\r\nLine")), qPrintable(m_boxes[0]));
+        else
+            QCOMPARE(m_boxes[0], box);
+    }
+
+    switch (Shows(shows)) {
+    case Shows::Carried:
+        QCOMPARE(readFile(path(QStringLiteral("a.xmlt"))), kCarried);
+        QCOMPARE(m_win->mXML->text(), shownText(path(QStringLiteral("a.xmlt"))));
+        QVERIFY(m_win->mXML->text().contains(QString::fromUtf8("<rida>\xc3\xb5un</rida>")));
+        break;
+    case Shows::Itself:
+        QCOMPARE(m_win->mXML->text(), shownText(chosen));
+        break;
+    case Shows::Unchanged:
+        QCOMPARE(m_win->mXML->text(), QStringLiteral("keep"));
+        break;
+    }
+
+    QCOMPARE(m_win->XMLDoc.active(), !holds.isEmpty());
+    if (!holds.isEmpty())
+        QCOMPARE(m_win->XMLDoc.fileName(), path(holds));
+    QCOMPARE(QFile::exists(QStringLiteral("temp.zlb")), workFile);
+    if (!file.isNull())
+        QCOMPARE(readFile(chosen), file); // the packed file is only read
+}
+
+// After the output file could not be created, the next load works once the cause is gone.
+void TestWindowPacked::outputCreateFailureThenRetry()
+{
+    const QString chosen = path(QStringLiteral("a.xml"));
+    writeFile(chosen, packed(base64Lines(compressed(kCarried))));
+    QVERIFY(QDir().mkdir(chosen + u't'));
+    m_win->cbPacked->setChecked(true);
+    m_win->mXML->setText(QStringLiteral("keep"));
+
+    m_answers = { chosen, chosen };
+    m_win->bbtnLoadXMLClick();
+    QCOMPARE(m_boxes, QStringList { QStringLiteral("Cannot create file \"%1\". Is a directory.").arg(chosen + u't') });
+    QCOMPARE(m_win->mXML->text(), QStringLiteral("keep"));
+    QCOMPARE(m_win->XMLDoc.fileName(), chosen);
+
+    QVERIFY(QDir().rmdir(chosen + u't'));
+    m_win->bbtnLoadXMLClick();
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_win->XMLDoc.fileName(), chosen + u't');
+    QCOMPARE(m_win->mXML->text(), shownText(chosen + u't'));
+}
+
+SULVANA_WINDOW_TEST_MAIN(TestWindowPacked)
+#include "tst_window_packed.moc"
