@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -60,6 +61,22 @@ std::vector<QByteArray> treeTexts()
     };
 }
 
+QByteArray zlibStream(const QByteArray &bytes, int level)
+{
+    uLongf size = compressBound(uLong(bytes.size()));
+    QByteArray out(qsizetype(size), '\0');
+    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(bytes.constData()),
+              uLong(bytes.size()), level);
+    out.resize(qsizetype(size));
+    return out;
+}
+
+std::vector<QByteArray> base64Texts()
+{
+    return {"TWFu", "TWE=", "TQ==", "TQ", "T", "TW Fu\r\nTWE=\n", "TW=Fu", "====", "!@#$TWFu%^&*", "+/+/", "",
+            "eJyzKbKzybQrSEzOTk2x0c+0s9EvsgMARPgGZQ==", "\n eJyzKbKzybQr\n SEzOTk2x0c+0s9EvsgMARPgGZQ==\n"};
+}
+
 bool write(const QString &dir, int n, const QByteArray &bytes)
 {
     QFile file(dir + QStringLiteral("/seed-%1").arg(n, 3, 10, QLatin1Char('0')));
@@ -96,6 +113,24 @@ int main(int argc, char **argv)
     }
     for (const QByteArray &text : treeTexts())
         ok = write(loadDir, l++, text) && ok;
+
+    const QString base64Dir = out + QStringLiteral("/fuzz_base64");
+    const QString unpackDir = out + QStringLiteral("/fuzz_unpack");
+    ok = QDir().mkpath(base64Dir) && QDir().mkpath(unpackDir) && ok;
+    int b = 0, u = 0;
+    for (const QByteArray &text : base64Texts())
+        ok = write(base64Dir, b++, text) && ok;
+    // Packed files as they are (mode 0), streams of documents (mode 1), documents to pack
+    // (mode 2), and damaged streams (mode 3).
+    for (const QByteArray &doc : docs) {
+        const QByteArray stream = zlibStream(doc, 6);
+        ok = write(unpackDir, u++, QByteArray(1, 0) + "<?xml version=\"1.0\"?><CompressedData>" + stream.toBase64() + "</CompressedData>") && ok;
+        ok = write(unpackDir, u++, "\1" + zlibStream(doc, 0)) && ok;
+        ok = write(unpackDir, u++, "\2" + doc) && ok;
+        ok = write(unpackDir, u++, "\3" + doc) && ok;
+        ok = write(unpackDir, u++, "\7" + doc) && ok;
+        ok = write(base64Dir, b++, stream.toBase64(QByteArray::Base64Encoding)) && ok;
+    }
     if (!ok) {
         std::fprintf(stderr, "could not write the seeds under %s\n", argv[1]);
         return 1;
