@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 seconds=${1:-60}
 shift || true
-build=build-fuzz
+build=$root/build-fuzz # absolute: a harness may change its current folder
 
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$build" -G Ninja -DSULVANA_BUILD_APP=OFF -DSULVANA_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -39,7 +39,7 @@ for h in "${harnesses[@]}"; do
   log=$logs/$h.log
   dict=()
   case $h in
-    fuzz_parse | fuzz_transform | fuzz_tree_dump) dict=(-dict=fuzz/xml.dict) ;;
+    fuzz_parse | fuzz_transform | fuzz_tree_dump) dict=(-dict="$root/fuzz/xml.dict") ;;
   esac
   before=$(find "$artifacts" -type f | wc -l)
   nice "$build/fuzz/$h" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=1536 -max_len=16384 \
