@@ -6,8 +6,9 @@
 #
 # Leak checking is on for every test of ours. The window tests start QtWebEngine, whose browser
 # process keeps Chromium's own allocations (and an uninstrumented library's caches) alive until
-# exit by design; for those tests leak checking is off and the leak report comes from the core
-# tests and valgrind (scripts/valgrind.sh). Undefined behaviour stops a test.
+# exit by design; for those tests leak checking and the new/delete size check (which trips inside
+# Chromium itself) are off, and the leak report comes from the core tests and valgrind
+# (scripts/valgrind.sh). Undefined behaviour stops a test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -22,7 +23,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppres
 
 status=0
 ctest --test-dir "$build" --output-on-failure --timeout 900 -E '^tst_window_' "$@" || status=1
-# QtWebEngine (Chromium) in the window tests: no leak checking, see above.
-ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
+# QtWebEngine (Chromium) in the window tests: no leak checking, see above; and Chromium's own
+# sized deletes inside libQt6WebEngineCore (its objects freed as a base type when a page closes)
+# are not checked either.
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0:new_delete_type_mismatch=0" \
   ctest --test-dir "$build" --output-on-failure --timeout 900 -R '^tst_window_' "$@" || status=1
 exit $status
