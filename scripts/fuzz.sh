@@ -9,6 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+scripts/install-deps.sh clang-14 libclang-rt-14-dev
 seconds=${1:-60}
 shift || true
 build=$root/build-fuzz # absolute: a harness may change its current folder

@@ -12,6 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+scripts/install-deps.sh
 build=build-asan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSULVANA_SANITIZE=ON ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j"${JOBS:-2}"

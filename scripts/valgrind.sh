@@ -6,6 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+scripts/install-deps.sh valgrind
 pattern=${1:-tst_core_}
 build=build
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja >/dev/null
