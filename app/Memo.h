@@ -1,20 +1,110 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "app/MemoColumns.h"
+#include "app/MemoText.h"
 
-// A memo: editable plain text with both scroll bars and no wrapping. Its text uses LF line
-// ends; setText gives it sulvana::memoText of the text (CR LF and lone CR become LF, the text
-// ends at its first NUL).
-class Memo : public QPlainTextEdit
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+
+class QMenu;
+
+// A memo: an editable plain text with both scroll bars and no wrapping, built for texts of a
+// hundred megabytes and more (only the visible lines, and only their visible slices, are ever
+// measured or drawn). Its text uses LF line ends: setting a text turns CR LF and lone CR into
+// LF and ends it at its first NUL. Tab and Shift+Tab move the focus on, and Ctrl+Tab is left to
+// the window. The text is drawn in a fixed-pitch face of the memo's font size.
+class Memo : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
     explicit Memo(QWidget *parent = nullptr);
+    ~Memo() override;
 
-    // The text as held: every character kept (toPlainText would turn no-break spaces into
-    // blanks), paragraphs joined by LF.
-    QString text() const;
+    // The whole text as UTF-8, without a line break added after the last line.
+    QByteArray utf8Text() const { return m_text.utf8(); }
     // Replaces the whole text; an equal text leaves the memo alone (caret and scroll stay).
-    void setText(const QString &text);
+    void setUtf8Text(const QByteArray &utf8);
+    QString text() const { return QString::fromUtf8(utf8Text()); }
+    void setText(const QString &text) { setUtf8Text(text.toUtf8()); }
     static QString normalized(const QString &text);
+
+    const MemoText &document() const { return m_text; }
+    MemoPos cursorPosition() const { return m_caret; }
+    // Moves the caret (the selection collapses) and scrolls it into view.
+    void setCursorPosition(MemoPos pos);
+    void setSelection(MemoPos anchor, MemoPos caret);
+    bool hasSelection() const { return m_anchor != m_caret; }
+    QString selectedText() const;
+    // Where the caret stands at pos, in the viewport's coordinates.
+    QRect cursorRect(MemoPos pos) const;
+    // Undo, Redo, Cut, Copy, Paste, Delete and Select All; the caller owns the menu.
+    QMenu *createStandardContextMenu();
+
+public slots:
+    void selectAll();
+    void copy();
+    void cut();
+    void paste();
+    void undo();
+    void redo();
+    void deleteSelection();
+
+protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    enum class Move { Left, Right, WordLeft, WordRight, Up, Down, PageUp, PageDown, Home, End, Top, Bottom };
+
+    void updateFont();
+    void updateScrollBars();
+    void widen(qint64 columns);
+    int lineHeight() const { return m_lineHeight; }
+    int visibleLines() const;
+    qreal xOf(MemoPos pos) const;
+    MemoPos posAt(QPoint viewportPoint) const;
+    QRect caretRect() const { return cursorRect(m_caret); }
+    void paintLine(QPainter &painter, qsizetype line, int y, MemoPos selFrom, MemoPos selTo);
+
+    void moveCaret(Move move, bool select);
+    MemoPos moved(MemoPos from, Move move) const;
+    MemoPos wordEdge(MemoPos from, bool forward) const;
+    void selectWordAt(MemoPos pos);
+    void replaceSelection(QByteArrayView utf8, bool typing = false);
+    void eraseBackward(bool word);
+    void eraseForward(bool word);
+    void setCaret(MemoPos caret, bool select, bool keepGoal = false);
+    void ensureCaretVisible();
+    void restartBlink();
+    void textEdited(MemoPos caret);
+
+    MemoText m_text;
+    MemoColumns m_columns;
+    QFont m_textFont;
+    int m_lineHeight = 14;
+    int m_ascent = 11;
+    qint64 m_widest = 0; // cells of the widest line known
+    MemoPos m_caret;
+    MemoPos m_anchor;
+    qint64 m_goalColumn = -1; // the cell column Up and Down keep to
+    QString m_preedit;
+    bool m_caretShown = false;
+    bool m_dragging = false;
+    QPoint m_dragPoint;
+    QBasicTimer m_blink;
+    QBasicTimer m_dragScroll;
 };

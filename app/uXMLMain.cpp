@@ -215,9 +215,8 @@ void TfXMLMain::runPageWork(int index)
 void TfXMLMain::transformPage()
 {
     // A parse failure goes to the error box and leaves mRes as it was.
-    const TransformOutcome outcome =
-        sulvana::transformPage(mXML->text().toUtf8(), mXSL->text().toUtf8(), m_xslFileName);
-    mRes->setText(QString::fromUtf8(outcome.text));
+    const TransformOutcome outcome = sulvana::transformPage(mXML->utf8Text(), mXSL->utf8Text(), m_xslFileName);
+    mRes->setUtf8Text(outcome.text);
 }
 
 void TfXMLMain::bbtnLoadXMLClick()
@@ -229,7 +228,7 @@ void TfXMLMain::bbtnLoadXMLClick()
             return;
         const QString name = cbPacked->isChecked() ? unpackIfPacked(XMLDoc, chosen) : chosen;
         if (loadXmlSource(XMLDoc, name))
-            mXML->setText(QString::fromUtf8(XMLDoc.xml()));
+            mXML->setUtf8Text(XMLDoc.xml());
     });
 }
 
@@ -247,7 +246,7 @@ void TfXMLMain::bbtnLoadXSLClick()
 
 void TfXMLMain::bbtnVormindaClick()
 {
-    guarded(this, [&] { mXML->setText(QString::fromUtf8(XMLDoc.xml())); });
+    guarded(this, [&] { mXML->setUtf8Text(XMLDoc.xml()); });
 }
 
 void TfXMLMain::bbtnSaveClick()

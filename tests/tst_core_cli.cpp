@@ -136,7 +136,7 @@ void TestCli::memoTextOfBytes_data()
     QTest::newRow("CR LF and lone CR") << QByteArray("a\r\nb\rc\r\r\nd\r");
     QTest::newRow("ends at NUL") << QByteArray("a\r\nb\0c\rd", 9);
     QTest::newRow("non-ASCII kept") << QByteArray("\xc3\xb5\xc2\xa0\xe2\x80\xa8\xf0\x9f\x98\x80");
-    QTest::newRow("paragraph breaks") << QByteArray("a\xe2\x80\xa9" "b\xef\xb7\x90" "c\xef\xb7\x91" "d\xef\xb7\x92");
+    QTest::newRow("separators kept") << QByteArray("a\xe2\x80\xa9" "b\xe2\x80\xa8" "c\xef\xb7\x90");
     QTest::newRow("invalid UTF-8") << QByteArray("a\xff\r\n\xc3(\xe2\x80\r\xed\xa0\x80z");
     QTest::newRow("cut sequence at end") << QByteArray("a\r\xe2\x80");
 }

@@ -56,11 +56,14 @@ class TestXml : public QObject
 private slots:
     void parseErrorForm_data();
     void parseErrorForm();
+    void validityErrorsDoNotEndParse_data();
+    void validityErrorsDoNotEndParse();
     void whiteSpaceRule_data();
     void whiteSpaceRule();
     void externalEntityIsNotFetched();
     void entityExpansionBombFails();
-    void internalEntitiesAreSubstituted();
+    void internalSubsetApplies_data();
+    void internalSubsetApplies();
     void deepNestingParsesAndTransforms();
     void fileEncodings_data();
     void fileEncodings();
@@ -101,6 +104,9 @@ void TestXml::parseErrorForm_data()
     QTest::newRow("non-ASCII line counts characters")
         << QByteArray("<r>\n<\xc3\xb5 a='\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4'></x></r>")
         << 2 << QString::fromUtf8("<\xc3\xb5 a='") + QString(34, QChar(0xe4));
+    QTest::newRow("character beyond the BMP is not cut in half")
+        << QByteArray("<r>\n<x>" + QByteArray(35, 'z') + QByteArray("\xf0\x98\x98\x98").repeated(3) + "</r>") << 2
+        << QString::fromUtf8("<x>" + QByteArray(35, 'z') + QByteArray("\xf0\x98\x98\x98").repeated(2));
     QTest::newRow("undeclared prefix") << QByteArray("<r><p:x/></r>") << 1 << QStringLiteral("<r><p:x/></r>");
     QTest::newRow("invalid UTF-8 byte") << QByteArray("<r>\n\xff</r>") << 2 << QString();
 }
@@ -116,9 +122,47 @@ void TestXml::parseErrorForm()
     QCOMPARE(parts.size(), 3);
     QVERIFY2(!parts[0].isEmpty(), qPrintable(message));
     QCOMPARE(parts[1], QStringLiteral("Line: %1").arg(line));
-    QVERIFY(parts[2].size() <= 40);
+    QVERIFY(parts[2].toUcs4().size() <= 40); // characters, not UTF-16 units
     if (!source.isNull())
         QCOMPARE(parts[2], source);
+}
+
+// Documents are not validated: a well-formed document that breaks validity rules loads, and its
+// serialized text (what the memo shows) parses again.
+void TestXml::validityErrorsDoNotEndParse_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("serializedPart");
+
+    QTest::newRow("element declared twice")
+        << QByteArray("<!DOCTYPE r [<!ELEMENT r ANY><!ELEMENT r ANY>]><r/>") << QByteArray("<r/>");
+    QTest::newRow("duplicate ID")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST e id ID #IMPLIED>]><r><e id='x'/><e id='x'/></r>")
+        << QByteArray("<e id=\"x\"/>");
+    QTest::newRow("two ID attributes on one element")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST r a ID #IMPLIED b ID #IMPLIED>]><r/>") << QByteArray("<r/>");
+    QTest::newRow("repeated enumeration token")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST r a (x|x) #IMPLIED>]><r/>") << QByteArray("<!ATTLIST r a (x");
+    QTest::newRow("IDREF default that is no Name keeps its value")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST r a IDREF '1bad'>]><r/>")
+        << QByteArray("<!ATTLIST r a IDREF \"1bad\">");
+    QTest::newRow("fixed NMTOKEN default with a blank keeps its value")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST r p:a NMTOKEN #FIXED 'a b'>]><r xmlns:p='urn:p'/>")
+        << QByteArray("<!ATTLIST r p:a NMTOKEN #FIXED \"a b\">");
+}
+
+void TestXml::validityErrorsDoNotEndParse()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, serializedPart);
+    QByteArray serialized;
+    try {
+        serialized = XmlDocument::parseText(text).serialize();
+        QCOMPARE(XmlDocument::parseText(serialized).serialize(), serialized);
+    } catch (const ParseError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QVERIFY2(serialized.contains(serializedPart), serialized.constData());
 }
 
 void TestXml::whiteSpaceRule_data()
@@ -199,10 +243,33 @@ void TestXml::entityExpansionBombFails()
     QVERIFY(!parseErrorOf(text).isEmpty());
 }
 
-void TestXml::internalEntitiesAreSubstituted()
+// What the internal subset declares is applied: entities substituted, attribute defaults supplied
+// (also to the transformation, which sees the attribute).
+void TestXml::internalSubsetApplies_data()
 {
-    QCOMPARE(serializedBody("<!DOCTYPE r [<!ENTITY who 'world'>]><r>hello &who;</r>"),
-             QByteArray("<!DOCTYPE r [\n<!ENTITY who \"world\">\n]>\n<r>hello world</r>\n"));
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("serialized");
+    QTest::addColumn<QByteArray>("attributeA");
+
+    QTest::newRow("entity substituted")
+        << QByteArray("<!DOCTYPE r [<!ENTITY who 'world'>]><r>hello &who;</r>")
+        << QByteArray("<!DOCTYPE r [\n<!ENTITY who \"world\">\n]>\n<r>hello world</r>\n") << QByteArray();
+    QTest::newRow("attribute default supplied")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST r a CDATA 'dflt'>]><r/>")
+        << QByteArray("<!DOCTYPE r [\n<!ATTLIST r a CDATA \"dflt\">\n]>\n<r a=\"dflt\"/>\n") << QByteArray("dflt");
+    QTest::newRow("given attribute wins over the default")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST r a CDATA #FIXED 'f'>]><r a='f'/>")
+        << QByteArray("<!DOCTYPE r [\n<!ATTLIST r a CDATA #FIXED \"f\">\n]>\n<r a=\"f\"/>\n") << QByteArray("f");
+}
+
+void TestXml::internalSubsetApplies()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, serialized);
+    QFETCH(QByteArray, attributeA);
+    QCOMPARE(serializedBody(text), serialized);
+    const QByteArray xsl = stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='*/@a'/></xsl:template>");
+    QCOMPARE(transformTexts(text, xsl, {}), attributeA);
 }
 
 void TestXml::deepNestingParsesAndTransforms()

@@ -1,6 +1,6 @@
 // The window's commands and sulvana-cli on one fixture: the same bytes in the memos, the
-// saved result and XMLTree.log. Also the memo keeping every character the command line
-// counts on (no-break spaces, line separators).
+// saved result and XMLTree.log. Also the memo holding exactly the text the command line
+// computes for it.
 #include "WindowTestMain.h"
 
 #include "app/ErrorReport.h"
@@ -91,20 +91,23 @@ void TestWindowCli::cleanup()
 
 void TestWindowCli::memoKeepsEveryCharacter_data()
 {
-    QTest::addColumn<QString>("given");
-    QTest::newRow("no-break space") << QStringLiteral("a\u00a0b\u00a0");
-    QTest::newRow("line separator") << QStringLiteral("a\u2028b");
-    QTest::newRow("lines") << QStringLiteral("a\r\nb\rc\n\nd");
-    QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b");
+    QTest::addColumn<QByteArray>("given");
+    QTest::newRow("no-break space") << QByteArray("a\xc2\xa0" "b\xc2\xa0");
+    QTest::newRow("line and paragraph separators") << QByteArray("a\xe2\x80\xa8" "b\xe2\x80\xa9" "c");
+    QTest::newRow("lines") << QByteArray("a\r\nb\rc\n\nd\r");
+    QTest::newRow("ends at NUL") << QByteArray("a\nb\0c", 5);
+    QTest::newRow("not UTF-8") << QByteArray("a\xff\r\n\xc3(\xe2\x80\r\xed\xa0\x80z\xe2");
 }
 
-// What the memo gives back is what memoText says it holds: the command line builds the
+// What the memo gives back is what memoTextUtf8 says it holds: the command line builds the
 // window's texts on that.
 void TestWindowCli::memoKeepsEveryCharacter()
 {
-    QFETCH(QString, given);
-    m_win->mXML->setText(given);
-    QCOMPARE(m_win->mXML->text(), memoText(given));
+    QFETCH(QByteArray, given);
+    m_win->mXML->setUtf8Text(given);
+    QCOMPARE(m_win->mXML->utf8Text(), memoTextUtf8(given));
+    m_win->mXSL->setText(QString::fromUtf8(given));
+    QCOMPARE(m_win->mXSL->text(), memoText(QString::fromUtf8(given)));
 }
 
 void TestWindowCli::commandsGiveTheSameBytes()
@@ -122,12 +125,12 @@ void TestWindowCli::commandsGiveTheSameBytes()
     const QString cliFolder = m_dir->filePath(QStringLiteral("cli"));
     const QByteArray shown = cliOutput({QStringLiteral("show"), source}, cliFolder);
     QCOMPARE(shown, m_win->XMLDoc.xml());
-    QCOMPARE(memoText(QString::fromUtf8(shown)), m_win->mXML->text());
+    QCOMPARE(memoTextUtf8(shown), m_win->mXML->utf8Text());
 
     // "Salvesta tulemus faili" saves the UTF-8 of the result memo.
     const QByteArray result = cliOutput({QStringLiteral("transform"), source, xsl}, cliFolder);
     QVERIFY(result.contains("P\xc3\xb5hi"));
-    QCOMPARE(result, m_win->mRes->text().toUtf8());
+    QCOMPARE(result, m_win->mRes->utf8Text());
 
     QVERIFY(cliOutput({QStringLiteral("tree"), source}, cliFolder).isEmpty());
     const QByteArray log = readFile(m_dir->filePath(QStringLiteral("window/XMLTree.log")));

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStringEncoder>
 #include <QTabBar>
@@ -175,10 +176,14 @@ void TestWindow::layout()
     QCOMPARE(m_win->bbtnSave->geometry(), QRect(8, 8, 145, 25));
     QCOMPARE(m_win->bbtnSave->iconSize(), QSize(16, 16));
     for (Memo *memo : {m_win->mXML, m_win->mXSL, m_win->mRes}) {
-        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
         QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QVERIFY(!memo->isReadOnly());
+        // Editable, and a long line stays one line that scrolls sideways.
+        const QString line(300, u'x');
+        QTest::keyClicks(memo, line);
+        QCOMPARE(memo->text(), line);
+        QCOMPARE(memo->document().lineCount(), 1);
+        QVERIFY(memo->horizontalScrollBar()->maximum() > 0);
     }
     QCOMPARE(m_win->TreeView1->indentation(), 19);
 
@@ -325,12 +330,10 @@ void TestWindow::equalResultLeavesMemoAlone()
     m_win->mXSL->setText(stylesheet("<xsl:output method='text'/><xsl:template match='/'>line1&#10;line2&#10;line3</xsl:template>"));
     turnTo(2);
     QCOMPARE(m_win->mRes->text(), QStringLiteral("line1\nline2\nline3"));
-    QTextCursor cursor = m_win->mRes->textCursor();
-    cursor.setPosition(8);
-    m_win->mRes->setTextCursor(cursor);
+    m_win->mRes->setCursorPosition({1, 2});
     turnTo(0);
     turnTo(2);
-    QCOMPARE(m_win->mRes->textCursor().position(), 8);
+    QCOMPARE(m_win->mRes->cursorPosition(), (MemoPos{1, 2}));
 }
 
 void TestWindow::nonAsciiSurvivesMemoToResult()

@@ -6,9 +6,8 @@
 
 namespace sulvana {
 
-// The text a memo holds once it is given a text: it ends at the first NUL; CR LF, lone CR
-// and the characters the text control takes as paragraph breaks (U+2029, U+FDD0, U+FDD1)
-// become LF.
+// The text a memo holds once it is given a text: it ends at the first NUL, CR LF and lone CR
+// become LF (and, for bytes, what is not UTF-8 becomes U+FFFD).
 QString memoText(const QString &text);
 
 // The UTF-8 of memoText(QString::fromUtf8(utf8)). Valid UTF-8 is converted in one pass over

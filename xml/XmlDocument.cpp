@@ -12,6 +12,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
+#include <libxslt/documents.h>
 #include <libxslt/security.h>
 #include <libxslt/xslt.h>
 
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <unistd.h>
@@ -33,22 +35,29 @@ void XmlDocFree::operator()(_xmlDoc *doc) const noexcept
 
 namespace {
 
-// Settings of every parse: internal entities substituted, no network, documents of any size
-// and depth. Entity expansion bombs stay guarded: see onEntityDecl.
-constexpr int kParseOptions = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_BIG_LINES;
+// Settings of every parse: internal entities substituted, attribute defaults of the internal
+// subset supplied (as XML requires of every processor), no network, documents of any size and
+// depth. The external subset that DTDATTR would read is refused by entityLoader. Entity expansion
+// bombs stay guarded: see onEntityDecl.
+constexpr int kParseOptions
+    = XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_BIG_LINES;
 // Source documents are only read after the parse: their short texts are stored inside the
 // node, which saves an allocation per text. Stylesheets are changed while they compile.
 constexpr int kSourceParseOptions = kParseOptions | XML_PARSE_COMPACT;
 
 xmlExternalEntityLoader g_defaultLoader = nullptr;
-int g_refusedEntityLoads = 0;
+std::atomic<int> g_refusedEntityLoads{0};
 
 // What one parse collects from libxml2's callbacks; reported after the parser returns.
 struct ParseState {
-    bool failed = false;
+    bool failed = false; // an error that makes the document not well-formed
     QByteArray reason;
     int line = 0;
     QByteArray lineText;
+    bool hasFirstError = false; // the first error of any kind, for a message when nothing else explains
+    QByteArray firstReason;
+    int firstLine = 0;
+    QByteArray firstLineText;
     QByteArray heldBlanks; // see onIgnorableWhiteSpace
 };
 thread_local ParseState *t_parse = nullptr;
@@ -94,17 +103,38 @@ QByteArray currentLineText(const xmlParserCtxt *ctxt)
     return QByteArray(reinterpret_cast<const char *>(start), stop - start);
 }
 
+// Only well-formedness errors end a parse. The parser also reports validity errors (a repeated
+// element declaration, a bad attribute default, a duplicate ID) at error level even though it does
+// not validate; a document with those is well-formed and loads.
+bool endsParse(const xmlError *error)
+{
+    return error->level == XML_ERR_FATAL || error->domain == XML_FROM_NAMESPACE || error->domain == XML_FROM_IO;
+}
+
 void onStructuredError(void *, xmlError *error)
 {
-    if (!t_parse || !error || error->level < XML_ERR_ERROR || t_parse->failed)
+    if (!t_parse || !error || error->level < XML_ERR_ERROR)
         return;
-    t_parse->failed = true;
-    t_parse->reason = QByteArray(error->message ? error->message : "Unknown parse error").trimmed();
-    t_parse->line = error->line;
+    const bool ends = endsParse(error);
+    if (ends ? t_parse->failed : t_parse->hasFirstError)
+        return;
+    const QByteArray reason = QByteArray(error->message ? error->message : "Unknown parse error").trimmed();
     const bool fromParser = error->domain == XML_FROM_PARSER || error->domain == XML_FROM_NAMESPACE
                             || error->domain == XML_FROM_IO || error->domain == XML_FROM_DTD;
-    if (fromParser && error->ctxt)
-        t_parse->lineText = currentLineText(static_cast<const xmlParserCtxt *>(error->ctxt));
+    const QByteArray lineText = fromParser && error->ctxt
+                                    ? currentLineText(static_cast<const xmlParserCtxt *>(error->ctxt))
+                                    : QByteArray();
+    if (ends) {
+        t_parse->failed = true;
+        t_parse->reason = reason;
+        t_parse->line = error->line;
+        t_parse->lineText = lineText;
+    } else {
+        t_parse->hasFirstError = true;
+        t_parse->firstReason = reason;
+        t_parse->firstLine = error->line;
+        t_parse->firstLineText = lineText;
+    }
 }
 
 // A document that declares entities gives up the relaxed limits, so that libxml2's guard
@@ -117,8 +147,33 @@ void onEntityDecl(void *ctx, const xmlChar *name, int type, const xmlChar *publi
     xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
 }
 
-// Our own documents never load external entities or DTDs; documents that the stylesheet
-// processor loads for document() and imports go on loading local files, never the network.
+// An attribute default that does not fit its declared type (an IDREF default that is no Name) is
+// only a validity error, but libxml2 drops the value from the declaration and would then
+// serialize "<!ATTLIST e a IDREF>", which no parser reads back. The declaration keeps its value.
+void onAttributeDecl(void *ctx, const xmlChar *elem, const xmlChar *fullname, int type, int def,
+                     const xmlChar *defaultValue, xmlEnumerationPtr tree)
+{
+    auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
+    xmlSAX2AttributeDecl(ctx, elem, fullname, type, def, defaultValue, tree); // takes tree
+    if (!defaultValue || !ctxt->myDoc || (def != XML_ATTRIBUTE_NONE && def != XML_ATTRIBUTE_FIXED))
+        return;
+    xmlDtd *dtd = ctxt->inSubset == 2 ? ctxt->myDoc->extSubset : ctxt->myDoc->intSubset;
+    if (!dtd)
+        return;
+    xmlChar *prefix = nullptr;
+    xmlChar *name = xmlSplitQName(ctxt, fullname, &prefix);
+    xmlAttribute *decl = name ? xmlGetDtdQAttrDesc(dtd, elem, name, prefix) : nullptr;
+    xmlFree(name);
+    xmlFree(prefix);
+    if (!decl || decl->defaultValue || decl->def != xmlAttributeDefault(def))
+        return;
+    decl->defaultValue = dtd->doc && dtd->doc->dict ? xmlDictLookup(dtd->doc->dict, defaultValue, -1)
+                                                    : xmlStrdup(defaultValue);
+}
+
+// No document loads external entities or DTDs: ours are parsed inside a ParseScope, and so are the
+// documents a stylesheet loads (stylesheetDocLoader). Anything else that libxml2 loads on its own
+// stays local.
 xmlParserInputPtr entityLoader(const char *url, const char *id, xmlParserCtxtPtr ctxt)
 {
     if (t_parse) {
@@ -126,6 +181,40 @@ xmlParserInputPtr entityLoader(const char *url, const char *id, xmlParserCtxtPtr
         return nullptr;
     }
     return xmlNoNetExternalEntityLoader(url, id, ctxt);
+}
+
+// Documents that a stylesheet loads (document(), xsl:import, xsl:include) are read with the same
+// settings as ours: the named local file is read, and no DTD or entity it refers to. libxslt has
+// already applied the security preferences (no network) to the address.
+xmlDocPtr stylesheetDocLoader(const xmlChar *uri, xmlDictPtr dict, int options, void *, xsltLoadType)
+{
+    ParserCtxtPtr ctxt(xmlNewParserCtxt());
+    if (!ctxt || !uri)
+        return nullptr;
+    ctxt->sax->entityDecl = onEntityDecl;
+    ctxt->sax->attributeDecl = onAttributeDecl;
+    if (dict) { // names are compared by address within one transformation: share its dictionary
+        xmlDictFree(ctxt->dict);
+        ctxt->dict = dict;
+        xmlDictReference(dict);
+    }
+    xmlCtxtUseOptions(ctxt.get(), kParseOptions | (options & XML_PARSE_NOCDATA));
+    xmlParserInputPtr input = xmlNoNetExternalEntityLoader(reinterpret_cast<const char *>(uri), nullptr, ctxt.get());
+    if (!input)
+        return nullptr;
+    inputPush(ctxt.get(), input);
+    if (!ctxt->directory)
+        ctxt->directory = xmlParserGetDirectory(reinterpret_cast<const char *>(uri));
+    {
+        ParseState refuseEverything; // its errors go to libxslt's report; only the loader looks at it
+        ParseScope scope(refuseEverything);
+        xmlParseDocument(ctxt.get());
+    }
+    XmlDocPtr doc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    if (!ctxt->wellFormed)
+        return nullptr;
+    return doc.release();
 }
 
 // White space that the parser takes for ignorable (between markup, no text before it in the
@@ -217,10 +306,20 @@ ParserCtxtPtr newParserContext(bool dropWhiteSpace)
     }
     ctxt->sax->serror = onStructuredError;
     ctxt->sax->entityDecl = onEntityDecl;
+    ctxt->sax->attributeDecl = onAttributeDecl;
     ctxt->sax->warning = nullptr;
     ctxt->sax->error = nullptr;
     ctxt->sax->fatalError = nullptr;
     return ctxt;
+}
+
+// The first count characters of text; a character outside the BMP is never cut in half.
+QString firstCharacters(const QString &text, qsizetype count)
+{
+    qsizetype end = 0;
+    for (qsizetype n = 0; n < count && end < text.size(); ++n)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate() ? 2 : 1;
+    return text.left(end);
 }
 
 [[noreturn]] void throwParseError(const QByteArray &reason, int line, const QByteArray &lineText)
@@ -228,7 +327,25 @@ ParserCtxtPtr newParserContext(bool dropWhiteSpace)
     throw ParseError(QStringLiteral("%1\r\nLine: %2\r\n%3")
                          .arg(QString::fromUtf8(reason))
                          .arg(line)
-                         .arg(QString::fromUtf8(lineText).left(40)));
+                         .arg(firstCharacters(QString::fromUtf8(lineText), 40)));
+}
+
+// Raises the parse error when the parser judged the document not well-formed (namespace
+// well-formedness included) or gave no document.
+void checkParsed(const xmlDoc *doc, const xmlParserCtxt *ctxt, ParseState &state, const char *noDocument)
+{
+    if (doc && !state.failed && ctxt->wellFormed && ctxt->nsWellFormed)
+        return;
+    if (!state.failed) {
+        if (state.hasFirstError) {
+            state.reason = state.firstReason;
+            state.line = state.firstLine;
+            state.lineText = state.firstLineText;
+        } else {
+            state.reason = doc ? "The document is not well-formed" : noDocument;
+        }
+    }
+    throwParseError(state.reason, state.line, state.lineText);
 }
 
 bool isXmlSpace(xmlChar c)
@@ -274,12 +391,14 @@ int stripWhiteSpaceText(xmlDoc *doc, bool strip)
     xmlNode *node = doc->children;
     while (node) {
         const bool preserving = !preserve.empty() && preserve.back();
-        if (node->type == XML_ELEMENT_NODE && node->children) {
-            const int setting = spaceSetting(node);
-            preserve.push_back(setting < 0 ? preserving : setting == 1);
-            depth = std::max(depth, preserve.size());
-            node = node->children;
-            continue;
+        if (node->type == XML_ELEMENT_NODE) {
+            depth = std::max(depth, preserve.size() + 1);
+            if (node->children) {
+                const int setting = spaceSetting(node);
+                preserve.push_back(setting < 0 ? preserving : setting == 1);
+                node = node->children;
+                continue;
+            }
         }
         xmlNode *parent = node->parent;
         xmlNode *sibling = node->next;
@@ -302,12 +421,13 @@ int stripWhiteSpaceText(xmlDoc *doc, bool strip)
             parent = parent->parent;
         }
     }
-    return int(std::min<std::size_t>(depth + 1, std::numeric_limits<int>::max()));
+    return int(std::min<std::size_t>(depth, std::numeric_limits<int>::max()));
 }
 
 // Reads a file for the parser through a descriptor we own, keeping its first bytes.
 struct FileInput {
     int fd = -1;
+    int readError = 0; // errno of a failed read (a folder gives EISDIR)
     QByteArray head;
     ~FileInput()
     {
@@ -325,6 +445,8 @@ int readFileInput(void *context, char *buffer, int len)
             continue;
         if (n > 0 && input->head.size() < 256)
             input->head.append(buffer, qMin<qsizetype>(n, 256 - input->head.size()));
+        if (n < 0)
+            input->readError = errno;
         return n < 0 ? -1 : int(n);
     }
 }
@@ -352,6 +474,7 @@ void initXmlLibraries()
         xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
         xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
         xsltSetDefaultSecurityPrefs(prefs); // lives for the whole run
+        xsltSetLoaderFunc(stylesheetDocLoader);
     });
 }
 
@@ -380,11 +503,9 @@ XmlDocument XmlDocument::parseFile(const QString &path)
         doc.reset(xmlCtxtReadIO(ctxt.get(), readFileInput, closeFileInput, &input, url.constData(), nullptr,
                                 kSourceParseOptions));
     }
-    if (!doc || state.failed || !ctxt->wellFormed) {
-        if (!state.failed)
-            state.reason = doc ? "The document is not well-formed" : "The file could not be read";
-        throwParseError(state.reason, state.line, state.lineText);
-    }
+    if (input.readError != 0) // the parser would only see the text end early
+        throwParseError(systemErrorText(input.readError).toUtf8(), 0, {});
+    checkParsed(doc.get(), ctxt.get(), state, "The file could not be read");
     if (!xmlDocGetRootElement(doc.get()))
         throwParseError("The document has no root element", 0, {});
     const int depth = stripWhiteSpaceText(doc.get(), true);
@@ -423,11 +544,7 @@ XmlDocument XmlDocument::parseMemory(const QByteArray &utf8, const QString &base
                                     url.isEmpty() ? nullptr : url.constData(), "UTF-8",
                                     (stripWhiteSpace ? kSourceParseOptions : kParseOptions) | XML_PARSE_IGNORE_ENC));
     }
-    if (!doc || state.failed || !ctxt->wellFormed) {
-        if (!state.failed)
-            state.reason = "The document is not well-formed";
-        throwParseError(state.reason, state.line, state.lineText);
-    }
+    checkParsed(doc.get(), ctxt.get(), state, "The document is not well-formed");
     if (!xmlDocGetRootElement(doc.get()))
         throwParseError("The document has no root element", 0, {});
     const int depth = stripWhiteSpaceText(doc.get(), stripWhiteSpace);

@@ -1,0 +1,110 @@
+// Unpacking as "Lae XML fail" with the packed box ticked, in a scratch folder that is the current
+// folder (temp.zlb lands there), then loading what was unpacked. The first input byte chooses
+// what the rest becomes:
+//   0: the packed file's bytes as they are
+//   1: a packed file carrying the rest, base64-encoded, as its zlib stream (damaged streams)
+//   2: a packed file carrying the rest zlib-compressed (well-formed streams of any content)
+//   3: as 2, cut short or with one byte changed
+// Invariant: the chosen file is never changed.
+#include "fuzz/FuzzInput.h"
+#include "io/Errors.h"
+#include "packed/Unpack.h"
+#include "xml/XmlDocComponent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+using namespace sulvana;
+
+namespace {
+
+// A private folder under the temporary folder, made current once for the whole run and removed
+// at its end.
+void enterScratchFolder()
+{
+    static QTemporaryDir scratch;
+    static bool entered = false;
+    if (entered)
+        return;
+    if (!scratch.isValid() || !QDir::setCurrent(scratch.path()))
+        fuzz::fail("no scratch folder");
+    entered = true;
+}
+
+QByteArray compressed(const QByteArray &bytes)
+{
+    uLongf size = compressBound(uLong(bytes.size()));
+    QByteArray out(qsizetype(size), '\0');
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(bytes.constData()),
+                  uLong(bytes.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        fuzz::fail("compress2 failed");
+    out.resize(qsizetype(size));
+    return out;
+}
+
+QByteArray packed(const QByteArray &stream)
+{
+    return "<?xml version=\"1.0\"?>\n<CompressedData>" + stream.toBase64() + "</CompressedData>\n";
+}
+
+QByteArray packedFile(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray rest = fuzz::bytesOf(data + 1, size - 1);
+    switch (data[0] % 4) {
+    case 0:
+        return rest;
+    case 1:
+        return packed(rest);
+    case 2:
+        return packed(compressed(rest));
+    default: {
+        QByteArray stream = compressed(rest);
+        const int at = rest.isEmpty() ? 0 : std::uint8_t(rest.back()) % int(stream.size());
+        if (data[0] & 4)
+            stream.truncate(at);
+        else
+            stream[at] = char(stream[at] ^ (data[0] | 1));
+        return packed(stream);
+    }
+    }
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    enterScratchFolder();
+    const QString chosen = QStringLiteral("chosen.xml");
+    const QByteArray bytes = packedFile(data, size);
+    QFile::remove(chosen + u't');
+    {
+        QFile file(chosen);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            fuzz::fail("cannot write the chosen file");
+    }
+    XmlDocComponent doc;
+    try {
+        const QString next = unpackIfPacked(doc, chosen);
+        if (next != chosen) { // loaded as the program goes on to do
+            doc.setActive(false);
+            doc.setFileName(next);
+            doc.setActive(true);
+            (void)doc.xml();
+        }
+    } catch (const Error &) {
+    }
+    if (contents(chosen) != bytes)
+        fuzz::fail("the chosen file was changed", bytes);
+    return 0;
+}

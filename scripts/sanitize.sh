@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan and runs
+# the whole test suite there.
+#
+# Usage: scripts/sanitize.sh [ctest arguments...]     e.g. scripts/sanitize.sh -j2
+#
+# Leak checking is on for every test of ours. The window tests start QtWebEngine, whose browser
+# process keeps Chromium's own allocations (and an uninstrumented library's caches) alive until
+# exit by design; for those tests leak checking and the new/delete size check (which trips inside
+# Chromium itself) are off, and the leak report comes from the core tests and valgrind
+# (scripts/valgrind.sh). Undefined behaviour stops a test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scripts/install-deps.sh
+build=build-asan
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSULVANA_SANITIZE=ON ${CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j"${JOBS:-2}"
+
+supp=$root/scripts/sanitizer
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$supp/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp}
+
+status=0
+ctest --test-dir "$build" --output-on-failure --timeout 900 -E '^tst_window_' "$@" || status=1
+# QtWebEngine (Chromium) in the window tests: no leak checking, see above; and Chromium's own
+# sized deletes inside libQt6WebEngineCore (its objects freed as a base type when a page closes)
+# are not checked either.
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0:new_delete_type_mismatch=0" \
+  ctest --test-dir "$build" --output-on-failure --timeout 900 -R '^tst_window_' "$@" || status=1
+exit $status

@@ -1,0 +1,399 @@
+// Hostile input: references to outside files and addresses are never followed (proved by an
+// inotify watch on the local target and a listening loopback server that counts connections),
+// entity expansion bombs end in a parse error, stylesheets cannot write, make folders or reach the
+// network, and absurd nesting gives a result or a clear error on every path.
+#include "io/Errors.h"
+#include "xml/Transform.h"
+#include "xml/XmlDocComponent.h"
+#include "xml/XmlDocument.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <sys/inotify.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace sulvana;
+
+namespace {
+
+const QByteArray kSecret = "TOP-SECRET";
+
+QByteArray stylesheet(const QByteArray &body, const QByteArray &extraNamespaces = {})
+{
+    return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'" + extraNamespaces + ">"
+           + body + "</xsl:stylesheet>";
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Reports whether anything opened or read a file while it was watched.
+class OpenWatch
+{
+public:
+    explicit OpenWatch(const QString &path) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            m_watch = inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN | IN_ACCESS);
+    }
+    ~OpenWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenWatch(const OpenWatch &) = delete;
+    OpenWatch &operator=(const OpenWatch &) = delete;
+
+    bool valid() const { return m_fd >= 0 && m_watch >= 0; }
+    bool touched() const
+    {
+        char buffer[4096];
+        return ::read(m_fd, buffer, sizeof buffer) > 0;
+    }
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+};
+
+// A server on the loopback address that counts and drops every connection. work runs on a
+// helper thread while this thread serves, so a client that did connect fails at once instead of
+// waiting for an answer.
+class LoopbackWitness
+{
+public:
+    LoopbackWitness()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++m_connections;
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+
+    bool listening() const { return m_server.isListening(); }
+    QByteArray url(const QByteArray &path) const
+    {
+        return "http://127.0.0.1:" + QByteArray::number(m_server.serverPort()) + "/" + path;
+    }
+
+    void run(const std::function<void()> &work)
+    {
+        std::atomic<bool> done{false};
+        std::exception_ptr failure;
+        std::thread worker([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        worker.join();
+        // A connection the kernel accepted while we were not looking is still pending here.
+        m_server.waitForNewConnection(0);
+        QCoreApplication::processEvents();
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+    int connections() const { return m_connections; }
+
+private:
+    QTcpServer m_server;
+    int m_connections = 0;
+};
+
+// Whatever the parse or transformation makes of the text: its output, or the message of its
+// failure (both must be free of the secret).
+QByteArray outcome(const std::function<QByteArray()> &work)
+{
+    try {
+        return work();
+    } catch (const Error &e) {
+        return e.message().toUtf8();
+    }
+}
+
+QByteArray billionLaughs(const QByteArray &where)
+{
+    QByteArray text = "<!DOCTYPE l [<!ENTITY a0 '" + QByteArray(50, 'a') + "'>";
+    for (int i = 1; i < 12; ++i)
+        text += "<!ENTITY a" + QByteArray::number(i) + " '" + QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10)
+                + "'>";
+    if (where == "attribute")
+        return text + "<!ATTLIST l x CDATA '&a11;'>]><l/>";
+    if (where == "attribute value")
+        return text + "]><l x='&a11;'/>";
+    return text + "]><l>&a11;</l>";
+}
+
+} // namespace
+
+class TestHostile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void externalReferencesAreNotFollowed_data();
+    void externalReferencesAreNotFollowed();
+    void entityBombsEndInParseError_data();
+    void entityBombsEndInParseError();
+    void stylesheetCannotWriteOrReachOut_data();
+    void stylesheetCannotWriteOrReachOut();
+    void deepNestingOnEveryPath_data();
+    void deepNestingOnEveryPath();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_secret;
+    QByteArray m_secretUrl;
+};
+
+void TestHostile::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_secret = m_dir.filePath(QStringLiteral("secret.txt"));
+    writeFile(m_secret, kSecret);
+    m_secretUrl = QUrl::fromLocalFile(m_secret).toEncoded();
+}
+
+// FILE stands for the local file's address, HTTP for an address on the loopback server.
+void TestHostile::externalReferencesAreNotFollowed_data()
+{
+    QTest::addColumn<QByteArray>("document");
+
+    QTest::newRow("general entity") << QByteArray("<!DOCTYPE r [<!ENTITY e SYSTEM 'FILE'>]><r>&e;</r>");
+    QTest::newRow("general entity on the network") << QByteArray("<!DOCTYPE r [<!ENTITY e SYSTEM 'HTTP'>]><r>&e;</r>");
+    QTest::newRow("external DTD") << QByteArray("<!DOCTYPE r SYSTEM 'FILE'><r/>");
+    QTest::newRow("external DTD on the network") << QByteArray("<!DOCTYPE r PUBLIC '-//x//y' 'HTTP'><r/>");
+    QTest::newRow("parameter entity") << QByteArray("<!DOCTYPE r [<!ENTITY % p SYSTEM 'FILE'>%p;]><r/>");
+    QTest::newRow("parameter entity on the network")
+        << QByteArray("<!DOCTYPE r [<!ENTITY % p SYSTEM 'HTTP'>%p;]><r/>");
+    QTest::newRow("entity declared in a parameter entity")
+        << QByteArray("<!DOCTYPE r [<!ENTITY % p \"<!ENTITY e SYSTEM 'HTTP'>\">%p;]><r>&e;</r>");
+    QTest::newRow("XInclude") << QByteArray("<r xmlns:xi='http://www.w3.org/2001/XInclude'><xi:include href='FILE' "
+                                            "parse='text'/><xi:include href='HTTP'/></r>");
+    QTest::newRow("unparsed entity") << QByteArray("<!DOCTYPE r [<!NOTATION n SYSTEM 'HTTP'>"
+                                                   "<!ENTITY u SYSTEM 'FILE' NDATA n><!ATTLIST r a ENTITY #IMPLIED>]>"
+                                                   "<r a='u'/>");
+}
+
+// On every path that parses: a file, memo text, the source and the stylesheet of a transformation,
+// and a document that the stylesheet loads with document().
+void TestHostile::externalReferencesAreNotFollowed()
+{
+    QFETCH(QByteArray, document);
+    LoopbackWitness witness;
+    QVERIFY(witness.listening());
+    OpenWatch watch(m_secret);
+    QVERIFY(watch.valid());
+    const QByteArray text = QByteArray(document).replace("FILE", m_secretUrl).replace("HTTP", witness.url("x"));
+    const QString file = m_dir.filePath(QStringLiteral("doc.xml"));
+    writeFile(file, text);
+    const int refusedBefore = XmlDocument::refusedEntityLoads();
+
+    QList<QByteArray> outcomes;
+    witness.run([&] {
+        outcomes << outcome([&] { return XmlDocument::parseFile(file).serialize(); });
+        outcomes << outcome([&] { return XmlDocument::parseText(text).serialize(); });
+        outcomes << outcome([&] {
+            XmlDocComponent component;
+            component.setFileName(file);
+            component.setActive(true);
+            return component.xml();
+        });
+        const QByteArray copy = stylesheet("<xsl:template match='/'><xsl:copy-of select='.'/></xsl:template>");
+        outcomes << outcome([&] { return transformTexts(text, copy, {}); });
+        outcomes << outcome([&] { return transformTexts("<x/>", text, {}); }); // the text as a stylesheet
+        const QByteArray loads = stylesheet("<xsl:template match='/'><xsl:copy-of select=\"document('doc.xml')\"/>"
+                                            "</xsl:template>");
+        outcomes << outcome([&] { return transformTexts("<x/>", loads, m_dir.filePath(QStringLiteral("main.xsl"))); });
+    });
+
+    for (const QByteArray &result : std::as_const(outcomes))
+        QVERIFY2(!result.contains(kSecret), result.constData());
+    QCOMPARE(witness.connections(), 0);
+    QVERIFY2(!watch.touched(), "the local target was opened or read");
+    if (document.contains("%p;") || document.contains("&e;") || document.contains("DOCTYPE r SYSTEM")
+        || document.contains("DOCTYPE r PUBLIC"))
+        QVERIFY(XmlDocument::refusedEntityLoads() > refusedBefore);
+}
+
+void TestHostile::entityBombsEndInParseError_data()
+{
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("billion laughs in content") << billionLaughs("content");
+    QTest::newRow("billion laughs in an attribute value") << billionLaughs("attribute value");
+    QTest::newRow("billion laughs in an attribute default") << billionLaughs("attribute");
+    // One large entity referenced very often: 100 KB times 100 000.
+    QByteArray quadratic = "<!DOCTYPE q [<!ENTITY big '" + QByteArray(100000, 'x') + "'>]><q>";
+    quadratic += QByteArray("&big;").repeated(100000) + "</q>";
+    QTest::newRow("quadratic blowup") << quadratic;
+    QTest::newRow("parameter entities in the internal subset")
+        << QByteArray("<!DOCTYPE p [<!ENTITY % a0 '" + QByteArray(50, 'a') + "'>"
+                      "<!ENTITY % a1 '%a0;%a0;%a0;%a0;%a0;%a0;%a0;%a0;%a0;%a0;'>"
+                      "<!ENTITY % a2 '%a1;%a1;%a1;%a1;%a1;%a1;%a1;%a1;%a1;%a1;'>"
+                      "<!ENTITY % a3 '%a2;%a2;%a2;%a2;%a2;%a2;%a2;%a2;%a2;%a2;'>"
+                      "<!ENTITY % a4 '%a3;%a3;%a3;%a3;%a3;%a3;%a3;%a3;%a3;%a3;'>"
+                      "<!ENTITY % a5 '%a4;%a4;%a4;%a4;%a4;%a4;%a4;%a4;%a4;%a4;'>"
+                      "<!ENTITY % a6 '%a5;%a5;%a5;%a5;%a5;%a5;%a5;%a5;%a5;%a5;'>"
+                      "<!ENTITY % a7 '%a6;%a6;%a6;%a6;%a6;%a6;%a6;%a6;%a6;%a6;'>"
+                      "<!ENTITY % a8 '%a7;%a7;%a7;%a7;%a7;%a7;%a7;%a7;%a7;%a7;'>"
+                      "<!ENTITY e '%a8;'>]><p>&e;</p>");
+    QTest::newRow("recursive entity") << QByteArray("<!DOCTYPE r [<!ENTITY a '&b;'><!ENTITY b '&a;'>]><r>&a;</r>");
+}
+
+// Each ends in a parse error (the test finishes, so in bounded time); as a file, as memo text, and
+// inside a document that a stylesheet loads, which then yields nothing.
+void TestHostile::entityBombsEndInParseError()
+{
+    QFETCH(QByteArray, text);
+    const QString file = m_dir.filePath(QStringLiteral("bomb.xml"));
+    writeFile(file, text);
+    QVERIFY_THROWS_EXCEPTION(ParseError, XmlDocument::parseText(text));
+    QVERIFY_THROWS_EXCEPTION(ParseError, XmlDocument::parseFile(file));
+    const QByteArray xsl = stylesheet("<xsl:output method='text'/><xsl:template match='/'>"
+                                      "[<xsl:value-of select=\"string-length(document('bomb.xml'))\"/>]</xsl:template>");
+    const QByteArray result = outcome([&] { return transformTexts("<x/>", xsl, m_dir.filePath(QStringLiteral("m.xsl"))); });
+    QVERIFY2(result == "[0]" || result.size() < 1000, result.left(200).constData());
+}
+
+void TestHostile::stylesheetCannotWriteOrReachOut_data()
+{
+    QTest::addColumn<QByteArray>("xsl");
+    QTest::addColumn<bool>("fails"); // a refused access ends the transformation with a message
+
+    const QByteArray exsl = " xmlns:exsl='http://exslt.org/common' extension-element-prefixes='exsl'";
+    QTest::newRow("exsl:document into a new folder")
+        << stylesheet("<xsl:template match='/'><exsl:document href='made/out.txt' method='text'>x</exsl:document>"
+                      "</xsl:template>",
+                      exsl)
+        << true;
+    QTest::newRow("exsl:document beside") << stylesheet("<xsl:template match='/'><exsl:document href='out.txt'>x"
+                                                        "</exsl:document></xsl:template>",
+                                                        exsl)
+                                          << true;
+    QTest::newRow("xsl:document in a version 1.1 stylesheet")
+        << QByteArray("<xsl:stylesheet version='1.1' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                      "<xsl:template match='/'><xsl:document href='made/deeper/out.txt'>y</xsl:document>"
+                      "</xsl:template></xsl:stylesheet>")
+        << true;
+    QTest::newRow("exsl:document to the network")
+        << stylesheet("<xsl:template match='/'><exsl:document href='HTTP'>x</exsl:document></xsl:template>", exsl)
+        << true;
+    QTest::newRow("document() on the network")
+        << stylesheet("<xsl:output method='text'/><xsl:template match='/'>[<xsl:value-of select=\"document('HTTP')\"/>]"
+                      "</xsl:template>")
+        << true;
+    QTest::newRow("import from the network")
+        << stylesheet("<xsl:import href='HTTP'/><xsl:template match='/'/>") << true;
+    QTest::newRow("include from the network")
+        << stylesheet("<xsl:include href='HTTP'/><xsl:template match='/'/>") << true;
+}
+
+void TestHostile::stylesheetCannotWriteOrReachOut()
+{
+    QFETCH(QByteArray, xsl);
+    QFETCH(bool, fails);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path())); // relative addresses would land here
+    LoopbackWitness witness;
+    QVERIFY(witness.listening());
+    xsl.replace("HTTP", witness.url("x.xsl"));
+
+    bool failed = false;
+    QByteArray result;
+    witness.run([&] {
+        try {
+            result = transformTexts("<r/>", xsl, work.filePath(QStringLiteral("main.xsl")));
+        } catch (const TransformError &) {
+            failed = true;
+        }
+    });
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(failed, fails);
+    QCOMPARE(witness.connections(), 0);
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    if (!fails)
+        QVERIFY2(!result.contains("x"), result.constData());
+}
+
+void TestHostile::deepNestingOnEveryPath_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("depth");
+
+    const int depth = 100000;
+    QTest::newRow("elements") << QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth) << depth;
+    QTest::newRow("elements with attributes and text")
+        << QByteArray("<a n='1'>t").repeated(depth) + QByteArray("</a>").repeated(depth) << depth;
+    QTest::newRow("namespaces on every level")
+        << QByteArray("<p:a xmlns:p='urn:x'>").repeated(depth) + QByteArray("</p:a>").repeated(depth) << depth;
+    QTest::newRow("unclosed") << QByteArray("<a>").repeated(depth) << -1;
+    QTest::newRow("content model") << "<!DOCTYPE a [<!ELEMENT a " + QByteArray("(").repeated(depth) + "b"
+                                              + QByteArray(")").repeated(depth) + ">]><a/>"
+                                       << -1;
+}
+
+// Parsing, serializing, loading as a file and transforming (as source and as stylesheet) each give
+// a result or a clear error, never a crash.
+void TestHostile::deepNestingOnEveryPath()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, depth);
+    const QString file = m_dir.filePath(QStringLiteral("deep.xml"));
+    writeFile(file, text);
+
+    if (depth < 0) {
+        QVERIFY_THROWS_EXCEPTION(ParseError, XmlDocument::parseText(text));
+        QVERIFY_THROWS_EXCEPTION(ParseError, XmlDocument::parseFile(file));
+        return;
+    }
+    const XmlDocument doc = XmlDocument::parseText(text);
+    QCOMPARE(doc.depth(), depth);
+    const QByteArray serialized = doc.serialize();
+    QCOMPARE(XmlDocument::parseText(serialized).depth(), depth);
+
+    XmlDocComponent component;
+    component.setFileName(file);
+    component.setActive(true);
+    QCOMPARE(component.document()->depth(), depth);
+    QVERIFY(component.xml().size() > serialized.size()); // CR LF line ends
+
+    const QByteArray count = stylesheet("<xsl:output method='text'/><xsl:template match='/'>"
+                                        "<xsl:value-of select='count(//*)'/></xsl:template>");
+    QCOMPARE(transformTexts(text, count, {}), QByteArray::number(depth));
+    // A deep stylesheet: either compiled and run, or rejected with a message.
+    try {
+        transformTexts("<r/>", text, {});
+    } catch (const TransformError &e) {
+        QVERIFY(!e.message().isEmpty());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestHostile)
+#include "tst_core_hostile.moc"

@@ -1,0 +1,663 @@
+// The memo: its text model (whole texts in and out, edits across blocks, undo), the cell grid
+// of its lines, and the widget driven by real key, mouse and input-method events.
+#include "WindowTestMain.h"
+
+#include "app/Memo.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace QTest {
+template <> char *toString(const MemoPos &pos)
+{
+    return qstrdup(QByteArray("(" + QByteArray::number(pos.line) + ", " + QByteArray::number(pos.column) + ")"));
+}
+} // namespace QTest
+
+namespace {
+
+// The lines of a model read one by one, without asking for the joined text (which would
+// rebase the model and hide how its edited blocks read).
+QByteArray linesJoined(const MemoText &text)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < text.lineCount(); ++i) {
+        if (i > 0)
+            out += '\n';
+        out += text.line(i).toByteArray();
+    }
+    return out;
+}
+
+MemoPos posOf(const QByteArray &text, qsizetype offset)
+{
+    const QByteArray before = text.left(offset);
+    const qsizetype lastBreak = before.lastIndexOf('\n');
+    return { before.count('\n'), offset - lastBreak - 1 };
+}
+
+QByteArray numberedLines(int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += "line " + QByteArray::number(i) + (i % 7 == 0 ? " \xc3\xa4\xf0\x9f\x98\x80" : "") + "\r\n";
+    return out;
+}
+
+// A memo between two line edits, in a shown and active window.
+struct Form {
+    QWidget window;
+    QLineEdit *before = new QLineEdit(&window);
+    Memo *memo = new Memo(&window);
+    QLineEdit *after = new QLineEdit(&window);
+
+    Form()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(memo);
+        layout->addWidget(after);
+        window.resize(400, 300);
+    }
+};
+
+// Counts the key presses that reach a widget after its child has ignored them.
+class KeySpy : public QObject
+{
+public:
+    QList<QKeyCombination> keys;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (event->type() == QEvent::KeyPress && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab))
+            keys << key->keyCombination();
+        return false;
+    }
+};
+
+} // namespace
+
+class TestMemo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void roundTrip_data();
+    void roundTrip();
+    void equalTextChangesNothing();
+    void replace_data();
+    void replace();
+    void randomEditsAcrossBlocks();
+    void undoAndRedo();
+    void columns_data();
+    void columns();
+    void longLineColumnsAgreeWithScan();
+
+    void typing();
+    void backspaceJoinsAndEnterSplits();
+    void shiftSelectionReplacedByTyping();
+    void pasteMultiLine();
+    void cutAndCopy();
+    void mouseClickDragAndDoubleClick();
+    void verticalMovesKeepColumn();
+    void equalTextKeepsCaretAndScroll();
+    void tabMovesFocusCtrlTabPassesOn();
+    void inputMethodCommit();
+    void contextMenu();
+    void longLineScrollsSideways();
+    void largeTextNavigationAndEdits();
+
+private:
+    std::unique_ptr<Form> m_form;
+    Memo *m_memo = nullptr;
+};
+
+void TestMemo::init()
+{
+    m_form = std::make_unique<Form>();
+    m_memo = m_form->memo;
+    m_form->window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_form->window));
+    m_form->window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m_form->window));
+    m_memo->setFocus();
+    QTRY_VERIFY(m_memo->hasFocus());
+}
+
+void TestMemo::cleanup()
+{
+    m_form.reset();
+    m_memo = nullptr;
+}
+
+void TestMemo::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("lines");
+
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QByteArray("a\nb\n") << 3;
+    QTest::newRow("lone CR") << QByteArray("a\rb\r\rc") << QByteArray("a\nb\n\nc") << 4;
+    QTest::newRow("lone LF") << QByteArray("a\nb") << QByteArray("a\nb") << 2;
+    QTest::newRow("mixed, LF after a lone CR") << QByteArray("a\r\n\r\nb\n\rc\r") << QByteArray("a\n\nb\n\nc\n") << 6;
+    QTest::newRow("NUL ends the text") << QByteArray("ab\0cd\r\nef", 9) << QByteArray("ab") << 1;
+    QTest::newRow("NUL first") << QByteArray("\0abc", 4) << QByteArray() << 1;
+    QTest::newRow("empty") << QByteArray() << QByteArray() << 1;
+    QTest::newRow("no line break added") << QByteArray("abc") << QByteArray("abc") << 1;
+    QTest::newRow("only a line break") << QByteArray("\r\n") << QByteArray("\n") << 2;
+    QTest::newRow("non-ASCII") << QByteArray("\xc3\xb5\xc3\xa4\r\n\xc5\xa1\xc5\xbe")
+                               << QByteArray("\xc3\xb5\xc3\xa4\n\xc5\xa1\xc5\xbe") << 2;
+    QTest::newRow("non-BMP") << QByteArray("\xf0\x9f\x98\x80\r\xf0\x9d\x84\x9e")
+                             << QByteArray("\xf0\x9f\x98\x80\n\xf0\x9d\x84\x9e") << 2;
+    QTest::newRow("bytes that are not UTF-8")
+        << QByteArray("a\xff\xc3") << QByteArray("a\xef\xbf\xbd\xef\xbf\xbd") << 1;
+    QTest::newRow("many blocks of lines") << numberedLines(1000) << numberedLines(1000).replace("\r\n", "\n") << 1001;
+}
+
+void TestMemo::roundTrip()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, text);
+    QFETCH(int, lines);
+
+    MemoText model;
+    QCOMPARE(model.setUtf8(input), !text.isEmpty());
+    QCOMPARE(model.lineCount(), lines);
+    QCOMPARE(linesJoined(model), text);
+    QCOMPARE(model.size(), text.size());
+    QCOMPARE(model.utf8(), text);
+    QCOMPARE(model.utf8(), text); // again, after joining
+
+    // The widget, through bytes and through UTF-16.
+    m_memo->setUtf8Text(input);
+    QCOMPARE(m_memo->utf8Text(), text);
+    QCOMPARE(m_memo->text(), QString::fromUtf8(text));
+    m_memo->setText(QString());
+    m_memo->setText(QString::fromUtf8(input));
+    QCOMPARE(m_memo->utf8Text(), text);
+    QCOMPARE(Memo::normalized(QString::fromUtf8(input)), QString::fromUtf8(text));
+}
+
+void TestMemo::equalTextChangesNothing()
+{
+    MemoText model;
+    QVERIFY(model.setUtf8("a\r\nb\rc"));
+    model.replace({ 1, 1 }, { 1, 1 }, "x");
+    model.undo();
+    const quint64 revision = model.revision();
+    QVERIFY(!model.setUtf8("a\nb\nc"));
+    QVERIFY(!model.setUtf8(QByteArray("a\r\nb\r\nc\0tail", 12)));
+    QVERIFY(!model.setUtf8(model.utf8()));
+    QCOMPARE(model.revision(), revision);
+    QVERIFY(model.canRedo()); // the history stays
+    QVERIFY(model.setUtf8("a\nb\nd"));
+    QVERIFY(!model.canRedo());
+    QVERIFY(model.revision() != revision);
+}
+
+void TestMemo::replace_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<MemoPos>("from");
+    QTest::addColumn<MemoPos>("to");
+    QTest::addColumn<QByteArray>("insert");
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<MemoPos>("end");
+
+    QTest::newRow("insert inside a line") << QByteArray("abc\ndef") << MemoPos { 0, 1 } << MemoPos { 0, 1 }
+                                          << QByteArray("XY") << QByteArray("aXYbc\ndef") << MemoPos { 0, 3 };
+    QTest::newRow("split a line") << QByteArray("abc\ndef") << MemoPos { 1, 1 } << MemoPos { 1, 1 } << QByteArray("\n")
+                                  << QByteArray("abc\nd\nef") << MemoPos { 2, 0 };
+    QTest::newRow("join two lines") << QByteArray("abc\ndef") << MemoPos { 0, 3 } << MemoPos { 1, 0 } << QByteArray()
+                                    << QByteArray("abcdef") << MemoPos { 0, 3 };
+    QTest::newRow("remove a line start") << QByteArray("abc\ndef") << MemoPos { 1, 0 } << MemoPos { 1, 2 }
+                                         << QByteArray() << QByteArray("abc\nf") << MemoPos { 1, 0 };
+    QTest::newRow("remove over lines, keep both ends")
+        << QByteArray("abc\ndef\nghi") << MemoPos { 0, 1 } << MemoPos { 2, 2 } << QByteArray() << QByteArray("ai")
+        << MemoPos { 0, 1 };
+    QTest::newRow("remove whole lines from a line start")
+        << QByteArray("abc\ndef\nghi") << MemoPos { 0, 0 } << MemoPos { 2, 0 } << QByteArray() << QByteArray("ghi")
+        << MemoPos { 0, 0 };
+    QTest::newRow("multi-line text replaces a selection")
+        << QByteArray("abc\ndef") << MemoPos { 0, 1 } << MemoPos { 1, 2 } << QByteArray("1\n2\n3\n4")
+        << QByteArray("a1\n2\n3\n4f") << MemoPos { 3, 1 };
+    QTest::newRow("CR LF and NUL in inserted text")
+        << QByteArray("ab") << MemoPos { 0, 1 } << MemoPos { 0, 1 } << QByteArray("1\r\n2\r3\0zz", 9)
+        << QByteArray("a1\n2\n3b") << MemoPos { 2, 1 };
+    QTest::newRow("text ending in a line break") << QByteArray("ab") << MemoPos { 0, 2 } << MemoPos { 0, 2 }
+                                                 << QByteArray("\n") << QByteArray("ab\n") << MemoPos { 1, 0 };
+    QTest::newRow("positions out of range are clamped") << QByteArray("ab\ncd") << MemoPos { 1, 99 } << MemoPos { 7, 0 }
+                                                        << QByteArray("!") << QByteArray("ab\ncd!") << MemoPos { 1, 3 };
+    QTest::newRow("a column inside a character moves to its start")
+        << QByteArray("a\xc3\xa4z") << MemoPos { 0, 2 } << MemoPos { 0, 2 } << QByteArray("|")
+        << QByteArray("a|\xc3\xa4z") << MemoPos { 0, 2 };
+}
+
+void TestMemo::replace()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(MemoPos, from);
+    QFETCH(MemoPos, to);
+    QFETCH(QByteArray, insert);
+    QFETCH(QByteArray, result);
+    QFETCH(MemoPos, end);
+
+    MemoText model;
+    model.setUtf8(text);
+    QCOMPARE(model.replace(from, to, insert), end);
+    QCOMPARE(linesJoined(model), result);
+    QCOMPARE(model.size(), result.size());
+    QCOMPARE(model.utf8(), result);
+    model.undo();
+    QCOMPARE(linesJoined(model), text);
+}
+
+void TestMemo::randomEditsAcrossBlocks()
+{
+    // Edits anywhere in a text of many blocks, checked against a plain byte array; the joined
+    // text is asked for now and then, so edits meet both edited and rebased blocks.
+    QRandomGenerator random(20050812);
+    QByteArray reference = numberedLines(3000).replace("\r\n", "\n");
+    MemoText model;
+    model.setUtf8(reference);
+    const QByteArray pieces[]
+        = { "", "x", "\xc3\xa4", "\n", "ab\ncd", "\n\n\n", numberedLines(700).replace("\r\n", "\n") };
+    for (int step = 0; step < 400; ++step) {
+        const qsizetype a = random.bounded(reference.size() + 1);
+        const qsizetype span = random.bounded(4) == 0 ? random.bounded(20000) : random.bounded(30);
+        qsizetype b = std::min(reference.size(), a + span);
+        // keep both ends on character starts
+        auto start = [&](qsizetype at) {
+            while (at > 0 && at < reference.size() && (static_cast<unsigned char>(reference[at]) & 0xc0) == 0x80)
+                --at;
+            return at;
+        };
+        const qsizetype from = start(a);
+        b = start(b);
+        const QByteArray &insert = pieces[random.bounded(int(std::size(pieces)))];
+        const MemoPos end = model.replace(posOf(reference, from), posOf(reference, b), insert);
+        reference.replace(from, b - from, insert);
+        QCOMPARE(end, posOf(reference, from + insert.size()));
+        QCOMPARE(model.size(), reference.size());
+        if (step % 50 == 0)
+            QCOMPARE(model.utf8(), reference);
+    }
+    QCOMPARE(linesJoined(model), reference);
+    QCOMPARE(model.lineCount(), reference.count('\n') + 1);
+    while (model.canUndo())
+        model.undo();
+    QCOMPARE(model.utf8(), numberedLines(3000).replace("\r\n", "\n"));
+}
+
+void TestMemo::undoAndRedo()
+{
+    MemoText model;
+    model.setUtf8("one\ntwo");
+    // Typing merges into one step; Enter and other edits are steps of their own.
+    MemoPos at = model.replace({ 0, 3 }, { 0, 3 }, " a", true);
+    at = model.replace(at, at, "b", true);
+    at = model.replace(at, at, "\n");
+    model.replace({ 1, 0 }, { 1, 0 }, "c", true);
+    QCOMPARE(model.utf8(), QByteArray("one ab\nc\ntwo"));
+    QCOMPARE(model.undo(), (MemoPos { 1, 0 }));
+    QCOMPARE(model.utf8(), QByteArray("one ab\n\ntwo"));
+    QCOMPARE(model.undo(), (MemoPos { 0, 6 }));
+    QCOMPARE(model.undo(), (MemoPos { 0, 3 }));
+    QCOMPARE(model.utf8(), QByteArray("one\ntwo"));
+    QVERIFY(!model.canUndo());
+    QCOMPARE(model.redo(), (MemoPos { 0, 6 }));
+    QCOMPARE(model.redo(), (MemoPos { 1, 0 }));
+    QCOMPARE(model.utf8(), QByteArray("one ab\n\ntwo"));
+    // A multi-line removal comes back whole.
+    model.replace({ 0, 1 }, { 2, 1 }, "");
+    QCOMPARE(model.utf8(), QByteArray("owo"));
+    model.undo();
+    QCOMPARE(model.utf8(), QByteArray("one ab\n\ntwo"));
+    QCOMPARE(model.redo(), (MemoPos { 0, 1 }));
+    QCOMPARE(model.utf8(), QByteArray("owo"));
+}
+
+void TestMemo::columns_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QList<int>>("startColumns"); // of each character, then the line's end
+
+    QTest::newRow("tab at the start") << QByteArray("\tx") << QList<int> { 0, 8, 9 };
+    QTest::newRow("tab after text") << QByteArray("abc\tx") << QList<int> { 0, 1, 2, 3, 8, 9 };
+    QTest::newRow("tab right at a stop") << QByteArray("12345678\tx")
+                                         << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 16, 17 };
+    QTest::newRow("two tabs") << QByteArray("\t\t") << QList<int> { 0, 8, 16 };
+    QTest::newRow("non-ASCII takes one cell") << QByteArray("\xc3\xa4\xc3\xb5") << QList<int> { 0, 1, 2 };
+    QTest::newRow("combining mark takes none") << QByteArray("e\xcc\x81x") << QList<int> { 0, 1, 1, 2 };
+    QTest::newRow("control character shown in one cell") << QByteArray("a\x01z") << QList<int> { 0, 1, 2, 3 };
+}
+
+void TestMemo::columns()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QList<int>, startColumns);
+    MemoText text;
+    text.setUtf8(line);
+    MemoColumns columns;
+    columns.setFont(m_memo->font());
+    MemoPos pos;
+    for (int expected : startColumns) {
+        QCOMPARE(columns.columnAt(text, 0, pos.column), qint64(expected));
+        pos = text.nextChar(pos);
+    }
+    QCOMPARE(columns.lineColumns(text, 0), qint64(startColumns.last()));
+    // The character that covers a cell starts at or before it.
+    for (qint64 cell = 0; cell < startColumns.last(); ++cell) {
+        const MemoColumns::Spot spot = columns.charAt(text, 0, cell);
+        QVERIFY(spot.column <= cell);
+        QCOMPARE(columns.columnAt(text, 0, spot.byte), spot.column);
+    }
+}
+
+void TestMemo::longLineColumnsAgreeWithScan()
+{
+    // A line long enough for checkpoints, with tabs and multi-byte characters across them.
+    QByteArray line;
+    for (int i = 0; line.size() < 300000; ++i)
+        line += i % 5 == 0 ? QByteArray("\t\xc3\xa4") : QByteArray("abc\xe2\x82\xac ");
+    MemoText text;
+    text.setUtf8(line);
+    MemoColumns columns;
+    columns.setFont(m_memo->font());
+    qint64 column = 0;
+    MemoPos pos;
+    int checked = 0;
+    while (pos.column < line.size()) {
+        if (pos.column % 997 < 8) {
+            QCOMPARE(columns.columnAt(text, 0, pos.column), column);
+            QCOMPARE(columns.charAt(text, 0, column).byte, pos.column);
+            ++checked;
+        }
+        const char *p = line.constData() + pos.column;
+        const char32_t c = MemoColumns::decode(p, line.constData() + line.size());
+        column = c == '\t' ? (column / 8 + 1) * 8 : column + 1;
+        pos = text.nextChar(pos);
+    }
+    QVERIFY(checked > 100);
+    QCOMPARE(columns.lineColumns(text, 0), column);
+}
+
+void TestMemo::typing()
+{
+    QTest::keyClicks(m_memo, QStringLiteral("ab "));
+    QTest::sendKeyEvent(QTest::Click, m_memo, Qt::Key_Adiaeresis, QString::fromUtf8("\xc3\xa4"), {});
+    QCOMPARE(m_memo->text(), QString::fromUtf8("ab \xc3\xa4"));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 0, 5 }));
+    QTest::keyClick(m_memo, Qt::Key_Left);
+    QTest::keyClick(m_memo, Qt::Key_Left);
+    QTest::keyClicks(m_memo, QStringLiteral("c"));
+    QCOMPARE(m_memo->text(), QString::fromUtf8("abc \xc3\xa4"));
+    QTest::keyClick(m_memo, Qt::Key_End);
+    QTest::keyClick(m_memo, Qt::Key_Delete); // nothing after the end
+    QTest::keyClick(m_memo, Qt::Key_Home);
+    QTest::keyClick(m_memo, Qt::Key_Delete);
+    QCOMPARE(m_memo->text(), QString::fromUtf8("bc \xc3\xa4"));
+    // Ctrl+Z takes the typing back as one step.
+    QTest::keyClick(m_memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_memo->text(), QString::fromUtf8("abc \xc3\xa4"));
+    QTest::keyClick(m_memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_memo->text(), QString::fromUtf8("ab \xc3\xa4"));
+}
+
+void TestMemo::backspaceJoinsAndEnterSplits()
+{
+    m_memo->setText(QStringLiteral("first\nsecond"));
+    m_memo->setCursorPosition({ 1, 0 });
+    QTest::keyClick(m_memo, Qt::Key_Backspace);
+    QCOMPARE(m_memo->text(), QStringLiteral("firstsecond"));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 0, 5 }));
+    QTest::keyClick(m_memo, Qt::Key_Return);
+    QCOMPARE(m_memo->text(), QStringLiteral("first\nsecond"));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 1, 0 }));
+    QTest::keyClick(m_memo, Qt::Key_Right);
+    QTest::keyClick(m_memo, Qt::Key_Enter); // the keypad's Enter as well
+    QCOMPARE(m_memo->text(), QStringLiteral("first\ns\necond"));
+    QTest::keyClick(m_memo, Qt::Key_Backspace, Qt::ControlModifier); // a word back: the line break
+    QTest::keyClick(m_memo, Qt::Key_Backspace, Qt::ControlModifier); // and the word "s"
+    QCOMPARE(m_memo->text(), QStringLiteral("first\necond"));
+}
+
+void TestMemo::shiftSelectionReplacedByTyping()
+{
+    m_memo->setText(QStringLiteral("one two\nthree"));
+    m_memo->setCursorPosition({ 0, 4 });
+    QTest::keyClick(m_memo, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(m_memo->selectedText(), QStringLiteral("two\nthre"));
+    QTest::keyClick(m_memo, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClicks(m_memo, QStringLiteral("2"));
+    QCOMPARE(m_memo->text(), QStringLiteral("one 2"));
+    QTest::keyClick(m_memo, Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(m_memo->selectedText(), QStringLiteral("one 2"));
+    QTest::keyClick(m_memo, Qt::Key_Backspace);
+    QCOMPARE(m_memo->text(), QString());
+    // Ctrl+A, then typing replaces everything.
+    m_memo->setText(QStringLiteral("a\nb\nc"));
+    QTest::keyClick(m_memo, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(m_memo->selectedText(), QStringLiteral("a\nb\nc"));
+    QTest::keyClicks(m_memo, QStringLiteral("z"));
+    QCOMPARE(m_memo->text(), QStringLiteral("z"));
+}
+
+void TestMemo::pasteMultiLine()
+{
+    m_memo->setText(QStringLiteral("head tail"));
+    m_memo->setSelection({ 0, 4 }, { 0, 5 });
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\r\n2\r3\n"));
+    QTest::keyClick(m_memo, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(m_memo->text(), QStringLiteral("head1\n2\n3\ntail"));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 3, 0 }));
+    QTest::keyClick(m_memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_memo->text(), QStringLiteral("head tail"));
+}
+
+void TestMemo::cutAndCopy()
+{
+    m_memo->setText(QString::fromUtf8("\xc3\xb5un\xf0\x9f\x98\x80 x"));
+    m_memo->setSelection({ 0, 0 }, { 0, 8 });
+    QTest::keyClick(m_memo, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("\xc3\xb5un\xf0\x9f\x98\x80"));
+    QTest::keyClick(m_memo, Qt::Key_Right);
+    QTest::keyClick(m_memo, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(m_memo, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral(" x"));
+    QCOMPARE(m_memo->text(), QString::fromUtf8("\xc3\xb5un\xf0\x9f\x98\x80"));
+}
+
+void TestMemo::mouseClickDragAndDoubleClick()
+{
+    m_memo->setText(QStringLiteral("alpha beta_2 gamma\nsecond line"));
+    QWidget *view = m_memo->viewport();
+    const auto at = [&](MemoPos pos) { return m_memo->cursorRect(pos).center(); };
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, at({ 0, 8 }));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 0, 8 }));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, at({ 1, 3 }));
+    QCOMPARE(m_memo->selectedText(), QStringLiteral("ta_2 gamma\nsec"));
+
+    QTest::mousePress(view, Qt::LeftButton, {}, at({ 0, 2 }));
+    QTest::mouseMove(view, at({ 1, 6 }));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at({ 1, 6 }));
+    QCOMPARE(m_memo->selectedText(), QStringLiteral("pha beta_2 gamma\nsecond"));
+
+    QTest::mouseDClick(view, Qt::LeftButton, {}, at({ 0, 9 }));
+    QCOMPARE(m_memo->selectedText(), QStringLiteral("beta_2"));
+    // A click past the end of a line puts the caret at its end.
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() - 5, at({ 1, 0 }).y()));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 1, 11 }));
+    QVERIFY(!m_memo->hasSelection());
+}
+
+void TestMemo::verticalMovesKeepColumn()
+{
+    m_memo->setText(QStringLiteral("0123456789\nab\n\tx\n0123456789"));
+    m_memo->setCursorPosition({ 0, 5 });
+    QTest::keyClick(m_memo, Qt::Key_Down);
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 1, 2 })); // short line: its end
+    QTest::keyClick(m_memo, Qt::Key_Down);
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 2, 0 })); // cell 5 lies in the tab
+    QTest::keyClick(m_memo, Qt::Key_Down);
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 3, 5 })); // the column comes back
+    QTest::keyClick(m_memo, Qt::Key_Down);
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 3, 10 })); // the last line: its end
+    QTest::keyClick(m_memo, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 0, 0 }));
+    QTest::keyClick(m_memo, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 3, 10 }));
+    QCOMPARE(m_memo->selectedText(), m_memo->text());
+    QTest::keyClick(m_memo, Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 3, 0 }));
+    QTest::keyClick(m_memo, Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 2, 2 }));
+}
+
+void TestMemo::equalTextKeepsCaretAndScroll()
+{
+    QByteArray text = numberedLines(500);
+    m_memo->setUtf8Text(text);
+    m_memo->setCursorPosition({ 300, 4 });
+    const int top = m_memo->verticalScrollBar()->value();
+    QVERIFY(top > 0);
+    QTest::keyClicks(m_memo, QStringLiteral("X"));
+    QTest::keyClick(m_memo, Qt::Key_Backspace);
+
+    m_memo->setUtf8Text(text); // CR LF again: the same text
+    m_memo->setText(m_memo->text());
+    m_memo->setUtf8Text(m_memo->utf8Text());
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 300, 4 }));
+    QCOMPARE(m_memo->verticalScrollBar()->value(), top);
+    QTest::keyClick(m_memo, Qt::Key_Z, Qt::ControlModifier); // the history is still there
+    QCOMPARE(m_memo->document().line(300), QByteArrayView("lineX 300"));
+
+    m_memo->setUtf8Text(text + "more");
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 0, 0 }));
+    QCOMPARE(m_memo->verticalScrollBar()->value(), 0);
+}
+
+void TestMemo::tabMovesFocusCtrlTabPassesOn()
+{
+    m_memo->setText(QStringLiteral("text"));
+    KeySpy spy;
+    m_form->window.installEventFilter(&spy);
+    QTest::keyClick(m_memo, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(m_memo, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(spy.keys.size(), 2);
+    QCOMPARE(spy.keys[0], QKeyCombination(Qt::ControlModifier, Qt::Key_Tab));
+    QVERIFY(m_memo->hasFocus());
+
+    QTest::keyClick(m_memo, Qt::Key_Tab);
+    QTRY_VERIFY(m_form->after->hasFocus());
+    m_memo->setFocus();
+    QTRY_VERIFY(m_memo->hasFocus());
+    QTest::keyClick(m_memo, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(m_form->before->hasFocus());
+    QCOMPARE(m_memo->text(), QStringLiteral("text"));
+}
+
+void TestMemo::inputMethodCommit()
+{
+    m_memo->setText(QStringLiteral("ab"));
+    m_memo->setCursorPosition({ 0, 1 });
+    QInputMethodEvent preedit(QStringLiteral("~"), {});
+    QApplication::sendEvent(m_memo, &preedit);
+    QCOMPARE(m_memo->text(), QStringLiteral("ab"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\xc3\xb5"));
+    QApplication::sendEvent(m_memo, &commit);
+    QCOMPARE(m_memo->text(),
+        QString::fromUtf8("a\xc3\xb5"
+                          "b"));
+    const QWidget *widget = m_memo;
+    QCOMPARE(widget->inputMethodQuery(Qt::ImSurroundingText).toString(), m_memo->text());
+    QCOMPARE(widget->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+}
+
+void TestMemo::contextMenu()
+{
+    m_memo->setText(QStringLiteral("keep cut"));
+    std::unique_ptr<QMenu> menu(m_memo->createStandardContextMenu());
+    QStringList captions;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            captions << action->text() + (action->isEnabled() ? u'+' : u'-');
+    }
+    QCOMPARE(captions,
+        (QStringList { QStringLiteral("&Undo-"), QStringLiteral("&Redo-"), QStringLiteral("Cu&t-"),
+            QStringLiteral("&Copy-"), QStringLiteral("&Paste+"), QStringLiteral("Delete-"),
+            QStringLiteral("Select All+") }));
+
+    m_memo->setSelection({ 0, 4 }, { 0, 8 });
+    menu.reset(m_memo->createStandardContextMenu());
+    QList<QAction *> actions = menu->actions();
+    const auto find = [&](const QString &text) {
+        return *std::find_if(actions.begin(), actions.end(), [&](QAction *a) { return a->text() == text; });
+    };
+    QVERIFY(find(QStringLiteral("Delete"))->isEnabled());
+    find(QStringLiteral("Delete"))->trigger();
+    QCOMPARE(m_memo->text(), QStringLiteral("keep"));
+    menu.reset(m_memo->createStandardContextMenu());
+    actions = menu->actions();
+    find(QStringLiteral("&Undo"))->trigger();
+    QCOMPARE(m_memo->text(), QStringLiteral("keep cut"));
+    find(QStringLiteral("Select All"))->trigger();
+    QCOMPARE(m_memo->selectedText(), QStringLiteral("keep cut"));
+}
+
+void TestMemo::longLineScrollsSideways()
+{
+    // A packed file's base64 shown plainly: one line far wider than the memo.
+    QByteArray line(2 * 1024 * 1024, 'Q');
+    line += "\tend";
+    m_memo->setUtf8Text(line);
+    QCOMPARE(m_memo->document().lineCount(), 1);
+    QScrollBar *h = m_memo->horizontalScrollBar();
+    QVERIFY(h->maximum() > m_memo->viewport()->width());
+    QTest::keyClick(m_memo, Qt::Key_End);
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 0, line.size() }));
+    QVERIFY(h->value() > 0);
+    const QRect caret = m_memo->cursorRect(m_memo->cursorPosition());
+    QVERIFY(m_memo->viewport()->rect().contains(caret.topLeft()));
+    QTest::keyClicks(m_memo, QStringLiteral("!"));
+    QVERIFY(m_memo->utf8Text().endsWith("\tend!"));
+    QVERIFY(!m_memo->grab().isNull()); // painting the far end of the line
+    QTest::keyClick(m_memo, Qt::Key_Home);
+    QCOMPARE(h->value(), 0);
+}
+
+void TestMemo::largeTextNavigationAndEdits()
+{
+    const QByteArray text = numberedLines(200000);
+    m_memo->setUtf8Text(text);
+    QCOMPARE(m_memo->document().lineCount(), 200001);
+    QTest::keyClick(m_memo, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 200000, 0 }));
+    QCOMPARE(m_memo->verticalScrollBar()->value(), m_memo->verticalScrollBar()->maximum());
+    QTest::keyClick(m_memo, Qt::Key_PageUp);
+    QVERIFY(m_memo->cursorPosition().line < 200000);
+    const MemoPos mark = m_memo->cursorPosition();
+    QTest::keyClick(m_memo, Qt::Key_End);
+    QTest::keyClick(m_memo, Qt::Key_Return);
+    QTest::keyClicks(m_memo, QStringLiteral("new"));
+    QCOMPARE(m_memo->document().line(mark.line + 1), QByteArrayView("new"));
+    QCOMPARE(m_memo->document().lineCount(), 200002);
+    // Select from the middle to the top and delete: the rest stays in order.
+    m_memo->setSelection({ 100000, 0 }, { 0, 0 });
+    QTest::keyClick(m_memo, Qt::Key_Delete);
+    QCOMPARE(m_memo->document().lineCount(), 100002);
+    QCOMPARE(m_memo->document().line(0), QByteArrayView("line 100000"));
+    QVERIFY(m_memo->utf8Text().startsWith("line 100000\nline 100001"));
+}
+
+SULVANA_WINDOW_TEST_MAIN(TestMemo)
+#include "tst_window_memo.moc"
