@@ -145,7 +145,9 @@ void TestCli::memoTextOfBytes_data()
 void TestCli::memoTextOfBytes()
 {
     QFETCH(QByteArray, bytes);
-    QCOMPARE(memoTextUtf8(bytes), memoText(QString::fromUtf8(bytes)).toUtf8());
+    const QByteArray expected = memoText(QString::fromUtf8(bytes)).toUtf8();
+    QCOMPARE(memoTextUtf8(bytes), expected);
+    QCOMPARE(memoTextUtf8(QByteArrayView(bytes)), expected);
 }
 
 void TestCli::xmlMemoTextIsWhatMemoHolds_data()

@@ -45,4 +45,12 @@ QByteArray memoTextUtf8(QByteArrayView utf8)
     return out;
 }
 
+QByteArray memoTextUtf8(const QByteArray &utf8)
+{
+    const QByteArrayView view(utf8);
+    if (!view.contains('\r') && !view.contains('\0') && view.isValidUtf8())
+        return utf8;
+    return memoTextUtf8(view);
+}
+
 } // namespace sulvana

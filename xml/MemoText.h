@@ -13,5 +13,7 @@ QString memoText(const QString &text);
 // The UTF-8 of memoText(QString::fromUtf8(utf8)). Valid UTF-8 is converted in one pass over
 // the bytes, without the detour through UTF-16 that a large document would pay for twice.
 QByteArray memoTextUtf8(QByteArrayView utf8);
+// The same; a text that needs no change comes back shared, not copied.
+QByteArray memoTextUtf8(const QByteArray &utf8);
 
 } // namespace sulvana
