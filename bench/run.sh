@@ -14,6 +14,8 @@
 # --limit stops a run that takes longer (default 300 s); the table then shows the limit and
 # marks the tool "(stopped)".
 set -euo pipefail
+# sulvana-cli runs on mimalloc when it is linked; 2 MiB pages spare it most page faults.
+export MIMALLOC_LARGE_OS_PAGES=1
 cd "$(dirname "$0")/.."
 root=$PWD
 

@@ -5,6 +5,7 @@
 set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config
           qt6-base-dev qt6-webengine-dev libxml2-dev libxslt1-dev zlib1g-dev
+          libmimalloc-dev
           "$@")
 missing=()
 for p in "${packages[@]}"; do
