@@ -5,6 +5,8 @@
 #include "packed/Unpack.h"
 #include "xml/XmlDocComponent.h"
 
+#include "ZlibFixtures.h"
+
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,16 +17,9 @@
 #include <unistd.h>
 
 using namespace sulvana;
+using testfixtures::deflateWith;
 
 namespace {
-
-struct DeflateEnd {
-    void operator()(z_stream *z) const noexcept
-    {
-        deflateEnd(z);
-        delete z;
-    }
-};
 
 struct InflateEnd {
     void operator()(z_stream *z) const noexcept
@@ -33,30 +28,6 @@ struct InflateEnd {
         delete z;
     }
 };
-
-// A deflate stream of data in any wrapper zlib knows (15: zlib, 31: gzip, -15: raw), with an
-// optional preset dictionary.
-QByteArray deflateWith(const QByteArray &data, int windowBits, const QByteArray &dictionary = {})
-{
-    std::unique_ptr<z_stream, DeflateEnd> z;
-    {
-        auto fresh = std::make_unique<z_stream>();
-        if (deflateInit2(fresh.get(), 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            qFatal("deflateInit2 failed");
-        z.reset(fresh.release());
-    }
-    if (!dictionary.isEmpty())
-        deflateSetDictionary(z.get(), reinterpret_cast<const Bytef *>(dictionary.constData()), uInt(dictionary.size()));
-    QByteArray out(qsizetype(deflateBound(z.get(), uLong(data.size()))) + 64, Qt::Uninitialized);
-    z->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z->avail_in = uInt(data.size());
-    z->next_out = reinterpret_cast<Bytef *>(out.data());
-    z->avail_out = uInt(out.size());
-    if (deflate(z.get(), Z_FINISH) != Z_STREAM_END)
-        qFatal("deflate did not finish");
-    out.truncate(qsizetype(z->total_out));
-    return out;
-}
 
 QByteArray compressed(const QByteArray &data)
 {

@@ -9,6 +9,8 @@
 #include "app/uXMLMain.h"
 #include "xml/XmlDocComponent.h"
 
+#include "ZlibFixtures.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -35,33 +37,10 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-struct DeflateEnd {
-    void operator()(z_stream *z) const noexcept
-    {
-        deflateEnd(z);
-        delete z;
-    }
-};
-
 // A zlib stream (windowBits 15) or a gzip stream (31) of data.
 QByteArray compressed(const QByteArray &data, int windowBits = 15)
 {
-    std::unique_ptr<z_stream, DeflateEnd> z;
-    {
-        auto fresh = std::make_unique<z_stream>();
-        if (deflateInit2(fresh.get(), 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            qFatal("deflateInit2 failed");
-        z.reset(fresh.release());
-    }
-    QByteArray out(qsizetype(deflateBound(z.get(), uLong(data.size()))) + 32, Qt::Uninitialized);
-    z->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z->avail_in = uInt(data.size());
-    z->next_out = reinterpret_cast<Bytef *>(out.data());
-    z->avail_out = uInt(out.size());
-    if (deflate(z.get(), Z_FINISH) != Z_STREAM_END)
-        qFatal("deflate did not finish");
-    out.truncate(qsizetype(z->total_out));
-    return out;
+    return testfixtures::deflateWith(data, windowBits);
 }
 
 QByteArray packed(const QByteArray &payload)
