@@ -20,19 +20,20 @@ namespace {
 const QString kFileAddressPrefix = QStringLiteral("file://");
 
 // Runs in a world of its own, so that the page's scripts cannot change what it sees.
-const QString kReadDocumentScript = QStringLiteral(
-    "(function () {"
-    "    var body = document.body;"
-    "    return [document instanceof HTMLDocument, body !== null, body ? body.innerText : ''];"
-    "})()");
+const QString kReadDocumentScript
+    = QStringLiteral("(function () {"
+                     "    var body = document.body;"
+                     "    return [document instanceof HTMLDocument, body !== null, body ? body.innerText : ''];"
+                     "})()");
 
 } // namespace
 
 BrowserView::BrowserView(QWidget *parent)
-    : QWidget(parent),
-      m_schemeHandler(std::make_unique<LocalFileScheme>()),
-      // A profile without a storage name is off the record: no cache, cookies or history on disk.
-      m_profile(std::make_unique<QWebEngineProfile>())
+    : QWidget(parent)
+    , m_schemeHandler(std::make_unique<LocalFileScheme>())
+    ,
+    // A profile without a storage name is off the record: no cache, cookies or history on disk.
+    m_profile(std::make_unique<QWebEngineProfile>())
 {
     m_profile->installUrlSchemeHandler(LocalFileScheme::name, m_schemeHandler.get());
 
@@ -86,13 +87,13 @@ BrowserDocument BrowserView::document(std::chrono::milliseconds timeout) const
     auto answer = std::make_shared<Answer>();
     QEventLoop loop;
     QPointer<QEventLoop> waiting(&loop);
-    m_page->runJavaScript(kReadDocumentScript, QWebEngineScript::ApplicationWorld,
-                          [answer, waiting](const QVariant &value) {
-                              answer->arrived = true;
-                              answer->value = value;
-                              if (waiting)
-                                  waiting->quit();
-                          });
+    m_page->runJavaScript(
+        kReadDocumentScript, QWebEngineScript::ApplicationWorld, [answer, waiting](const QVariant &value) {
+            answer->arrived = true;
+            answer->value = value;
+            if (waiting)
+                waiting->quit();
+        });
     if (!answer->arrived) {
         QTimer bound;
         bound.setSingleShot(true);

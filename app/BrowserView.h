@@ -13,9 +13,9 @@ class LocalFileScheme;
 
 // What the page shown holds, read in one round trip to the renderer.
 struct BrowserDocument {
-    bool isHtml = false;  // an HTML document (not XML, SVG, ...)
+    bool isHtml = false; // an HTML document (not XML, SVG, ...)
     bool hasBody = false; // it has a body element
-    QString bodyText;     // the body's rendered text (innerText), line breaks as the browser gives them
+    QString bodyText; // the body's rendered text (innerText), line breaks as the browser gives them
 };
 
 // The embedded browser (wbHTML): our layer over QWebEngineView. Local file addresses are

@@ -10,9 +10,9 @@ namespace sulvana {
 
 struct FilePromptRequest {
     QString title;
-    QString filter;           // a bare pattern such as "*.xml", shown as the one file-type entry
+    QString filter; // a bare pattern such as "*.xml", shown as the one file-type entry
     QString defaultExtension; // with its leading period, or empty
-    bool save = false;        // save asks before overwriting; open does not require the name to exist
+    bool save = false; // save asks before overwriting; open does not require the name to exist
 };
 
 // The one-call file prompt. Returns the chosen name, or an empty string when cancelled.

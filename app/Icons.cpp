@@ -10,8 +10,7 @@ namespace {
 const QColor kTransparent(255, 0, 255);
 
 // Paints on a magenta canvas, then makes the colour of the bottom-left pixel transparent.
-template <typename Paint>
-QPixmap picture(int size, Paint paint)
+template <typename Paint> QPixmap picture(int size, Paint paint)
 {
     QImage image(size, size, QImage::Format_RGB32);
     image.fill(kTransparent);
@@ -33,16 +32,16 @@ QPixmap loadPicture()
         // back of the folder with its tab
         p.setPen(outline);
         p.setBrush(back);
-        p.drawPolygon(QPolygon({{0, 4}, {1, 3}, {5, 3}, {6, 4}, {12, 4}, {12, 14}, {0, 14}}));
+        p.drawPolygon(QPolygon({ { 0, 4 }, { 1, 3 }, { 5, 3 }, { 6, 4 }, { 12, 4 }, { 12, 14 }, { 0, 14 } }));
         // open front leaf
         p.setBrush(front);
-        p.drawPolygon(QPolygon({{0, 14}, {3, 8}, {15, 8}, {12, 14}}));
+        p.drawPolygon(QPolygon({ { 0, 14 }, { 3, 8 }, { 15, 8 }, { 12, 14 } }));
         // green arrow pointing down into the folder
         const QColor arrow(0, 128, 0);
         p.setPen(Qt::NoPen);
         p.setBrush(arrow);
         p.drawRect(9, 0, 3, 4);
-        p.drawPolygon(QPolygon({{7, 4}, {14, 4}, {10, 8}}));
+        p.drawPolygon(QPolygon({ { 7, 4 }, { 14, 4 }, { 10, 8 } }));
     });
 }
 
@@ -51,7 +50,7 @@ QPixmap savePicture()
     return picture(16, [](QPainter &p) {
         p.setPen(QColor(0, 0, 0));
         p.setBrush(QColor(40, 40, 120));
-        p.drawPolygon(QPolygon({{0, 0}, {14, 0}, {15, 1}, {15, 15}, {0, 15}}));
+        p.drawPolygon(QPolygon({ { 0, 0 }, { 14, 0 }, { 15, 1 }, { 15, 15 }, { 0, 15 } }));
         // label
         p.setBrush(QColor(255, 255, 255));
         p.drawRect(3, 1, 9, 6);
@@ -72,8 +71,8 @@ QIcon programIcon()
         // a sheet of paper with a folded corner
         p.setPen(QColor(0, 0, 0));
         p.setBrush(QColor(255, 255, 255));
-        p.drawPolygon(QPolygon({{4, 1}, {22, 1}, {28, 7}, {28, 30}, {4, 30}}));
-        p.drawPolyline(QPolygon({{22, 1}, {22, 7}, {28, 7}}));
+        p.drawPolygon(QPolygon({ { 4, 1 }, { 22, 1 }, { 28, 7 }, { 28, 30 }, { 4, 30 } }));
+        p.drawPolyline(QPolygon({ { 22, 1 }, { 22, 7 }, { 28, 7 } }));
         // angle brackets: the XML in it
         QFont font(QStringLiteral("Sans"));
         font.setPixelSize(11);

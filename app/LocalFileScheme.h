@@ -21,7 +21,10 @@ public:
     static QUrl urlForPath(const QString &path);
     static QString pathOfUrl(const QUrl &url);
 
-    explicit LocalFileScheme(QObject *parent = nullptr) : QWebEngineUrlSchemeHandler(parent) {}
+    explicit LocalFileScheme(QObject *parent = nullptr)
+        : QWebEngineUrlSchemeHandler(parent)
+    {
+    }
 
     // The file that is served as the HTML document.
     void setDocumentPath(const QString &path) { m_documentPath = path; }

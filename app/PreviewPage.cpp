@@ -46,8 +46,8 @@ void runPreviewPage(const QString &resultText, BrowserView &browser)
 
 void saveResultCommand(QWidget *parent, const QString &resultText)
 {
-    const QString name = promptForFile(parent, {QStringLiteral("Salvesta tulemus faili"),
-                                                QStringLiteral("*.*"), QString(), true});
+    const QString name
+        = promptForFile(parent, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.*"), QString(), true });
     if (name.isEmpty())
         return;
     saveBytesToFile(name, resultText.toUtf8());
@@ -55,8 +55,8 @@ void saveResultCommand(QWidget *parent, const QString &resultText)
 
 void savePageTextCommand(QWidget *parent, BrowserView &browser)
 {
-    const QString name = promptForFile(parent, {QStringLiteral("Salvesta tulemus faili"),
-                                                QStringLiteral("*.txt"), QStringLiteral(".txt"), true});
+    const QString name = promptForFile(
+        parent, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.txt"), QStringLiteral(".txt"), true });
     if (name.isEmpty())
         return;
     // The file is created (emptied) before the browser is asked, and closed on every path.

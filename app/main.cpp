@@ -1,5 +1,5 @@
-#include "app/uXMLMain.h"
 #include "app/AppStart.h"
+#include "app/uXMLMain.h"
 
 #include <QApplication>
 

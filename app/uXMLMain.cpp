@@ -72,7 +72,8 @@ QWidget *page(QTabWidget *pages, const QString &caption)
 
 } // namespace
 
-TfXMLMain::TfXMLMain(QWidget *parent) : QMainWindow(parent)
+TfXMLMain::TfXMLMain(QWidget *parent)
+    : QMainWindow(parent)
 {
     buildControls();
     fXMLMain = this;
@@ -174,8 +175,8 @@ bool TfXMLMain::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         const bool ctrl = key->modifiers() & Qt::ControlModifier;
         const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
-        const bool backward = key->key() == Qt::Key_Backtab
-                              || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        const bool backward
+            = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
         auto *widget = qobject_cast<QWidget *>(watched);
         if (ctrl && (forward || backward) && widget && widget->window() == this
             && (widget == pcLehed || pcLehed->isAncestorOf(widget))) {
@@ -223,7 +224,7 @@ void TfXMLMain::bbtnLoadXMLClick()
 {
     guarded(this, [&] {
         const QString chosen = promptForFile(
-            this, {QStringLiteral("Ava XML fail"), QStringLiteral("*.xml"), QStringLiteral(".xml"), false});
+            this, { QStringLiteral("Ava XML fail"), QStringLiteral("*.xml"), QStringLiteral(".xml"), false });
         if (chosen.isEmpty())
             return;
         const QString name = cbPacked->isChecked() ? unpackIfPacked(XMLDoc, chosen) : chosen;
@@ -236,7 +237,7 @@ void TfXMLMain::bbtnLoadXSLClick()
 {
     guarded(this, [&] {
         const QString chosen = promptForFile(
-            this, {QStringLiteral("Ava XSL fail"), QStringLiteral("*.xsl"), QStringLiteral(".xsl"), false});
+            this, { QStringLiteral("Ava XSL fail"), QStringLiteral("*.xsl"), QStringLiteral(".xsl"), false });
         if (chosen.isEmpty() || !fileExists(chosen))
             return;
         mXSL->setText(stylesheetFileText(chosen));

@@ -21,32 +21,34 @@ namespace sulvana::cli {
 
 namespace {
 
-const char kUsage[] =
-    "Usage: sulvana-cli COMMAND [ARGUMENTS]\n"
-    "The heavy commands of the sulvana window, for batch use. Work files (\"temp.zlb\",\n"
-    "\"XMLTree.log\", FILE + \"t\") are written where the window writes them.\n"
-    "\n"
-    "  show [--packed] FILE\n"
-    "      the serialized text that \"Lae XML fail\" puts in the XML memo, to standard output\n"
-    "  transform [--packed] SOURCE STYLESHEET [-o OUT] [--param NAME VALUE]...\n"
-    "      the transformation of page \"Tulemus\", written as \"Salvesta tulemus faili\" saves\n"
-    "      it (to standard output without -o); --param passes a string to a top-level xsl:param\n"
-    "  tree [--packed] FILE\n"
-    "      writes \"XMLTree.log\" in the current folder as page \"XML puu\" does and loads it\n"
-    "      back by the tree's rule (a line it refuses fails as in the window); prints nothing\n"
-    "  unpack FILE\n"
-    "      unpacks a packed file through \"temp.zlb\" into FILE + \"t\" and prints the name\n"
-    "      to go on with (FILE itself when it is not packed)\n"
-    "  --help\n"
-    "      this text\n"
-    "\n"
-    "--packed ticks \"Fail mille avad on pakitud\": a packed FILE is unpacked first.\n"
-    "Failures print the window's message to standard error and exit with status 1.\n";
+const char kUsage[] = "Usage: sulvana-cli COMMAND [ARGUMENTS]\n"
+                      "The heavy commands of the sulvana window, for batch use. Work files (\"temp.zlb\",\n"
+                      "\"XMLTree.log\", FILE + \"t\") are written where the window writes them.\n"
+                      "\n"
+                      "  show [--packed] FILE\n"
+                      "      the serialized text that \"Lae XML fail\" puts in the XML memo, to standard output\n"
+                      "  transform [--packed] SOURCE STYLESHEET [-o OUT] [--param NAME VALUE]...\n"
+                      "      the transformation of page \"Tulemus\", written as \"Salvesta tulemus faili\" saves\n"
+                      "      it (to standard output without -o); --param passes a string to a top-level xsl:param\n"
+                      "  tree [--packed] FILE\n"
+                      "      writes \"XMLTree.log\" in the current folder as page \"XML puu\" does and loads it\n"
+                      "      back by the tree's rule (a line it refuses fails as in the window); prints nothing\n"
+                      "  unpack FILE\n"
+                      "      unpacks a packed file through \"temp.zlb\" into FILE + \"t\" and prints the name\n"
+                      "      to go on with (FILE itself when it is not packed)\n"
+                      "  --help\n"
+                      "      this text\n"
+                      "\n"
+                      "--packed ticks \"Fail mille avad on pakitud\": a packed FILE is unpacked first.\n"
+                      "Failures print the window's message to standard error and exit with status 1.\n";
 
 class UsageError : public std::exception
 {
 public:
-    explicit UsageError(QString message) : m_message(std::move(message)) {}
+    explicit UsageError(QString message)
+        : m_message(std::move(message))
+    {
+    }
     const QString &message() const noexcept { return m_message; }
 
 private:
@@ -114,7 +116,7 @@ Arguments parseArguments(const QString &command, QStringList args, bool allowPac
             if (args.size() < 2)
                 throw UsageError(QStringLiteral("--param needs a name and a value"));
             const QByteArray name = args.takeFirst().toUtf8();
-            parsed.params.append({name, args.takeFirst().toUtf8()});
+            parsed.params.append({ name, args.takeFirst().toUtf8() });
         } else if (arg == u"--") {
             parsed.files += args;
             args.clear();
@@ -212,8 +214,8 @@ int run(const QStringList &args)
             return tree(rest);
         if (command == u"unpack")
             return unpack(rest);
-        throw UsageError(command.isEmpty() ? QStringLiteral("no command given")
-                                           : QStringLiteral("unknown command %1").arg(command));
+        throw UsageError(
+            command.isEmpty() ? QStringLiteral("no command given") : QStringLiteral("unknown command %1").arg(command));
     } catch (const UsageError &e) {
         printError(QStringLiteral("sulvana-cli: %1 (see sulvana-cli --help)").arg(e.message()));
         return 2;

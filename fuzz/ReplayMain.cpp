@@ -33,7 +33,8 @@ int main(int argc, char **argv)
             const QByteArray bytes = file.readAll();
             std::printf("%s\n", qPrintable(path));
             std::fflush(stdout);
-            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size()));
+            LLVMFuzzerTestOneInput(
+                reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size()));
             ++inputs;
         }
     }

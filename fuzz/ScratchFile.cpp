@@ -7,7 +7,8 @@
 
 namespace sulvana::fuzz {
 
-MemoryFile::MemoryFile(const QByteArray &bytes) : m_fd(::memfd_create("fuzz-input", MFD_CLOEXEC))
+MemoryFile::MemoryFile(const QByteArray &bytes)
+    : m_fd(::memfd_create("fuzz-input", MFD_CLOEXEC))
 {
     if (m_fd < 0)
         fail("memfd_create failed");

@@ -26,7 +26,7 @@ void checkParseError(const ParseError &e)
 // Visits every node without recursion, reading what the tree dump and the payload rule read.
 void walk(const XmlNode &root)
 {
-    std::vector<XmlNode> stack{root};
+    std::vector<XmlNode> stack { root };
     while (!stack.empty()) {
         const XmlNode node = stack.back();
         stack.pop_back();
@@ -92,9 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     // As the transformation parses the memo texts.
-    for (const bool stylesheet : {false, true}) {
+    for (const bool stylesheet : { false, true }) {
         try {
-            const XmlDocument doc = stylesheet ? XmlDocument::parseStylesheetText(bytes) : XmlDocument::parseText(bytes);
+            const XmlDocument doc
+                = stylesheet ? XmlDocument::parseStylesheetText(bytes) : XmlDocument::parseText(bytes);
             (void)doc.serialize();
             (void)doc.depth();
         } catch (const ParseError &e) {

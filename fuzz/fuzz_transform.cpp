@@ -27,23 +27,25 @@ const char *const kStylesheets[] = {
              "\";\", substring-before(., \" \"), \";\", sum(@*[number(.) = number(.)]))'/>"
              "<xsl:text>&#10;</xsl:text></xsl:for-each></xsl:template></xsl:stylesheet>",
     // HTML output with keys, modes, attribute value templates and format-number
-    XSL_OPEN "><xsl:output method='html'/><xsl:key name='k' match='*' use='name()'/>"
-             "<xsl:template match='/'><html><body><xsl:apply-templates mode='m'/></body></html></xsl:template>"
-             "<xsl:template match='*' mode='m'><div class='{name()}' title='{@*[1]}'>"
-             "<xsl:value-of select='count(key(\"k\", name()))'/>:<xsl:value-of select='format-number(count(*), \"#,##0.00\")'/>"
-             "<xsl:apply-templates select='node()' mode='m'/></div></xsl:template>"
-             "<xsl:template match='text()' mode='m'><span><xsl:value-of select='.'/></span></xsl:template>"
-             "</xsl:stylesheet>",
+    XSL_OPEN
+    "><xsl:output method='html'/><xsl:key name='k' match='*' use='name()'/>"
+    "<xsl:template match='/'><html><body><xsl:apply-templates mode='m'/></body></html></xsl:template>"
+    "<xsl:template match='*' mode='m'><div class='{name()}' title='{@*[1]}'>"
+    "<xsl:value-of select='count(key(\"k\", name()))'/>:<xsl:value-of select='format-number(count(*), \"#,##0.00\")'/>"
+    "<xsl:apply-templates select='node()' mode='m'/></div></xsl:template>"
+    "<xsl:template match='text()' mode='m'><span><xsl:value-of select='.'/></span></xsl:template>"
+    "</xsl:stylesheet>",
     // EXSLT string, set, math and dynamic functions
-    XSL_OPEN " xmlns:str='http://exslt.org/strings' xmlns:set='http://exslt.org/sets' "
-             "xmlns:math='http://exslt.org/math' xmlns:dyn='http://exslt.org/dynamic' "
-             "xmlns:exsl='http://exslt.org/common'><xsl:output method='text'/>"
-             "<xsl:template match='/'><xsl:variable name='t'><xsl:for-each select='//*'><i><xsl:value-of select='name()'/></i>"
-             "</xsl:for-each></xsl:variable>"
-             "<xsl:value-of select='count(set:distinct(exsl:node-set($t)/i))'/>|"
-             "<xsl:for-each select='str:tokenize(string(.), \" ,\")'><xsl:value-of select='.'/>/</xsl:for-each>|"
-             "<xsl:value-of select='math:max(//@*)'/>|<xsl:value-of select='str:replace(string(/*), \"a\", \"b\")'/>"
-             "</xsl:template></xsl:stylesheet>",
+    XSL_OPEN
+    " xmlns:str='http://exslt.org/strings' xmlns:set='http://exslt.org/sets' "
+    "xmlns:math='http://exslt.org/math' xmlns:dyn='http://exslt.org/dynamic' "
+    "xmlns:exsl='http://exslt.org/common'><xsl:output method='text'/>"
+    "<xsl:template match='/'><xsl:variable name='t'><xsl:for-each select='//*'><i><xsl:value-of select='name()'/></i>"
+    "</xsl:for-each></xsl:variable>"
+    "<xsl:value-of select='count(set:distinct(exsl:node-set($t)/i))'/>|"
+    "<xsl:for-each select='str:tokenize(string(.), \" ,\")'><xsl:value-of select='.'/>/</xsl:for-each>|"
+    "<xsl:value-of select='math:max(//@*)'/>|<xsl:value-of select='str:replace(string(/*), \"a\", \"b\")'/>"
+    "</xsl:template></xsl:stylesheet>",
     // document() on the empty URI reads the stylesheet itself; ids, langs and the namespace axis
     XSL_OPEN "><xsl:output method='xml' cdata-section-elements='c'/>"
              "<xsl:template match='/'><r><c><xsl:value-of select='count(document(\"\")//*)'/></c>"

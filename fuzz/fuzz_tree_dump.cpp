@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const ParseError &) {
         return 0;
     }
-    fuzz::MemoryFile treeLog{QByteArray()};
+    fuzz::MemoryFile treeLog { QByteArray() };
     try {
         writeTreeLog(doc, treeLog.path());
     } catch (const TreeDepthError &) {

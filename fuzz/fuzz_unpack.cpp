@@ -39,7 +39,8 @@ QByteArray compressed(const QByteArray &bytes)
     uLongf size = compressBound(uLong(bytes.size()));
     QByteArray out(qsizetype(size), '\0');
     if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(bytes.constData()),
-                  uLong(bytes.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+            uLong(bytes.size()), Z_DEFAULT_COMPRESSION)
+        != Z_OK)
         fuzz::fail("compress2 failed");
     out.resize(qsizetype(size));
     return out;

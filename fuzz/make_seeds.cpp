@@ -22,18 +22,21 @@ std::vector<QByteArray> documents()
     std::vector<QByteArray> docs = {
         "<r/>",
         "<?xml version=\"1.0\"?>\n<r a=\"1\" b='2'>text</r>",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<r>\r\n  <i n=\"1\">\xc3\xb5\xc3\xa4</i>\r\n  <i n=\"2\"/>\r\n</r>\r\n",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<r>\r\n  <i n=\"1\">\xc3\xb5\xc3\xa4</i>\r\n "
+        " <i n=\"2\"/>\r\n</r>\r\n",
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a='\xe4'>\xf5</r>",
         "<?xml version=\"1.0\" encoding=\"windows-1257\"?><r>\xf5\xf0\xde</r>",
         "<!-- c --><?pi data?><r><![CDATA[ <x> & ]]><!--in--><?p q?></r><!--after-->",
-        "<!DOCTYPE r [<!ENTITY e 'v&#38;'><!ENTITY f '&e;&e;'><!ATTLIST r a CDATA 'd' id ID #IMPLIED>]><r>&f;&#x41;&lt;</r>",
+        "<!DOCTYPE r [<!ENTITY e 'v&#38;'><!ENTITY f '&e;&e;'><!ATTLIST r a CDATA 'd' id ID "
+        "#IMPLIED>]><r>&f;&#x41;&lt;</r>",
         "<!DOCTYPE r [<!ELEMENT r (a|b)*><!ELEMENT a EMPTY><!ELEMENT b (#PCDATA)><!NOTATION n SYSTEM 'x'>"
         "<!ENTITY % p 'x'><!ENTITY u SYSTEM 'u.bin' NDATA n>]><r><a/><b>t</b></r>",
         "<r xmlns='urn:d' xmlns:p='urn:p'><p:a p:x='1'/><b xmlns=''/></r>",
         "<r xml:space='preserve'> <a> </a><b xml:space='default'> </b></r>",
         "<r xml:lang='et'><a id='a1'>one two, three</a><b>3</b><b>4.5</b><c ref='a1'/></r>",
         "<CompressedData>eJyzKbKzybQrSEzOTk2x0c+0s9EvsgMARPgGZQ==</CompressedData>",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CompressedData>\n eJyzKbKzybQrSEzOTk2x0c+0s9EvsgMARPgGZQ==\n</CompressedData>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CompressedData>\n "
+        "eJyzKbKzybQrSEzOTk2x0c+0s9EvsgMARPgGZQ==\n</CompressedData>",
         "<a><b><c><d><e><f><g><h>deep</h></g></f></e></d></c></b></a>",
         "<r>a<b>b</b>c<b/>d</r>",
         "<r a='&quot;&apos;&amp;&lt;&gt;' b='\t\n'/>",
@@ -66,15 +69,15 @@ QByteArray zlibStream(const QByteArray &bytes, int level)
     uLongf size = compressBound(uLong(bytes.size()));
     QByteArray out(qsizetype(size), '\0');
     compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(bytes.constData()),
-              uLong(bytes.size()), level);
+        uLong(bytes.size()), level);
     out.resize(qsizetype(size));
     return out;
 }
 
 std::vector<QByteArray> base64Texts()
 {
-    return {"TWFu", "TWE=", "TQ==", "TQ", "T", "TW Fu\r\nTWE=\n", "TW=Fu", "====", "!@#$TWFu%^&*", "+/+/", "",
-            "eJyzKbKzybQrSEzOTk2x0c+0s9EvsgMARPgGZQ==", "\n eJyzKbKzybQr\n SEzOTk2x0c+0s9EvsgMARPgGZQ==\n"};
+    return { "TWFu", "TWE=", "TQ==", "TQ", "T", "TW Fu\r\nTWE=\n", "TW=Fu", "====", "!@#$TWFu%^&*", "+/+/", "",
+        "eJyzKbKzybQrSEzOTk2x0c+0s9EvsgMARPgGZQ==", "\n eJyzKbKzybQr\n SEzOTk2x0c+0s9EvsgMARPgGZQ==\n" };
 }
 
 bool write(const QString &dir, int n, const QByteArray &bytes)
@@ -124,7 +127,9 @@ int main(int argc, char **argv)
     // (mode 2), and damaged streams (mode 3).
     for (const QByteArray &doc : docs) {
         const QByteArray stream = zlibStream(doc, 6);
-        ok = write(unpackDir, u++, QByteArray(1, 0) + "<?xml version=\"1.0\"?><CompressedData>" + stream.toBase64() + "</CompressedData>") && ok;
+        ok = write(unpackDir, u++,
+                 QByteArray(1, 0) + "<?xml version=\"1.0\"?><CompressedData>" + stream.toBase64() + "</CompressedData>")
+            && ok;
         ok = write(unpackDir, u++, "\1" + zlibStream(doc, 0)) && ok;
         ok = write(unpackDir, u++, "\2" + doc) && ok;
         ok = write(unpackDir, u++, "\3" + doc) && ok;

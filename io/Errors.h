@@ -12,7 +12,11 @@ namespace sulvana {
 class Error : public std::exception
 {
 public:
-    explicit Error(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit Error(QString message)
+        : m_message(std::move(message))
+        , m_utf8(m_message.toUtf8())
+    {
+    }
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
@@ -22,31 +26,62 @@ private:
 };
 
 // The parser rejected a file or a text.
-class ParseError : public Error { using Error::Error; };
+class ParseError : public Error
+{
+    using Error::Error;
+};
 // "No active document" and the payload rule of an element's text.
-class DocError : public Error { using Error::Error; };
+class DocError : public Error
+{
+    using Error::Error;
+};
 // Text-file operations; the message is chosen by the system's error code.
 class IoError : public Error
 {
 public:
-    IoError(int code, QString message) : Error(std::move(message)), m_code(code) {}
+    IoError(int code, QString message)
+        : Error(std::move(message))
+        , m_code(code)
+    {
+    }
     int code() const noexcept { return m_code; }
 
 private:
     int m_code;
 };
 // File streams: "Cannot open file ...", "Cannot create file ...", "Stream write error".
-class FileOpenError : public Error { using Error::Error; };
-class FileCreateError : public Error { using Error::Error; };
-class StreamWriteError : public Error { using Error::Error; };
+class FileOpenError : public Error
+{
+    using Error::Error;
+};
+class FileCreateError : public Error
+{
+    using Error::Error;
+};
+class StreamWriteError : public Error
+{
+    using Error::Error;
+};
 // The zlib stream of a packed file is not valid: "Error".
-class InflateError : public Error { using Error::Error; };
+class InflateError : public Error
+{
+    using Error::Error;
+};
 // The tree text has a line more than one level below the previous one.
-class TreeLoadError : public Error { using Error::Error; };
+class TreeLoadError : public Error
+{
+    using Error::Error;
+};
 // An element or attribute lies deeper than the indentation table reaches.
-class TreeDepthError : public Error { using Error::Error; };
+class TreeDepthError : public Error
+{
+    using Error::Error;
+};
 // The stylesheet was rejected or failed while running; the page shows it in the result memo.
-class TransformError : public Error { using Error::Error; };
+class TransformError : public Error
+{
+    using Error::Error;
+};
 
 // Ends an operation without any message.
 class Abort : public std::exception

@@ -213,7 +213,8 @@ FileStream FileStream::create(const QString &path)
     return FileStream(fd);
 }
 
-FileStream::FileStream(FileStream &&other) noexcept : m_fd(other.m_fd)
+FileStream::FileStream(FileStream &&other) noexcept
+    : m_fd(other.m_fd)
 {
     other.m_fd = -1;
 }

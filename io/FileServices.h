@@ -61,7 +61,7 @@ class FileStream
 {
 public:
     static FileStream openRead(const QString &path); // FileOpenError
-    static FileStream create(const QString &path);   // FileCreateError; created or emptied
+    static FileStream create(const QString &path); // FileCreateError; created or emptied
     FileStream(FileStream &&other) noexcept;
     FileStream &operator=(FileStream &&other) noexcept;
     ~FileStream();
@@ -77,7 +77,10 @@ public:
     bool isOpen() const { return m_fd >= 0; }
 
 private:
-    explicit FileStream(int fd) : m_fd(fd) {}
+    explicit FileStream(int fd)
+        : m_fd(fd)
+    {
+    }
     int m_fd = -1;
 };
 

@@ -7,15 +7,15 @@
 
 // The main of a window test: the same start-up order as the program (browser settings and
 // schemes before the application object), then the test object runs.
-#define SULVANA_WINDOW_TEST_MAIN(TestObject)                                                  \
-    int main(int argc, char *argv[])                                                          \
-    {                                                                                         \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                           \
-        prepareApplicationStart();                                                            \
-        QApplication app(argc, argv);                                                         \
-        configureApplication(app);                                                            \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                              \
-        TestObject tc;                                                                        \
-        QTEST_SET_MAIN_SOURCE_PATH                                                            \
-        return QTest::qExec(&tc, argc, argv);                                                 \
+#define SULVANA_WINDOW_TEST_MAIN(TestObject)                                                                           \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                                    \
+        prepareApplicationStart();                                                                                     \
+        QApplication app(argc, argv);                                                                                  \
+        configureApplication(app);                                                                                     \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }

@@ -136,7 +136,9 @@ void TestCli::memoTextOfBytes_data()
     QTest::newRow("CR LF and lone CR") << QByteArray("a\r\nb\rc\r\r\nd\r");
     QTest::newRow("ends at NUL") << QByteArray("a\r\nb\0c\rd", 9);
     QTest::newRow("non-ASCII kept") << QByteArray("\xc3\xb5\xc2\xa0\xe2\x80\xa8\xf0\x9f\x98\x80");
-    QTest::newRow("separators kept") << QByteArray("a\xe2\x80\xa9" "b\xe2\x80\xa8" "c\xef\xb7\x90");
+    QTest::newRow("separators kept") << QByteArray("a\xe2\x80\xa9"
+                                                   "b\xe2\x80\xa8"
+                                                   "c\xef\xb7\x90");
     QTest::newRow("invalid UTF-8") << QByteArray("a\xff\r\n\xc3(\xe2\x80\r\xed\xa0\x80z");
     QTest::newRow("cut sequence at end") << QByteArray("a\r\xe2\x80");
 }
@@ -156,7 +158,8 @@ void TestCli::xmlMemoTextIsWhatMemoHolds_data()
     QTest::newRow("fixture") << readFile(kData + QStringLiteral("/source.xml"));
     QTest::newRow("no declaration") << QByteArray("<r>\xc3\xa4<a/></r>");
     QTest::newRow("lone CR in a comment") << QByteArray("<!DOCTYPE r [<!ENTITY e '<!--a&#13;b&#13;-->'>]><r>&e;</r>");
-    QTest::newRow("paragraph separator in text") << QByteArray("<r>a\xe2\x80\xa9" "b&#xFDD0;</r>");
+    QTest::newRow("paragraph separator in text") << QByteArray("<r>a\xe2\x80\xa9"
+                                                               "b&#xFDD0;</r>");
 }
 
 // The CLI's shortcut to the memo text must agree with the window's way through XMLDoc's lines.
@@ -175,7 +178,7 @@ void TestCli::showGivesLoadedText()
     const QString source = kData + QStringLiteral("/source.xml");
     XmlDocComponent doc;
     QVERIFY(loadXmlSource(doc, source));
-    const CliRun run = runCli({QStringLiteral("show"), source}, m_dir->path());
+    const CliRun run = runCli({ QStringLiteral("show"), source }, m_dir->path());
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, doc.xml());
@@ -187,8 +190,8 @@ void TestCli::transformGivesSavedResult_data()
     QTest::addColumn<QStringList>("params");
     QTest::addColumn<QByteArray>("firstLine");
     QTest::newRow("default parameter") << QStringList() << QByteArray("Tellimused\n");
-    QTest::newRow("string parameter with quotes")
-        << QStringList{QStringLiteral("title"), QStringLiteral("\u00dcle'vaade\"")} << QByteArray("\xc3\x9cle'vaade\"\n");
+    QTest::newRow("string parameter with quotes") << QStringList { QStringLiteral("title"),
+        QStringLiteral("\u00dcle'vaade\"") } << QByteArray("\xc3\x9cle'vaade\"\n");
 }
 
 void TestCli::transformGivesSavedResult()
@@ -198,9 +201,9 @@ void TestCli::transformGivesSavedResult()
     const QString source = kData + QStringLiteral("/source.xml");
     const QString xsl = kData + QStringLiteral("/report.xsl");
     StylesheetParams coreParams;
-    QStringList args{QStringLiteral("transform"), source, xsl};
+    QStringList args { QStringLiteral("transform"), source, xsl };
     for (qsizetype i = 0; i + 1 < params.size(); i += 2) {
-        coreParams.append({params[i].toUtf8(), params[i + 1].toUtf8()});
+        coreParams.append({ params[i].toUtf8(), params[i + 1].toUtf8() });
         args << QStringLiteral("--param") << params[i] << params[i + 1];
     }
     const QByteArray expected = windowResult(source, xsl, coreParams);
@@ -223,9 +226,9 @@ void TestCli::transformToFileLeavesSourcesAlone()
     QVERIFY(QFile::copy(kData + QStringLiteral("/source.xml"), source));
     const QString xsl = kData + QStringLiteral("/report.xsl");
     const QByteArray before = readFile(source);
-    const CliRun run = runCli({QStringLiteral("transform"), QStringLiteral("source.xml"), xsl, QStringLiteral("-o"),
-                               QStringLiteral("out.txt")},
-                              m_dir->path());
+    const CliRun run = runCli({ QStringLiteral("transform"), QStringLiteral("source.xml"), xsl, QStringLiteral("-o"),
+                                  QStringLiteral("out.txt") },
+        m_dir->path());
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(readFile(m_dir->filePath(QStringLiteral("out.txt"))), windowResult(source, xsl));
@@ -240,7 +243,7 @@ void TestCli::treeWritesTheLog()
     QVERIFY(loadXmlSource(doc, source));
     const QString expectedLog = m_dir->filePath(QStringLiteral("expected.log"));
     writeTreeLog(doc, expectedLog);
-    const CliRun run = runCli({QStringLiteral("tree"), source}, m_dir->path());
+    const CliRun run = runCli({ QStringLiteral("tree"), source }, m_dir->path());
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(run.err, QByteArray());
@@ -261,7 +264,7 @@ void TestCli::treeFailsAsTheTreeControl()
         message = e.message();
     }
     QVERIFY(message.contains(u"Invalid level (4)"));
-    const CliRun run = runCli({QStringLiteral("tree"), QStringLiteral("lines.xml")}, m_dir->path());
+    const CliRun run = runCli({ QStringLiteral("tree"), QStringLiteral("lines.xml") }, m_dir->path());
     QCOMPARE(run.status, 1);
     QCOMPARE(QString::fromUtf8(run.err), stderrText(message));
     QCOMPARE(readFile(m_dir->filePath(kTreeLogFileName)), QByteArray("*r\r\n\ta = x\n    y\r\n"));
@@ -284,15 +287,16 @@ void TestCli::unpackWritesTheWindowsFiles()
     QVERIFY(loadXmlSource(doc, QStringLiteral("p.xmlt")));
     QDir::setCurrent(m_oldCwd);
 
-    const CliRun run = runCli({QStringLiteral("unpack"), QStringLiteral("p.xml")}, cliDir);
+    const CliRun run = runCli({ QStringLiteral("unpack"), QStringLiteral("p.xml") }, cliDir);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray("p.xmlt\n"));
     QCOMPARE(readFile(cliDir + QStringLiteral("/p.xmlt")), content);
-    for (const QString &name : {QStringLiteral("p.xmlt"), QStringLiteral("temp.zlb"), QStringLiteral("p.xml")})
+    for (const QString &name : { QStringLiteral("p.xmlt"), QStringLiteral("temp.zlb"), QStringLiteral("p.xml") })
         QCOMPARE(readFile(cliDir + u'/' + name), readFile(windowDir + u'/' + name));
 
     // show with the check box ticked: the unpacked document's text.
-    const CliRun shown = runCli({QStringLiteral("show"), QStringLiteral("--packed"), QStringLiteral("p.xml")}, cliDir);
+    const CliRun shown
+        = runCli({ QStringLiteral("show"), QStringLiteral("--packed"), QStringLiteral("p.xml") }, cliDir);
     QCOMPARE(shown.status, 0);
     QCOMPARE(shown.out, doc.xml());
 }
@@ -300,7 +304,7 @@ void TestCli::unpackWritesTheWindowsFiles()
 void TestCli::unpackOfPlainFileNamesIt()
 {
     const QString source = kData + QStringLiteral("/source.xml");
-    const CliRun run = runCli({QStringLiteral("unpack"), source}, m_dir->path());
+    const CliRun run = runCli({ QStringLiteral("unpack"), source }, m_dir->path());
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QFile::encodeName(source) + '\n');
     QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
@@ -316,31 +320,32 @@ void TestCli::failures_data()
 
     const QString source = kData + QStringLiteral("/source.xml");
     const QString xsl = kData + QStringLiteral("/report.xsl");
-    QTest::newRow("missing source") << QStringList{QStringLiteral("show"), QStringLiteral("nothing.xml")} << 1
+    QTest::newRow("missing source") << QStringList { QStringLiteral("show"), QStringLiteral("nothing.xml") } << 1
                                     << QStringLiteral("@open nothing.xml");
-    QTest::newRow("source is a folder") << QStringList{QStringLiteral("show"), QStringLiteral(".")} << 1
+    QTest::newRow("source is a folder") << QStringList { QStringLiteral("show"), QStringLiteral(".") } << 1
                                         << QStringLiteral("@folder .");
-    QTest::newRow("malformed source") << QStringList{QStringLiteral("show"), QStringLiteral("bad.xml")} << 1
+    QTest::newRow("malformed source") << QStringList { QStringLiteral("show"), QStringLiteral("bad.xml") } << 1
                                       << QStringLiteral("@parse bad.xml");
-    QTest::newRow("malformed source to transform")
-        << QStringList{QStringLiteral("transform"), QStringLiteral("bad.xml"), xsl} << 1 << QStringLiteral("@parse bad.xml");
-    QTest::newRow("missing stylesheet")
-        << QStringList{QStringLiteral("transform"), source, QStringLiteral("none.xsl")} << 1
-        << QStringLiteral("@open none.xsl");
-    QTest::newRow("stylesheet stops")
-        << QStringList{QStringLiteral("transform"), source, QStringLiteral("stop.xsl")} << 1 << QStringLiteral("@transform");
+    QTest::newRow("malformed source to transform") << QStringList { QStringLiteral("transform"),
+        QStringLiteral("bad.xml"), xsl } << 1 << QStringLiteral("@parse bad.xml");
+    QTest::newRow("missing stylesheet") << QStringList { QStringLiteral("transform"), source,
+        QStringLiteral("none.xsl") } << 1
+                                        << QStringLiteral("@open none.xsl");
+    QTest::newRow("stylesheet stops") << QStringList { QStringLiteral("transform"), source, QStringLiteral("stop.xsl") }
+                                      << 1 << QStringLiteral("@transform");
     QTest::newRow("output folder missing")
-        << QStringList{QStringLiteral("transform"), source, xsl, QStringLiteral("-o"), QStringLiteral("no/out.txt")} << 1
-        << QStringLiteral("@create no/out.txt");
-    QTest::newRow("damaged packed file") << QStringList{QStringLiteral("unpack"), QStringLiteral("gzip.xml")} << 1
+        << QStringList { QStringLiteral("transform"), source, xsl, QStringLiteral("-o"), QStringLiteral("no/out.txt") }
+        << 1 << QStringLiteral("@create no/out.txt");
+    QTest::newRow("damaged packed file") << QStringList { QStringLiteral("unpack"), QStringLiteral("gzip.xml") } << 1
                                          << QStringLiteral("Error");
     QTest::newRow("no command") << QStringList() << 2 << QString();
-    QTest::newRow("unknown command") << QStringList{QStringLiteral("format")} << 2 << QString();
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("show"), QStringLiteral("-x"), source} << 2 << QString();
-    QTest::newRow("param without value")
-        << QStringList{QStringLiteral("transform"), source, xsl, QStringLiteral("--param"), QStringLiteral("a")} << 2
-        << QString();
-    QTest::newRow("too many files") << QStringList{QStringLiteral("show"), source, source} << 2 << QString();
+    QTest::newRow("unknown command") << QStringList { QStringLiteral("format") } << 2 << QString();
+    QTest::newRow("unknown option") << QStringList { QStringLiteral("show"), QStringLiteral("-x"), source } << 2
+                                    << QString();
+    QTest::newRow("param without value") << QStringList { QStringLiteral("transform"), source, xsl,
+        QStringLiteral("--param"), QStringLiteral("a") }
+                                         << 2 << QString();
+    QTest::newRow("too many files") << QStringList { QStringLiteral("show"), source, source } << 2 << QString();
 }
 
 void TestCli::failures()
@@ -350,11 +355,12 @@ void TestCli::failures()
     QFETCH(QString, message);
     QDir::setCurrent(m_dir->path()); // relative names in the messages resolve here
     writeFile(m_dir->filePath(QStringLiteral("bad.xml")), "<r><a></r>");
-    writeFile(m_dir->filePath(QStringLiteral("gzip.xml")), "<?xml version='1.0'?><CompressedData>H4sIAAAAAAAAA8tIzcnJBwCGphA2BQAAAA==</CompressedData>");
+    writeFile(m_dir->filePath(QStringLiteral("gzip.xml")),
+        "<?xml version='1.0'?><CompressedData>H4sIAAAAAAAAA8tIzcnJBwCGphA2BQAAAA==</CompressedData>");
     writeFile(m_dir->filePath(QStringLiteral("stop.xsl")),
-              "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-              "<xsl:template match='/'><xsl:message terminate='yes'>halt here</xsl:message></xsl:template>"
-              "</xsl:stylesheet>");
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:template match='/'><xsl:message terminate='yes'>halt here</xsl:message></xsl:template>"
+        "</xsl:stylesheet>");
     const QString name = message.section(u' ', 1);
     if (message.startsWith(u"@open")) {
         message = cannotOpenMessage(name, ENOENT);
@@ -370,8 +376,8 @@ void TestCli::failures()
             message = e.message();
         }
     } else if (message == u"@transform") {
-        const TransformOutcome outcome = transformPage(readFile(kData + QStringLiteral("/source.xml")),
-                                                       readFile(QStringLiteral("stop.xsl")), QString());
+        const TransformOutcome outcome = transformPage(
+            readFile(kData + QStringLiteral("/source.xml")), readFile(QStringLiteral("stop.xsl")), QString());
         QVERIFY(outcome.failed);
         QVERIFY(outcome.text.contains("halt here"));
         message = QString::fromUtf8(outcome.text);
@@ -389,9 +395,9 @@ void TestCli::failures()
 
 void TestCli::helpListsCommands()
 {
-    const CliRun run = runCli({QStringLiteral("--help")}, m_dir->path());
+    const CliRun run = runCli({ QStringLiteral("--help") }, m_dir->path());
     QCOMPARE(run.status, 0);
-    for (const char *command : {"show", "transform", "tree", "unpack", "--param", "-o OUT"})
+    for (const char *command : { "show", "transform", "tree", "unpack", "--param", "-o OUT" })
         QVERIFY2(run.out.contains(command), command);
 }
 

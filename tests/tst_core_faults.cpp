@@ -60,9 +60,15 @@ QByteArray writeTreeLogOf(const QString &path)
 Operation operation(const QString &name)
 {
     if (name == u"text file")
-        return [](const QString &path) { writeTextFile(path, "text\r\n"); return QByteArray(); };
+        return [](const QString &path) {
+            writeTextFile(path, "text\r\n");
+            return QByteArray();
+        };
     if (name == u"file stream")
-        return [](const QString &path) { saveBytesToFile(path, "bytes"); return QByteArray(); };
+        return [](const QString &path) {
+            saveBytesToFile(path, "bytes");
+            return QByteArray();
+        };
     if (name == u"tree log")
         return writeTreeLogOf;
     if (name == u"read whole file")
@@ -102,13 +108,18 @@ void TestFaults::failingOperationLeavesNothingBehind_data()
     const QString enoentText = systemErrorText(ENOENT);
     const QString eaccesText = systemErrorText(EACCES);
 
-    for (const QString &writer : {QStringLiteral("text file"), QStringLiteral("tree log")}) {
+    for (const QString &writer : { QStringLiteral("text file"), QStringLiteral("tree log") }) {
         const QByteArray w = writer.toUtf8();
-        QTest::addRow("%s%s", w.constData(), ": folder is a plain file") << writer << QStringLiteral("folder is a file") << ioErrorMessage(ENOTDIR);
-        QTest::addRow("%s%s", w.constData(), ": a folder stands there") << writer << QStringLiteral("folder") << ioErrorMessage(EISDIR);
-        QTest::addRow("%s%s", w.constData(), ": missing folder") << writer << QStringLiteral("missing folder") << QStringLiteral("File not found");
-        QTest::addRow("%s%s", w.constData(), ": disk full") << writer << QStringLiteral("/dev/full") << QStringLiteral("Disk full");
-        QTest::addRow("%s%s", w.constData(), ": read-only file") << writer << QStringLiteral("read-only") << QStringLiteral("File access denied");
+        QTest::addRow("%s%s", w.constData(), ": folder is a plain file")
+            << writer << QStringLiteral("folder is a file") << ioErrorMessage(ENOTDIR);
+        QTest::addRow("%s%s", w.constData(), ": a folder stands there")
+            << writer << QStringLiteral("folder") << ioErrorMessage(EISDIR);
+        QTest::addRow("%s%s", w.constData(), ": missing folder")
+            << writer << QStringLiteral("missing folder") << QStringLiteral("File not found");
+        QTest::addRow("%s%s", w.constData(), ": disk full")
+            << writer << QStringLiteral("/dev/full") << QStringLiteral("Disk full");
+        QTest::addRow("%s%s", w.constData(), ": read-only file")
+            << writer << QStringLiteral("read-only") << QStringLiteral("File access denied");
     }
     const QString stream = QStringLiteral("file stream");
     QTest::newRow("file stream: folder is a plain file")
@@ -117,18 +128,22 @@ void TestFaults::failingOperationLeavesNothingBehind_data()
         << stream << QStringLiteral("folder") << QStringLiteral("Cannot create file \"%1\". ") + eisdirText;
     QTest::newRow("file stream: missing folder")
         << stream << QStringLiteral("missing folder") << QStringLiteral("Cannot create file \"%1\". ") + enoentText;
-    QTest::newRow("file stream: disk full") << stream << QStringLiteral("/dev/full") << QStringLiteral("Stream write error");
+    QTest::newRow("file stream: disk full")
+        << stream << QStringLiteral("/dev/full") << QStringLiteral("Stream write error");
     QTest::newRow("file stream: read-only file")
         << stream << QStringLiteral("read-only") << QStringLiteral("Cannot create file \"%1\". ") + eaccesText;
 
-    for (const QString &reader : {QStringLiteral("read whole file"), QStringLiteral("tree from file")}) {
+    for (const QString &reader : { QStringLiteral("read whole file"), QStringLiteral("tree from file") }) {
         const QByteArray r = reader.toUtf8();
-        QTest::addRow("%s%s", r.constData(), ": missing") << reader << QStringLiteral("missing folder")
-                                       << QStringLiteral("Cannot open file \"%1\". ") + enoentText;
-        QTest::addRow("%s%s", r.constData(), ": a folder stands there") << reader << QStringLiteral("folder") << QString();
+        QTest::addRow("%s%s", r.constData(), ": missing")
+            << reader << QStringLiteral("missing folder") << QStringLiteral("Cannot open file \"%1\". ") + enoentText;
+        QTest::addRow("%s%s", r.constData(), ": a folder stands there")
+            << reader << QStringLiteral("folder") << QString();
     }
-    QTest::newRow("parse file: missing") << QStringLiteral("parse file") << QStringLiteral("missing folder") << QString();
-    QTest::newRow("parse file: a folder stands there") << QStringLiteral("parse file") << QStringLiteral("folder") << QString();
+    QTest::newRow("parse file: missing") << QStringLiteral("parse file") << QStringLiteral("missing folder")
+                                         << QString();
+    QTest::newRow("parse file: a folder stands there")
+        << QStringLiteral("parse file") << QStringLiteral("folder") << QString();
 }
 
 // An empty expected message means: the operation's own kind of error with some message.
@@ -183,8 +198,8 @@ void TestFaults::failingOperationLeavesNothingBehind()
     if (path.startsWith(u"/dev/") || path.startsWith(u"/proc/"))
         return; // a device or system file: nothing to remove
     if (target == u"folder is a file")
-        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("plain")))
-                && QDir(dir.path()).mkdir(QStringLiteral("plain")));
+        QVERIFY(
+            QFile::remove(dir.filePath(QStringLiteral("plain"))) && QDir(dir.path()).mkdir(QStringLiteral("plain")));
     else if (target == u"folder")
         QVERIFY(QDir(path).removeRecursively());
     else if (target == u"missing folder")

@@ -31,7 +31,7 @@ const QByteArray kSecret = "TOP-SECRET";
 QByteArray stylesheet(const QByteArray &body, const QByteArray &extraNamespaces = {})
 {
     return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'" + extraNamespaces + ">"
-           + body + "</xsl:stylesheet>";
+        + body + "</xsl:stylesheet>";
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -45,7 +45,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 class OpenWatch
 {
 public:
-    explicit OpenWatch(const QString &path) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    explicit OpenWatch(const QString &path)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
         if (m_fd >= 0)
             m_watch = inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN | IN_ACCESS);
@@ -96,7 +97,7 @@ public:
 
     void run(const std::function<void()> &work)
     {
-        std::atomic<bool> done{false};
+        std::atomic<bool> done { false };
         std::exception_ptr failure;
         std::thread worker([&] {
             try {
@@ -138,8 +139,8 @@ QByteArray billionLaughs(const QByteArray &where)
 {
     QByteArray text = "<!DOCTYPE l [<!ENTITY a0 '" + QByteArray(50, 'a') + "'>";
     for (int i = 1; i < 12; ++i)
-        text += "<!ENTITY a" + QByteArray::number(i) + " '" + QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10)
-                + "'>";
+        text += "<!ENTITY a" + QByteArray::number(i) + " '"
+            + QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10) + "'>";
     if (where == "attribute")
         return text + "<!ATTLIST l x CDATA '&a11;'>]><l/>";
     if (where == "attribute value")
@@ -188,8 +189,7 @@ void TestHostile::externalReferencesAreNotFollowed_data()
     QTest::newRow("external DTD") << QByteArray("<!DOCTYPE r SYSTEM 'FILE'><r/>");
     QTest::newRow("external DTD on the network") << QByteArray("<!DOCTYPE r PUBLIC '-//x//y' 'HTTP'><r/>");
     QTest::newRow("parameter entity") << QByteArray("<!DOCTYPE r [<!ENTITY % p SYSTEM 'FILE'>%p;]><r/>");
-    QTest::newRow("parameter entity on the network")
-        << QByteArray("<!DOCTYPE r [<!ENTITY % p SYSTEM 'HTTP'>%p;]><r/>");
+    QTest::newRow("parameter entity on the network") << QByteArray("<!DOCTYPE r [<!ENTITY % p SYSTEM 'HTTP'>%p;]><r/>");
     QTest::newRow("entity declared in a parameter entity")
         << QByteArray("<!DOCTYPE r [<!ENTITY % p \"<!ENTITY e SYSTEM 'HTTP'>\">%p;]><r>&e;</r>");
     QTest::newRow("XInclude") << QByteArray("<r xmlns:xi='http://www.w3.org/2001/XInclude'><xi:include href='FILE' "
@@ -252,16 +252,17 @@ void TestHostile::entityBombsEndInParseError_data()
     quadratic += QByteArray("&big;").repeated(100000) + "</q>";
     QTest::newRow("quadratic blowup") << quadratic;
     QTest::newRow("parameter entities in the internal subset")
-        << QByteArray("<!DOCTYPE p [<!ENTITY % a0 '" + QByteArray(50, 'a') + "'>"
-                      "<!ENTITY % a1 '%a0;%a0;%a0;%a0;%a0;%a0;%a0;%a0;%a0;%a0;'>"
-                      "<!ENTITY % a2 '%a1;%a1;%a1;%a1;%a1;%a1;%a1;%a1;%a1;%a1;'>"
-                      "<!ENTITY % a3 '%a2;%a2;%a2;%a2;%a2;%a2;%a2;%a2;%a2;%a2;'>"
-                      "<!ENTITY % a4 '%a3;%a3;%a3;%a3;%a3;%a3;%a3;%a3;%a3;%a3;'>"
-                      "<!ENTITY % a5 '%a4;%a4;%a4;%a4;%a4;%a4;%a4;%a4;%a4;%a4;'>"
-                      "<!ENTITY % a6 '%a5;%a5;%a5;%a5;%a5;%a5;%a5;%a5;%a5;%a5;'>"
-                      "<!ENTITY % a7 '%a6;%a6;%a6;%a6;%a6;%a6;%a6;%a6;%a6;%a6;'>"
-                      "<!ENTITY % a8 '%a7;%a7;%a7;%a7;%a7;%a7;%a7;%a7;%a7;%a7;'>"
-                      "<!ENTITY e '%a8;'>]><p>&e;</p>");
+        << QByteArray("<!DOCTYPE p [<!ENTITY % a0 '" + QByteArray(50, 'a')
+               + "'>"
+                 "<!ENTITY % a1 '%a0;%a0;%a0;%a0;%a0;%a0;%a0;%a0;%a0;%a0;'>"
+                 "<!ENTITY % a2 '%a1;%a1;%a1;%a1;%a1;%a1;%a1;%a1;%a1;%a1;'>"
+                 "<!ENTITY % a3 '%a2;%a2;%a2;%a2;%a2;%a2;%a2;%a2;%a2;%a2;'>"
+                 "<!ENTITY % a4 '%a3;%a3;%a3;%a3;%a3;%a3;%a3;%a3;%a3;%a3;'>"
+                 "<!ENTITY % a5 '%a4;%a4;%a4;%a4;%a4;%a4;%a4;%a4;%a4;%a4;'>"
+                 "<!ENTITY % a6 '%a5;%a5;%a5;%a5;%a5;%a5;%a5;%a5;%a5;%a5;'>"
+                 "<!ENTITY % a7 '%a6;%a6;%a6;%a6;%a6;%a6;%a6;%a6;%a6;%a6;'>"
+                 "<!ENTITY % a8 '%a7;%a7;%a7;%a7;%a7;%a7;%a7;%a7;%a7;%a7;'>"
+                 "<!ENTITY e '%a8;'>]><p>&e;</p>");
     QTest::newRow("recursive entity") << QByteArray("<!DOCTYPE r [<!ENTITY a '&b;'><!ENTITY b '&a;'>]><r>&a;</r>");
 }
 
@@ -274,9 +275,11 @@ void TestHostile::entityBombsEndInParseError()
     writeFile(file, text);
     QVERIFY_THROWS_EXCEPTION(ParseError, XmlDocument::parseText(text));
     QVERIFY_THROWS_EXCEPTION(ParseError, XmlDocument::parseFile(file));
-    const QByteArray xsl = stylesheet("<xsl:output method='text'/><xsl:template match='/'>"
-                                      "[<xsl:value-of select=\"string-length(document('bomb.xml'))\"/>]</xsl:template>");
-    const QByteArray result = outcome([&] { return transformTexts("<x/>", xsl, m_dir.filePath(QStringLiteral("m.xsl"))); });
+    const QByteArray xsl
+        = stylesheet("<xsl:output method='text'/><xsl:template match='/'>"
+                     "[<xsl:value-of select=\"string-length(document('bomb.xml'))\"/>]</xsl:template>");
+    const QByteArray result
+        = outcome([&] { return transformTexts("<x/>", xsl, m_dir.filePath(QStringLiteral("m.xsl"))); });
     QVERIFY2(result == "[0]" || result.size() < 1000, result.left(200).constData());
 }
 
@@ -286,27 +289,23 @@ void TestHostile::stylesheetCannotWriteOrReachOut_data()
     QTest::addColumn<bool>("fails"); // a refused access ends the transformation with a message
 
     const QByteArray exsl = " xmlns:exsl='http://exslt.org/common' extension-element-prefixes='exsl'";
-    QTest::newRow("exsl:document into a new folder")
-        << stylesheet("<xsl:template match='/'><exsl:document href='made/out.txt' method='text'>x</exsl:document>"
-                      "</xsl:template>",
-                      exsl)
-        << true;
+    QTest::newRow("exsl:document into a new folder") << stylesheet(
+        "<xsl:template match='/'><exsl:document href='made/out.txt' method='text'>x</exsl:document>"
+        "</xsl:template>",
+        exsl) << true;
     QTest::newRow("exsl:document beside") << stylesheet("<xsl:template match='/'><exsl:document href='out.txt'>x"
                                                         "</exsl:document></xsl:template>",
-                                                        exsl)
-                                          << true;
-    QTest::newRow("xsl:document in a version 1.1 stylesheet")
-        << QByteArray("<xsl:stylesheet version='1.1' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-                      "<xsl:template match='/'><xsl:document href='made/deeper/out.txt'>y</xsl:document>"
-                      "</xsl:template></xsl:stylesheet>")
-        << true;
+        exsl) << true;
+    QTest::newRow("xsl:document in a version 1.1 stylesheet") << QByteArray(
+        "<xsl:stylesheet version='1.1' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:template match='/'><xsl:document href='made/deeper/out.txt'>y</xsl:document>"
+        "</xsl:template></xsl:stylesheet>") << true;
     QTest::newRow("exsl:document to the network")
         << stylesheet("<xsl:template match='/'><exsl:document href='HTTP'>x</exsl:document></xsl:template>", exsl)
         << true;
-    QTest::newRow("document() on the network")
-        << stylesheet("<xsl:output method='text'/><xsl:template match='/'>[<xsl:value-of select=\"document('HTTP')\"/>]"
-                      "</xsl:template>")
-        << true;
+    QTest::newRow("document() on the network") << stylesheet(
+        "<xsl:output method='text'/><xsl:template match='/'>[<xsl:value-of select=\"document('HTTP')\"/>]"
+        "</xsl:template>") << true;
     QTest::newRow("import from the network")
         << stylesheet("<xsl:import href='HTTP'/><xsl:template match='/'/>") << true;
     QTest::newRow("include from the network")
@@ -355,8 +354,8 @@ void TestHostile::deepNestingOnEveryPath_data()
         << QByteArray("<p:a xmlns:p='urn:x'>").repeated(depth) + QByteArray("</p:a>").repeated(depth) << depth;
     QTest::newRow("unclosed") << QByteArray("<a>").repeated(depth) << -1;
     QTest::newRow("content model") << "<!DOCTYPE a [<!ELEMENT a " + QByteArray("(").repeated(depth) + "b"
-                                              + QByteArray(")").repeated(depth) + ">]><a/>"
-                                       << -1;
+            + QByteArray(")").repeated(depth)
+            + ">]><a/>" << -1;
 }
 
 // Parsing, serializing, loading as a file and transforming (as source and as stylesheet) each give

@@ -101,9 +101,14 @@ void TestXml::parseErrorForm_data()
     QTest::newRow("long line cut at 40 characters")
         << QByteArray("<r>\n<item name='x'>" + QByteArray(60, 'z') + "</itm></r>") << 2
         << QString::fromLatin1("<item name='x'>" + QByteArray(25, 'z'));
-    QTest::newRow("non-ASCII line counts characters")
-        << QByteArray("<r>\n<\xc3\xb5 a='\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4'></x></r>")
-        << 2 << QString::fromUtf8("<\xc3\xb5 a='") + QString(34, QChar(0xe4));
+    QTest::newRow("non-ASCII line counts characters") << QByteArray(
+        "<r>\n<\xc3\xb5 "
+        "a='"
+        "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3"
+        "\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"
+        "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4'></x></r>")
+                                                      << 2
+                                                      << QString::fromUtf8("<\xc3\xb5 a='") + QString(34, QChar(0xe4));
     QTest::newRow("character beyond the BMP is not cut in half")
         << QByteArray("<r>\n<x>" + QByteArray(35, 'z') + QByteArray("\xf0\x98\x98\x98").repeated(3) + "</r>") << 2
         << QString::fromUtf8("<x>" + QByteArray(35, 'z') + QByteArray("\xf0\x98\x98\x98").repeated(2));
@@ -136,16 +141,15 @@ void TestXml::validityErrorsDoNotEndParse_data()
 
     QTest::newRow("element declared twice")
         << QByteArray("<!DOCTYPE r [<!ELEMENT r ANY><!ELEMENT r ANY>]><r/>") << QByteArray("<r/>");
-    QTest::newRow("duplicate ID")
-        << QByteArray("<!DOCTYPE r [<!ATTLIST e id ID #IMPLIED>]><r><e id='x'/><e id='x'/></r>")
-        << QByteArray("<e id=\"x\"/>");
+    QTest::newRow("duplicate ID") << QByteArray(
+        "<!DOCTYPE r [<!ATTLIST e id ID #IMPLIED>]><r><e id='x'/><e id='x'/></r>")
+                                  << QByteArray("<e id=\"x\"/>");
     QTest::newRow("two ID attributes on one element")
         << QByteArray("<!DOCTYPE r [<!ATTLIST r a ID #IMPLIED b ID #IMPLIED>]><r/>") << QByteArray("<r/>");
     QTest::newRow("repeated enumeration token")
         << QByteArray("<!DOCTYPE r [<!ATTLIST r a (x|x) #IMPLIED>]><r/>") << QByteArray("<!ATTLIST r a (x");
     QTest::newRow("IDREF default that is no Name keeps its value")
-        << QByteArray("<!DOCTYPE r [<!ATTLIST r a IDREF '1bad'>]><r/>")
-        << QByteArray("<!ATTLIST r a IDREF \"1bad\">");
+        << QByteArray("<!DOCTYPE r [<!ATTLIST r a IDREF '1bad'>]><r/>") << QByteArray("<!ATTLIST r a IDREF \"1bad\">");
     QTest::newRow("fixed NMTOKEN default with a blank keeps its value")
         << QByteArray("<!DOCTYPE r [<!ATTLIST r p:a NMTOKEN #FIXED 'a b'>]><r xmlns:p='urn:p'/>")
         << QByteArray("<!ATTLIST r p:a NMTOKEN #FIXED \"a b\">");
@@ -173,13 +177,13 @@ void TestXml::whiteSpaceRule_data()
     QTest::newRow("indentation between elements dropped")
         << QByteArray("<a>\n  <b/>\r\n\t<c> </c>\n</a>") << QByteArray("<a>\n  <b/>\n  <c/>\n</a>\n");
     QTest::newRow("text with content keeps its blanks") << QByteArray("<a> x </a>") << QByteArray("<a> x </a>\n");
-    QTest::newRow("preserve keeps white space")
-        << QByteArray("<a xml:space='preserve'> <b> </b></a>")
-        << QByteArray("<a xml:space=\"preserve\"> <b> </b></a>\n");
+    QTest::newRow("preserve keeps white space") << QByteArray("<a xml:space='preserve'> <b> </b></a>")
+                                                << QByteArray("<a xml:space=\"preserve\"> <b> </b></a>\n");
     QTest::newRow("default inside preserve drops again")
         << QByteArray("<a xml:space='preserve'><b xml:space='default'> </b> </a>")
         << QByteArray("<a xml:space=\"preserve\"><b xml:space=\"default\"/> </a>\n");
-    QTest::newRow("white-space CDATA stays") << QByteArray("<a><![CDATA[ ]]></a>") << QByteArray("<a><![CDATA[ ]]></a>\n");
+    QTest::newRow("white-space CDATA stays")
+        << QByteArray("<a><![CDATA[ ]]></a>") << QByteArray("<a><![CDATA[ ]]></a>\n");
     QTest::newRow("non-breaking space is not XML white space")
         << QByteArray("<a>\xc2\xa0</a>") << QByteArray("<a>\xc2\xa0</a>\n");
     // Blanks the parser offers as ignorable are held back until it is clear whether text follows.
@@ -189,9 +193,8 @@ void TestXml::whiteSpaceRule_data()
         << QByteArray("<r><b/>   x<c/></r>") << QByteArray("<r><b/>   x<c/></r>\n");
     QTest::newRow("blanks around comment and CDATA")
         << QByteArray("<r><!--c-->  <![CDATA[x]]>  \r\n</r>") << QByteArray("<r><!--c--><![CDATA[x]]></r>\n");
-    QTest::newRow("blanks around an entity")
-        << QByteArray("<!DOCTYPE r [<!ENTITY e 'x'>]><r>  &e;  <a/>\n</r>")
-        << QByteArray("<!DOCTYPE r [\n<!ENTITY e \"x\">\n]>\n<r>  x  <a/></r>\n");
+    QTest::newRow("blanks around an entity") << QByteArray("<!DOCTYPE r [<!ENTITY e 'x'>]><r>  &e;  <a/>\n</r>")
+                                             << QByteArray("<!DOCTYPE r [\n<!ENTITY e \"x\">\n]>\n<r>  x  <a/></r>\n");
     const QByteArray blanks(400, ' ');
     QTest::newRow("long blanks before text under an element-only declaration")
         << "<!DOCTYPE r [<!ELEMENT r (a)*><!ELEMENT a EMPTY>]><r>" + blanks + "\xc3\xb5x<a/>\n  <a/></r>"
@@ -238,7 +241,8 @@ void TestXml::entityExpansionBombFails()
 {
     QByteArray text = "<!DOCTYPE l [<!ENTITY a0 '" + QByteArray(50, 'a') + "'>";
     for (int i = 1; i < 10; ++i)
-        text += "<!ENTITY a" + QByteArray::number(i) + " '" + QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10) + "'>";
+        text += "<!ENTITY a" + QByteArray::number(i) + " '"
+            + QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10) + "'>";
     text += "]><l>" + QByteArray("&a9;").repeated(10) + "</l>";
     QVERIFY(!parseErrorOf(text).isEmpty());
 }
@@ -251,9 +255,10 @@ void TestXml::internalSubsetApplies_data()
     QTest::addColumn<QByteArray>("serialized");
     QTest::addColumn<QByteArray>("attributeA");
 
-    QTest::newRow("entity substituted")
-        << QByteArray("<!DOCTYPE r [<!ENTITY who 'world'>]><r>hello &who;</r>")
-        << QByteArray("<!DOCTYPE r [\n<!ENTITY who \"world\">\n]>\n<r>hello world</r>\n") << QByteArray();
+    QTest::newRow("entity substituted") << QByteArray("<!DOCTYPE r [<!ENTITY who 'world'>]><r>hello &who;</r>")
+                                        << QByteArray(
+                                               "<!DOCTYPE r [\n<!ENTITY who \"world\">\n]>\n<r>hello world</r>\n")
+                                        << QByteArray();
     QTest::newRow("attribute default supplied")
         << QByteArray("<!DOCTYPE r [<!ATTLIST r a CDATA 'dflt'>]><r/>")
         << QByteArray("<!DOCTYPE r [\n<!ATTLIST r a CDATA \"dflt\">\n]>\n<r a=\"dflt\"/>\n") << QByteArray("dflt");
@@ -268,7 +273,8 @@ void TestXml::internalSubsetApplies()
     QFETCH(QByteArray, serialized);
     QFETCH(QByteArray, attributeA);
     QCOMPARE(serializedBody(text), serialized);
-    const QByteArray xsl = stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='*/@a'/></xsl:template>");
+    const QByteArray xsl
+        = stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='*/@a'/></xsl:template>");
     QCOMPARE(transformTexts(text, xsl, {}), attributeA);
 }
 
@@ -279,11 +285,15 @@ void TestXml::deepNestingParsesAndTransforms()
     const XmlDocument doc = XmlDocument::parseText(text);
     QCOMPARE(doc.depth(), depth);
     // copy-of recurses once per level inside the processor
-    const QByteArray out = transformTexts(text, stylesheet("<xsl:template match='/'><xsl:copy-of select='.'/></xsl:template>"), {});
+    const QByteArray out
+        = transformTexts(text, stylesheet("<xsl:template match='/'><xsl:copy-of select='.'/></xsl:template>"), {});
     QVERIFY(out.contains(QByteArray("<a>").repeated(100)));
     // the identity template hits the processor's own recursion bound with a message
     try {
-        transformTexts(text, stylesheet("<xsl:template match='@*|node()'><xsl:copy><xsl:apply-templates select='@*|node()'/></xsl:copy></xsl:template>"), {});
+        transformTexts(text,
+            stylesheet("<xsl:template match='@*|node()'><xsl:copy><xsl:apply-templates "
+                       "select='@*|node()'/></xsl:copy></xsl:template>"),
+            {});
         QFAIL("expected a recursion error");
     } catch (const TransformError &e) {
         QVERIFY(e.message().contains(QStringLiteral("recursion")));
@@ -307,7 +317,8 @@ void TestXml::fileEncodings_data()
         << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1257\" standalone=\"yes\"?><r a='\xe4'>\xf5\xf0</r>")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + body;
     QStringEncoder toUtf16(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
-    const QByteArray utf16 = toUtf16(QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a='\xc3\xa4'>\xc3\xb5\xc5\xa1</r>"));
+    const QByteArray utf16
+        = toUtf16(QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a='\xc3\xa4'>\xc3\xb5\xc5\xa1</r>"));
     QTest::newRow("UTF-16 with BOM") << utf16 << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body;
 }
 
@@ -328,8 +339,9 @@ void TestXml::fileEncodings()
 
 void TestXml::serializedTextReparsesToSameDocument()
 {
-    const QByteArray text = "<?xml version='1.0' encoding='ISO-8859-1'?>\n<!-- c --><?pi x?>"
-                            "<r xmlns:p='urn:p' p:a='&lt;&amp;&#13;'>\n  <p:b>x&#10;y</p:b>\n  <c><![CDATA[<raw>]]></c>mixed<d/>\n</r>";
+    const QByteArray text
+        = "<?xml version='1.0' encoding='ISO-8859-1'?>\n<!-- c --><?pi x?>"
+          "<r xmlns:p='urn:p' p:a='&lt;&amp;&#13;'>\n  <p:b>x&#10;y</p:b>\n  <c><![CDATA[<raw>]]></c>mixed<d/>\n</r>";
     const QByteArray once = XmlDocument::parseText(text).serialize();
     QCOMPARE(XmlDocument::parseText(once).serialize(), once);
     QVERIFY(once.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
@@ -346,7 +358,8 @@ void TestXml::missingFileIsParseError()
         QVERIFY(e.message().contains(QStringLiteral("\r\nLine: 0\r\n")));
     }
     // a folder, a binary file and an unknown encoding are parse errors too
-    for (const QByteArray &bytes : {QByteArray("\x00\x01\x02\xff", 4), QByteArray("<?xml version='1.0' encoding='no-such-enc'?><r/>")}) {
+    for (const QByteArray &bytes :
+        { QByteArray("\x00\x01\x02\xff", 4), QByteArray("<?xml version='1.0' encoding='no-such-enc'?><r/>") }) {
         writeFile(gone, bytes);
         QVERIFY_THROWS_EXCEPTION(ParseError, XmlDocument::parseFile(gone));
     }
@@ -358,14 +371,13 @@ void TestXml::topLevelNodes_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArrayList>("names");
 
-    QTest::newRow("declaration and root")
-        << QByteArray("<?xml version='1.0'?>\n<CompressedData>x</CompressedData>")
-        << QByteArrayList{"xml", "CompressedData"};
-    QTest::newRow("root only") << QByteArray("<r/>") << QByteArrayList{"r"};
-    QTest::newRow("comment, PI and doctype")
-        << QByteArray("<!--c--><?target data?><!DOCTYPE Root><Root/>")
-        << QByteArrayList{"#comment", "target", "Root", "Root"};
-    QTest::newRow("prefixed root") << QByteArray("<?xml version='1.0'?><p:r xmlns:p='u'/>") << QByteArrayList{"xml", "p:r"};
+    QTest::newRow("declaration and root") << QByteArray("<?xml version='1.0'?>\n<CompressedData>x</CompressedData>")
+                                          << QByteArrayList { "xml", "CompressedData" };
+    QTest::newRow("root only") << QByteArray("<r/>") << QByteArrayList { "r" };
+    QTest::newRow("comment, PI and doctype") << QByteArray("<!--c--><?target data?><!DOCTYPE Root><Root/>")
+                                             << QByteArrayList { "#comment", "target", "Root", "Root" };
+    QTest::newRow("prefixed root") << QByteArray("<?xml version='1.0'?><p:r xmlns:p='u'/>")
+                                   << QByteArrayList { "xml", "p:r" };
 }
 
 void TestXml::topLevelNodes()
@@ -458,7 +470,8 @@ void TestXml::serializedLinesEndInCrLf_data()
     QTest::newRow("declaration and nesting") << QByteArray("<?xml version='1.0'?><r><a x='1'>t</a><b/></r>");
     QTest::newRow("no declaration") << QByteArray("<r>one</r>");
     QTest::newRow("text with line breaks") << QByteArray("<r><a>x\ny\r\nz\n</a><b>&#13;</b></r>");
-    QTest::newRow("lone CR in a comment") << QByteArray("<!DOCTYPE r [<!ENTITY e '<!--a&#13;b&#13;&#10;c&#13;-->'>]><r>&e;</r>");
+    QTest::newRow("lone CR in a comment")
+        << QByteArray("<!DOCTYPE r [<!ENTITY e '<!--a&#13;b&#13;&#10;c&#13;-->'>]><r>&e;</r>");
 }
 
 // The lines of XMLDoc are written with CR LF as they are made; they must be the serialized
@@ -479,18 +492,21 @@ void TestXml::transform_data()
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("text output")
-        << QByteArray("<r><i>1</i><i>2</i></r>")
-        << stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:for-each select='r/i'><xsl:value-of select='.'/>,</xsl:for-each></xsl:template>")
-        << QByteArray("1,2,") << QString();
+    QTest::newRow("text output") << QByteArray("<r><i>1</i><i>2</i></r>")
+                                 << stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:for-each "
+                                               "select='r/i'><xsl:value-of select='.'/>,</xsl:for-each></xsl:template>")
+                                 << QByteArray("1,2,") << QString();
     QTest::newRow("XML output declares UTF-8 whatever xsl:output names")
         << QByteArray("<r>\xc3\xb5</r>")
-        << stylesheet("<xsl:output encoding='ISO-8859-1'/><xsl:template match='/'><o><xsl:value-of select='r'/>\xe2\x82\xac</o></xsl:template>")
+        << stylesheet("<xsl:output encoding='ISO-8859-1'/><xsl:template match='/'><o><xsl:value-of "
+                      "select='r'/>\xe2\x82\xac</o></xsl:template>")
         << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<o>\xc3\xb5\xe2\x82\xac</o>\n") << QString();
     QTest::newRow("HTML output names UTF-8 in its meta tag")
         << QByteArray("<r/>")
-        << stylesheet("<xsl:output method='html' encoding='windows-1257'/><xsl:template match='/'><html><head/><body>\xc3\xa4</body></html></xsl:template>")
-        << QByteArray("<html>\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"></head>\n<body>\xc3\xa4</body>\n</html>\n")
+        << stylesheet("<xsl:output method='html' encoding='windows-1257'/><xsl:template "
+                      "match='/'><html><head/><body>\xc3\xa4</body></html></xsl:template>")
+        << QByteArray("<html>\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                      "charset=UTF-8\"></head>\n<body>\xc3\xa4</body>\n</html>\n")
         << QString();
     QTest::newRow("white-space text of the source is gone")
         << QByteArray("<r>\n  <i>1</i>\n</r>")
@@ -502,20 +518,22 @@ void TestXml::transform_data()
         << QByteArray("a b") << QString();
     QTest::newRow("EXSLT is registered")
         << QByteArray("<r/>")
-        << QByteArray("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' xmlns:str='http://exslt.org/strings'>"
-                      "<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select=\"str:padding(3, '-')\"/></xsl:template></xsl:stylesheet>")
+        << QByteArray("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
+                      "xmlns:str='http://exslt.org/strings'>"
+                      "<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select=\"str:padding(3, "
+                      "'-')\"/></xsl:template></xsl:stylesheet>")
         << QByteArray("---") << QString();
-    QTest::newRow("empty output")
-        << QByteArray("<r/>") << stylesheet("<xsl:template match='/'/>") << QByteArray() << QString();
+    QTest::newRow("empty output") << QByteArray("<r/>") << stylesheet("<xsl:template match='/'/>") << QByteArray()
+                                  << QString();
     QTest::newRow("well-formed non-stylesheet")
         << QByteArray("<r/>") << QByteArray("<a/>") << QByteArray() << QStringLiteral("not a stylesheet");
     QTest::newRow("terminating message")
         << QByteArray("<r/>")
         << stylesheet("<xsl:template match='/'><xsl:message terminate='yes'>Stop here. </xsl:message></xsl:template>")
         << QByteArray() << QStringLiteral("Stop here");
-    QTest::newRow("undefined variable")
-        << QByteArray("<r/>") << stylesheet("<xsl:template match='/'><xsl:value-of select='$nope'/></xsl:template>")
-        << QByteArray() << QStringLiteral("nope");
+    QTest::newRow("undefined variable") << QByteArray(
+        "<r/>") << stylesheet("<xsl:template match='/'><xsl:value-of select='$nope'/></xsl:template>")
+                                        << QByteArray() << QStringLiteral("nope");
 }
 
 void TestXml::transform()
@@ -541,8 +559,11 @@ void TestXml::stylesheetCannotWriteFiles()
     const QString target = dir.filePath(QStringLiteral("evil.txt"));
     const QByteArray xsl = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
                            "xmlns:exsl='http://exslt.org/common' extension-element-prefixes='exsl'>"
-                           "<xsl:template match='/'><exsl:document href='" + QFile::encodeName(target) + "'>x</exsl:document>"
-                           "<xsl:document href='" + QFile::encodeName(target) + "'>y</xsl:document></xsl:template></xsl:stylesheet>";
+                           "<xsl:template match='/'><exsl:document href='"
+        + QFile::encodeName(target)
+        + "'>x</exsl:document>"
+          "<xsl:document href='"
+        + QFile::encodeName(target) + "'>y</xsl:document></xsl:template></xsl:stylesheet>";
     QVERIFY_THROWS_EXCEPTION(TransformError, transformTexts("<r/>", xsl, {}));
     QVERIFY(!QFile::exists(target));
 }
@@ -552,14 +573,14 @@ void TestXml::importResolvesBesideStylesheet()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sheets dir")));
     const QString folder = dir.filePath(QStringLiteral("sheets dir"));
-    writeFile(folder + QStringLiteral("/common.xsl"),
-              stylesheet("<xsl:template name='hello'>from import</xsl:template>"));
+    writeFile(
+        folder + QStringLiteral("/common.xsl"), stylesheet("<xsl:template name='hello'>from import</xsl:template>"));
     writeFile(folder + QStringLiteral("/data.xml"), "<d>from document</d>");
     const QByteArray main = stylesheet("<xsl:import href='common.xsl'/><xsl:output method='text'/>"
                                        "<xsl:template match='/'><xsl:call-template name='hello'/>;"
                                        "<xsl:value-of select=\"document('data.xml')/d\"/></xsl:template>");
-    QCOMPARE(transformTexts("<r/>", main, folder + QStringLiteral("/main.xsl")),
-             QByteArray("from import;from document"));
+    QCOMPARE(
+        transformTexts("<r/>", main, folder + QStringLiteral("/main.xsl")), QByteArray("from import;from document"));
 }
 
 void TestXml::stringParameters()
@@ -567,7 +588,7 @@ void TestXml::stringParameters()
     const QByteArray xsl = stylesheet("<xsl:param name='who' select=\"'nobody'\"/><xsl:output method='text'/>"
                                       "<xsl:template match='/'><xsl:value-of select='$who'/></xsl:template>");
     QCOMPARE(transformTexts("<r/>", xsl, {}), QByteArray("nobody"));
-    QCOMPARE(transformTexts("<r/>", xsl, {}, {{"who", "it's \"me\""}}), QByteArray("it's \"me\""));
+    QCOMPARE(transformTexts("<r/>", xsl, {}, { { "who", "it's \"me\"" } }), QByteArray("it's \"me\""));
 }
 
 void TestXml::keyFirstRewriting_data()
@@ -577,22 +598,26 @@ void TestXml::keyFirstRewriting_data()
     const QByteArray f = kKeyFirstFunction;
     QTest::newRow("Muenchian") << QByteArray("generate-id() = generate-id(key('k', @g)[1])")
                                << "generate-id() = generate-id(" + f + "('k', @g))";
-    QTest::newRow("union idiom") << QByteArray("count(. | key(\"k\", g)[1]) = 1") << "count(. | " + f + "(\"k\", g)) = 1";
+    QTest::newRow("union idiom") << QByteArray("count(. | key(\"k\", g)[1]) = 1")
+                                 << "count(. | " + f + "(\"k\", g)) = 1";
     QTest::newRow("white space") << QByteArray("key ( 'k' , @g ) [ 1 ] /x") << f + "( 'k' , @g ) /x";
-    QTest::newRow("nested in the value")
-        << QByteArray("key('a', key('b', @x)[1]/@g)[1]") << f + "('a', " + f + "('b', @x)/@g)";
+    QTest::newRow("nested in the value") << QByteArray("key('a', key('b', @x)[1]/@g)[1]")
+                                         << f + "('a', " + f + "('b', @x)/@g)";
     QTest::newRow("only inner") << QByteArray("key('a', key('b', .)[1])") << "key('a', " + f + "('b', .))";
     QTest::newRow("other position") << QByteArray("key('k', @g)[2]") << QByteArray("key('k', @g)[2]");
-    QTest::newRow("position() = 1") << QByteArray("key('k', @g)[position() = 1]") << QByteArray("key('k', @g)[position() = 1]");
+    QTest::newRow("position() = 1") << QByteArray("key('k', @g)[position() = 1]")
+                                    << QByteArray("key('k', @g)[position() = 1]");
     QTest::newRow("parenthesised") << QByteArray("(key('k', @g))[1]") << QByteArray("(key('k', @g))[1]");
     QTest::newRow("one argument") << QByteArray("key('k')[1]") << QByteArray("key('k')[1]");
     QTest::newRow("three arguments") << QByteArray("key('k', a, b)[1]") << QByteArray("key('k', a, b)[1]");
-    QTest::newRow("comma inside value") << QByteArray("key('k', concat(a, ',', b))[1]") << f + "('k', concat(a, ',', b))";
+    QTest::newRow("comma inside value") << QByteArray("key('k', concat(a, ',', b))[1]")
+                                        << f + "('k', concat(a, ',', b))";
     QTest::newRow("in a literal") << QByteArray("concat('key(1, 2)[1]', \"key('k',.)[1]\")")
                                   << QByteArray("concat('key(1, 2)[1]', \"key('k',.)[1]\")");
     QTest::newRow("longer names") << QByteArray("mykey('k', .)[1] | key-x('k', .)[1] | p:key('k', .)[1]")
                                   << QByteArray("mykey('k', .)[1] | key-x('k', .)[1] | p:key('k', .)[1]");
-    QTest::newRow("element named key") << QByteArray("a/key[1] | @key | $key | child::key") << QByteArray("a/key[1] | @key | $key | child::key");
+    QTest::newRow("element named key") << QByteArray("a/key[1] | @key | $key | child::key")
+                                       << QByteArray("a/key[1] | @key | $key | child::key");
     QTest::newRow("unclosed") << QByteArray("key('k', (1)[1]") << QByteArray("key('k', (1)[1]");
 }
 
@@ -609,53 +634,58 @@ void TestXml::keyFirstKeepsOutput_data()
     // [position() = 1] means the same and is never rewritten. Every row prints node names or
     // values, never generated ids (they differ between runs).
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("Muenchian grouping")
-        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
-                      "<xsl:for-each select='//i[generate-id() = generate-id(key(\"k\", @g)[1])]'>"
-                      "<xsl:sort select='@g'/><xsl:value-of select='concat(@g, \":\", @n, \" \")'/></xsl:for-each>"
-                      "</xsl:template>");
-    QTest::newRow("union idiom")
-        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
-                      "<xsl:for-each select='//i[count(. | key(\"k\", @g)[1]) = 1]'><xsl:value-of select='@n'/></xsl:for-each>"
-                      "</xsl:template>");
-    QTest::newRow("value from several nodes")
-        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
-                      "<xsl:value-of select='key(\"k\", //pick)[1]/@n'/>|<xsl:value-of select='count(key(\"k\", //none)[1])'/>"
-                      "</xsl:template>");
+    QTest::newRow("Muenchian grouping") << QByteArray(
+        "<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
+        "<xsl:for-each select='//i[generate-id() = generate-id(key(\"k\", @g)[1])]'>"
+        "<xsl:sort select='@g'/><xsl:value-of select='concat(@g, \":\", @n, \" \")'/></xsl:for-each>"
+        "</xsl:template>");
+    QTest::newRow("union idiom") << QByteArray(
+        "<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
+        "<xsl:for-each select='//i[count(. | key(\"k\", @g)[1]) = 1]'><xsl:value-of select='@n'/></xsl:for-each>"
+        "</xsl:template>");
+    QTest::newRow("value from several nodes") << QByteArray(
+        "<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
+        "<xsl:value-of select='key(\"k\", //pick)[1]/@n'/>|<xsl:value-of select='count(key(\"k\", //none)[1])'/>"
+        "</xsl:template>");
     QTest::newRow("several definitions of one key")
         << QByteArray("<xsl:key name='k' match='j' use='@g'/><xsl:key name='k' match='i' use='@g'/>"
-                      "<xsl:template match='/'><xsl:for-each select='//*[@g]'><xsl:value-of select='key(\"k\", @g)[1]/@n'/>,</xsl:for-each>"
+                      "<xsl:template match='/'><xsl:for-each select='//*[@g]'><xsl:value-of select='key(\"k\", "
+                      "@g)[1]/@n'/>,</xsl:for-each>"
                       "</xsl:template>");
-    QTest::newRow("missing value and undeclared key")
-        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
-                      "<xsl:value-of select='count(key(\"k\", \"zz\")[1])'/>|<xsl:value-of select='count(key(\"nokey\", \"a\")[1])'/>"
-                      "</xsl:template>");
-    QTest::newRow("prefixed key name and number value")
-        << QByteArray("<xsl:key name='p:k' match='i' use='@g' xmlns:p='urn:p'/><xsl:key name='n' match='i' use='string-length(@n)'/>"
-                      "<xsl:template match='/' xmlns:p='urn:p'><xsl:value-of select='key(\"p:k\", \"b\")[1]/@n'/>|"
-                      "<xsl:value-of select='key(\"n\", 2)[1]/@n'/></xsl:template>");
-    QTest::newRow("keys of a result tree fragment")
-        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:variable name='t'><i g='x' n='t1'/><i g='x' n='t2'/></xsl:variable>"
-                      "<xsl:template match='/' xmlns:exsl='http://exslt.org/common'>"
-                      "<xsl:for-each select='exsl:node-set($t)/i'><xsl:value-of select='key(\"k\", @g)[1]/@n'/></xsl:for-each>|"
-                      "<xsl:value-of select='key(\"k\", \"b\")[1]/@n'/></xsl:template>");
+    QTest::newRow("missing value and undeclared key") << QByteArray(
+        "<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
+        "<xsl:value-of select='count(key(\"k\", \"zz\")[1])'/>|<xsl:value-of select='count(key(\"nokey\", \"a\")[1])'/>"
+        "</xsl:template>");
+    QTest::newRow("prefixed key name and number value") << QByteArray(
+        "<xsl:key name='p:k' match='i' use='@g' xmlns:p='urn:p'/><xsl:key name='n' match='i' use='string-length(@n)'/>"
+        "<xsl:template match='/' xmlns:p='urn:p'><xsl:value-of select='key(\"p:k\", \"b\")[1]/@n'/>|"
+        "<xsl:value-of select='key(\"n\", 2)[1]/@n'/></xsl:template>");
+    QTest::newRow("keys of a result tree fragment") << QByteArray(
+        "<xsl:key name='k' match='i' use='@g'/><xsl:variable name='t'><i g='x' n='t1'/><i g='x' n='t2'/></xsl:variable>"
+        "<xsl:template match='/' xmlns:exsl='http://exslt.org/common'>"
+        "<xsl:for-each select='exsl:node-set($t)/i'><xsl:value-of select='key(\"k\", @g)[1]/@n'/></xsl:for-each>|"
+        "<xsl:value-of select='key(\"k\", \"b\")[1]/@n'/></xsl:template>");
     QTest::newRow("keys of the stylesheet document")
         << QByteArray("<xsl:key name='t' match='xsl:template' use='@match'/><xsl:template match='/'>"
-                      "<xsl:for-each select='document(\"\")/*/xsl:template'><xsl:value-of select='key(\"t\", \"/\")[1]/@match'/></xsl:for-each>"
+                      "<xsl:for-each select='document(\"\")/*/xsl:template'><xsl:value-of select='key(\"t\", "
+                      "\"/\")[1]/@match'/></xsl:for-each>"
                       "</xsl:template>");
     QTest::newRow("keys of another document")
         << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
-                      "<xsl:for-each select='document(\"other.xml\")/r/i'><xsl:value-of select='key(\"k\", @g)[1]/@n'/></xsl:for-each>"
+                      "<xsl:for-each select='document(\"other.xml\")/r/i'><xsl:value-of select='key(\"k\", "
+                      "@g)[1]/@n'/></xsl:for-each>"
                       "</xsl:template>");
     QTest::newRow("wrong arity fails the same way")
-        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'><xsl:value-of select='key(\"k\")[1]'/></xsl:template>");
+        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'><xsl:value-of "
+                      "select='key(\"k\")[1]'/></xsl:template>");
 }
 
 void TestXml::keyFirstKeepsOutput()
 {
     QFETCH(QByteArray, body);
-    const QByteArray source = "<r><i g='b' n='1'/><i g='a' n='2'/><j g='a' n='0'/><i g='b' n='3'/><x><i g='a' n='4'/></x>"
-                              "<i g='c' n='5'/><pick>c</pick><pick>b</pick></r>";
+    const QByteArray source
+        = "<r><i g='b' n='1'/><i g='a' n='2'/><j g='a' n='0'/><i g='b' n='3'/><x><i g='a' n='4'/></x>"
+          "<i g='c' n='5'/><pick>c</pick><pick>b</pick></r>";
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     writeFile(dir.filePath(QStringLiteral("other.xml")), "<r><i g='q' n='o1'/><i g='q' n='o2'/><i g='b' n='o3'/></r>");
@@ -679,17 +709,19 @@ void TestXml::decodeFileText_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("UTF-8 BOM is consumed") << QByteArray("\xef\xbb\xbf<x>\xc3\xa4</x>") << QString::fromUtf8("<x>\xc3\xa4</x>");
+    QTest::newRow("UTF-8 BOM is consumed")
+        << QByteArray("\xef\xbb\xbf<x>\xc3\xa4</x>") << QString::fromUtf8("<x>\xc3\xa4</x>");
     QTest::newRow("LF lines stay") << QByteArray("<x>\n</x>\n") << QStringLiteral("<x>\n</x>\n");
     QTest::newRow("windows-1257 declared")
         << QByteArray("<?xml version='1.0' encoding='windows-1257'?><x>\xf5\xf0</x>")
         << QString::fromUtf8("<?xml version='1.0' encoding='windows-1257'?><x>\xc3\xb5\xc5\xa1</x>");
-    QTest::newRow("ISO-8859-1 declared")
-        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><x>\xe4</x>")
-        << QString::fromUtf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><x>\xc3\xa4</x>");
+    QTest::newRow("ISO-8859-1 declared") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><x>\xe4</x>")
+                                         << QString::fromUtf8(
+                                                "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><x>\xc3\xa4</x>");
     QTest::newRow("UTF-16LE with BOM") << QByteArray("\xff\xfe<\0x\0/\0>\0", 10) << QStringLiteral("<x/>");
     QTest::newRow("UTF-16BE without BOM") << QByteArray("\0<\0?\0x\0m\0l\0 ", 12) << QStringLiteral("<?xml ");
-    QTest::newRow("invalid UTF-8 becomes U+FFFD") << QByteArray("<x>\xff</x>") << QString::fromUtf8("<x>\xef\xbf\xbd</x>");
+    QTest::newRow("invalid UTF-8 becomes U+FFFD")
+        << QByteArray("<x>\xff</x>") << QString::fromUtf8("<x>\xef\xbf\xbd</x>");
     QTest::newRow("invalid in declared encoding")
         << QByteArray("<?xml version='1.0' encoding='Shift_JIS'?><x>\x81</x>")
         << QString::fromUtf8("<?xml version='1.0' encoding='Shift_JIS'?><x>\xef\xbf\xbd</x>");

@@ -92,8 +92,11 @@ void TestWindowCli::cleanup()
 void TestWindowCli::memoKeepsEveryCharacter_data()
 {
     QTest::addColumn<QByteArray>("given");
-    QTest::newRow("no-break space") << QByteArray("a\xc2\xa0" "b\xc2\xa0");
-    QTest::newRow("line and paragraph separators") << QByteArray("a\xe2\x80\xa8" "b\xe2\x80\xa9" "c");
+    QTest::newRow("no-break space") << QByteArray("a\xc2\xa0"
+                                                  "b\xc2\xa0");
+    QTest::newRow("line and paragraph separators") << QByteArray("a\xe2\x80\xa8"
+                                                                 "b\xe2\x80\xa9"
+                                                                 "c");
     QTest::newRow("lines") << QByteArray("a\r\nb\rc\n\nd\r");
     QTest::newRow("ends at NUL") << QByteArray("a\nb\0c", 5);
     QTest::newRow("not UTF-8") << QByteArray("a\xff\r\n\xc3(\xe2\x80\r\xed\xa0\x80z\xe2");
@@ -114,7 +117,7 @@ void TestWindowCli::commandsGiveTheSameBytes()
 {
     const QString source = kData + QStringLiteral("/source.xml");
     const QString xsl = kData + QStringLiteral("/report.xsl");
-    m_answers = {source, xsl};
+    m_answers = { source, xsl };
     m_win->bbtnLoadXMLClick();
     m_win->bbtnLoadXSLClick();
     m_win->pcLehed->setCurrentIndex(2);
@@ -123,16 +126,16 @@ void TestWindowCli::commandsGiveTheSameBytes()
     QVERIFY(m_win->mXML->text().contains(u'\u00a0'));
 
     const QString cliFolder = m_dir->filePath(QStringLiteral("cli"));
-    const QByteArray shown = cliOutput({QStringLiteral("show"), source}, cliFolder);
+    const QByteArray shown = cliOutput({ QStringLiteral("show"), source }, cliFolder);
     QCOMPARE(shown, m_win->XMLDoc.xml());
     QCOMPARE(memoTextUtf8(shown), m_win->mXML->utf8Text());
 
     // "Salvesta tulemus faili" saves the UTF-8 of the result memo.
-    const QByteArray result = cliOutput({QStringLiteral("transform"), source, xsl}, cliFolder);
+    const QByteArray result = cliOutput({ QStringLiteral("transform"), source, xsl }, cliFolder);
     QVERIFY(result.contains("P\xc3\xb5hi"));
     QCOMPARE(result, m_win->mRes->utf8Text());
 
-    QVERIFY(cliOutput({QStringLiteral("tree"), source}, cliFolder).isEmpty());
+    QVERIFY(cliOutput({ QStringLiteral("tree"), source }, cliFolder).isEmpty());
     const QByteArray log = readFile(m_dir->filePath(QStringLiteral("window/XMLTree.log")));
     QVERIFY(log.startsWith("*orders\r\n"));
     QCOMPARE(readFile(m_dir->filePath(QStringLiteral("cli/XMLTree.log"))), log);

@@ -141,8 +141,8 @@ void TestWindow::startUpState()
     QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.2005.812"));
     QCOMPARE(m_win->pcLehed->currentIndex(), 0);
-    const QStringList captions{QString::fromUtf8("XML l\xc3\xa4htefail"), QStringLiteral("XSL fail"), QStringLiteral("Tulemus"),
-                               QStringLiteral("Vaata tulemust HTMLina"), QStringLiteral("XML puu")};
+    const QStringList captions { QString::fromUtf8("XML l\xc3\xa4htefail"), QStringLiteral("XSL fail"),
+        QStringLiteral("Tulemus"), QStringLiteral("Vaata tulemust HTMLina"), QStringLiteral("XML puu") };
     for (int i = 0; i < captions.size(); ++i)
         QCOMPARE(m_win->pcLehed->tabText(i), captions[i]);
     QCOMPARE(m_win->bbtnLoadXML->text(), QStringLiteral("Lae XML fail"));
@@ -152,7 +152,7 @@ void TestWindow::startUpState()
     QCOMPARE(m_win->cbPacked->text(), QStringLiteral("Fail mille avad on pakitud"));
     QCOMPARE(m_win->cbPacked->toolTip(), QStringLiteral("Tegu on pakitud failiga"));
     QVERIFY(!m_win->cbPacked->isChecked());
-    for (Memo *memo : {m_win->mXML, m_win->mXSL, m_win->mRes})
+    for (Memo *memo : { m_win->mXML, m_win->mXSL, m_win->mRes })
         QVERIFY(memo->text().isEmpty());
     QCOMPARE(m_win->TreeView1->model()->rowCount(), 0);
     QVERIFY(!m_win->XMLDoc.active());
@@ -175,7 +175,7 @@ void TestWindow::layout()
     QVERIFY(m_win->cbPacked->width() >= qMax(153, m_win->cbPacked->sizeHint().width()));
     QCOMPARE(m_win->bbtnSave->geometry(), QRect(8, 8, 145, 25));
     QCOMPARE(m_win->bbtnSave->iconSize(), QSize(16, 16));
-    for (Memo *memo : {m_win->mXML, m_win->mXSL, m_win->mRes}) {
+    for (Memo *memo : { m_win->mXML, m_win->mXSL, m_win->mRes }) {
         QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         // Editable, and a long line stays one line that scrolls sideways.
@@ -202,9 +202,11 @@ void TestWindow::errorText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter gains a period") << QStringLiteral("No active document") << QStringLiteral("No active document.");
+    QTest::newRow("letter gains a period")
+        << QStringLiteral("No active document") << QStringLiteral("No active document.");
     QTest::newRow("period stays") << QStringLiteral("Done.") << QStringLiteral("Done.");
-    QTest::newRow("closing parenthesis") << QStringLiteral("x (uXMLMain, line 245)") << QStringLiteral("x (uXMLMain, line 245)");
+    QTest::newRow("closing parenthesis") << QStringLiteral("x (uXMLMain, line 245)")
+                                         << QStringLiteral("x (uXMLMain, line 245)");
     QTest::newRow("line break") << QStringLiteral("a\r\n") << QStringLiteral("a\r\n");
     QTest::newRow("digit") << QStringLiteral("I/O error 21") << QStringLiteral("I/O error 21.");
     QTest::newRow("colon and slash") << QStringLiteral("a:") << QStringLiteral("a:.");
@@ -225,7 +227,8 @@ void TestWindow::errorText()
 void TestWindow::dispatchRunsPageWorkEveryVisit()
 {
     m_win->mXML->setText(QStringLiteral("<r>one</r>"));
-    m_win->mXSL->setText(stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
+    m_win->mXSL->setText(
+        stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
     turnTo(1);
     QVERIFY(m_win->mRes->text().isEmpty()); // page 1 has no work
     turnTo(2);
@@ -283,7 +286,8 @@ void TestWindow::transformParseErrors_data()
 
     QTest::newRow("both empty: the source fails first") << QString() << QString() << QString();
     QTest::newRow("malformed source, stylesheet never parsed")
-        << QStringLiteral("<src>\n<bad></src>") << QStringLiteral("<xsl>\n<worse></xsl>") << QStringLiteral("<bad></src>");
+        << QStringLiteral("<src>\n<bad></src>") << QStringLiteral("<xsl>\n<worse></xsl>")
+        << QStringLiteral("<bad></src>");
     QTest::newRow("white-space-only source") << QStringLiteral("  \n ") << stylesheet("") << QString();
     QTest::newRow("empty stylesheet") << QStringLiteral("<r/>") << QString() << QString();
     QTest::newRow("malformed stylesheet")
@@ -318,7 +322,8 @@ void TestWindow::transformProcessorErrorGoesToResult()
     QVERIFY(m_win->mRes->text().contains(QStringLiteral("not a stylesheet")));
 
     turnTo(0);
-    m_win->mXSL->setText(stylesheet("<xsl:template match='/'><xsl:message terminate='yes'>halt</xsl:message></xsl:template>"));
+    m_win->mXSL->setText(
+        stylesheet("<xsl:template match='/'><xsl:message terminate='yes'>halt</xsl:message></xsl:template>"));
     turnTo(2);
     QVERIFY(m_boxes.isEmpty());
     QCOMPARE(m_win->mRes->text(), QStringLiteral("halt"));
@@ -327,22 +332,27 @@ void TestWindow::transformProcessorErrorGoesToResult()
 void TestWindow::equalResultLeavesMemoAlone()
 {
     m_win->mXML->setText(QStringLiteral("<r/>"));
-    m_win->mXSL->setText(stylesheet("<xsl:output method='text'/><xsl:template match='/'>line1&#10;line2&#10;line3</xsl:template>"));
+    m_win->mXSL->setText(
+        stylesheet("<xsl:output method='text'/><xsl:template match='/'>line1&#10;line2&#10;line3</xsl:template>"));
     turnTo(2);
     QCOMPARE(m_win->mRes->text(), QStringLiteral("line1\nline2\nline3"));
-    m_win->mRes->setCursorPosition({1, 2});
+    m_win->mRes->setCursorPosition({ 1, 2 });
     turnTo(0);
     turnTo(2);
-    QCOMPARE(m_win->mRes->cursorPosition(), (MemoPos{1, 2}));
+    QCOMPARE(m_win->mRes->cursorPosition(), (MemoPos { 1, 2 }));
 }
 
 void TestWindow::nonAsciiSurvivesMemoToResult()
 {
-    m_win->mXML->setText(QString::fromUtf8("<?xml version='1.0' encoding='ISO-8859-1'?><r>\xc3\xb5\xc3\xa4\xc3\xb6\xc3\xbc \xc5\xa1\xc5\xbe \xe2\x82\xac \xf0\x9f\x98\x80</r>"));
-    m_win->mXSL->setText(stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
+    m_win->mXML->setText(
+        QString::fromUtf8("<?xml version='1.0' encoding='ISO-8859-1'?><r>\xc3\xb5\xc3\xa4\xc3\xb6\xc3\xbc "
+                          "\xc5\xa1\xc5\xbe \xe2\x82\xac \xf0\x9f\x98\x80</r>"));
+    m_win->mXSL->setText(
+        stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
     turnTo(2);
     QVERIFY(m_boxes.isEmpty());
-    QCOMPARE(m_win->mRes->text(), QString::fromUtf8("\xc3\xb5\xc3\xa4\xc3\xb6\xc3\xbc \xc5\xa1\xc5\xbe \xe2\x82\xac \xf0\x9f\x98\x80"));
+    QCOMPARE(m_win->mRes->text(),
+        QString::fromUtf8("\xc3\xb5\xc3\xa4\xc3\xb6\xc3\xbc \xc5\xa1\xc5\xbe \xe2\x82\xac \xf0\x9f\x98\x80"));
 }
 
 void TestWindow::loadXmlEncodings_data()
@@ -355,14 +365,15 @@ void TestWindow::loadXmlEncodings_data()
         << QByteArray("<r a='\xc3\xa4'>\n\t<t>\xc3\xb5\xc5\xa1</t>\n</r>") << body;
     QTest::newRow("ISO-8859-1 declared")
         << QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<r a='\xe4'><t>\xf5</t></r>")
-        << QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r a=\"\xc3\xa4\">\n  <t>\xc3\xb5</t>\n</r>\n");
+        << QString::fromUtf8(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r a=\"\xc3\xa4\">\n  <t>\xc3\xb5</t>\n</r>\n");
     QTest::newRow("windows-1257 declared")
         << QByteArray("<?xml version='1.0' encoding='windows-1257'?><r a='\xe4'><t>\xf5\xf0</t></r>")
         << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + body;
     QStringEncoder toUtf16(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
-    QTest::newRow("UTF-16 with BOM")
-        << QByteArray(toUtf16(QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a='\xc3\xa4'><t>\xc3\xb5\xc5\xa1</t></r>")))
-        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + body;
+    QTest::newRow("UTF-16 with BOM") << QByteArray(toUtf16(
+        QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a='\xc3\xa4'><t>\xc3\xb5\xc5\xa1</t></r>")))
+                                     << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + body;
 }
 
 void TestWindow::loadXmlEncodings()
@@ -371,7 +382,7 @@ void TestWindow::loadXmlEncodings()
     QFETCH(QString, memo);
     const QString path = m_dir->filePath(QStringLiteral("doc.xml"));
     writeFile(path, bytes);
-    answerPrompts({path});
+    answerPrompts({ path });
     m_win->bbtnLoadXMLClick();
     QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(u'|')));
     QCOMPARE(m_prompts.size(), 1);
@@ -384,7 +395,8 @@ void TestWindow::loadXmlEncodings()
     QCOMPARE(m_win->XMLDoc.fileName(), path);
 
     // The memo transforms to what the file itself gives.
-    m_win->mXSL->setText(stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r/@a'/>|<xsl:value-of select='r/t'/></xsl:template>"));
+    m_win->mXSL->setText(stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of "
+                                    "select='r/@a'/>|<xsl:value-of select='r/t'/></xsl:template>"));
     turnTo(2);
     QVERIFY(m_win->mRes->text().startsWith(QString::fromUtf8("\xc3\xa4|\xc3\xb5")));
     // The source file is untouched by loading, the pages and releasing.
@@ -396,7 +408,7 @@ void TestWindow::loadXmlReloadsChangedFile()
 {
     const QString path = m_dir->filePath(QStringLiteral("a.xml"));
     writeFile(path, "<r>one</r>");
-    answerPrompts({path, path});
+    answerPrompts({ path, path });
     m_win->bbtnLoadXMLClick();
     QCOMPARE(m_win->mXML->text(), QStringLiteral("<r>one</r>\n"));
     writeFile(path, "<r>two</r>");
@@ -410,7 +422,7 @@ void TestWindow::loadXmlFailureKeepsMemo()
     const QString bad = m_dir->filePath(QStringLiteral("bad.xml"));
     writeFile(good, "<r/>");
     writeFile(bad, "<r>\n<x></r>");
-    answerPrompts({good, bad});
+    answerPrompts({ good, bad });
     m_win->bbtnLoadXMLClick();
     m_win->bbtnLoadXMLClick();
     QCOMPARE(m_boxes.size(), 1);
@@ -425,11 +437,11 @@ void TestWindow::cancelAndMissingNamesChangeNothing()
     m_win->mXML->setText(QStringLiteral("keep"));
     m_win->mXSL->setText(QStringLiteral("keep too"));
     const QString missing = m_dir->filePath(QStringLiteral("missing.xml"));
-    answerPrompts({QString(), missing, m_dir->path()});
+    answerPrompts({ QString(), missing, m_dir->path() });
     m_win->bbtnLoadXMLClick();
     m_win->bbtnLoadXMLClick();
     m_win->bbtnLoadXMLClick();
-    answerPrompts({QString(), missing, m_dir->path()});
+    answerPrompts({ QString(), missing, m_dir->path() });
     m_win->bbtnLoadXSLClick();
     m_win->bbtnLoadXSLClick();
     m_win->bbtnLoadXSLClick();
@@ -443,7 +455,8 @@ void TestWindow::loadXslFile_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("memo");
-    QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbf<x>\xc3\xa4</x>") << QString::fromUtf8("<x>\xc3\xa4</x>");
+    QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbf<x>\xc3\xa4</x>")
+                                    << QString::fromUtf8("<x>\xc3\xa4</x>");
     QTest::newRow("LF-only lines") << QByteArray("<x>\n<y/>\n</x>") << QStringLiteral("<x>\n<y/>\n</x>");
     QTest::newRow("CR LF lines") << QByteArray("<x>\r\n</x>\r\n") << QStringLiteral("<x>\n</x>\n");
     QTest::newRow("declared single-byte encoding, declaration kept")
@@ -457,7 +470,7 @@ void TestWindow::loadXslFile()
     QFETCH(QString, memo);
     const QString path = m_dir->filePath(QStringLiteral("s.xsl"));
     writeFile(path, bytes);
-    answerPrompts({path});
+    answerPrompts({ path });
     m_win->bbtnLoadXSLClick();
     QCOMPARE(m_prompts.value(0).title, QStringLiteral("Ava XSL fail"));
     QCOMPARE(m_prompts.value(0).filter, QStringLiteral("*.xsl"));
@@ -476,7 +489,7 @@ void TestWindow::loadXslUnreadable()
         QFile::setPermissions(path, QFileDevice::WriteOwner);
     }
     m_win->mXSL->setText(QStringLiteral("keep"));
-    answerPrompts({path});
+    answerPrompts({ path });
     m_win->bbtnLoadXSLClick();
     QCOMPARE(m_boxes.value(0), QStringLiteral("Cannot open file \"%1\". Permission denied.").arg(path));
     QCOMPARE(m_win->mXSL->text(), QStringLiteral("keep"));
@@ -489,7 +502,7 @@ void TestWindow::refreshFromDocument()
     QCOMPARE(m_win->mXML->text(), QString());
     const QString path = m_dir->filePath(QStringLiteral("a.xml"));
     writeFile(path, "<r><i>1</i></r>");
-    answerPrompts({path});
+    answerPrompts({ path });
     m_win->bbtnLoadXMLClick();
     const QString loaded = m_win->mXML->text();
     m_win->mXML->setText(QStringLiteral("edited"));
@@ -502,10 +515,12 @@ void TestWindow::importResolvesBesideLoadedStylesheet()
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("sheets")));
     const QString folder = m_dir->filePath(QStringLiteral("sheets"));
     writeFile(folder + QStringLiteral("/lib.xsl"),
-              (kXslHead + "<xsl:template name='t'>imported</xsl:template></xsl:stylesheet>"));
+        (kXslHead + "<xsl:template name='t'>imported</xsl:template></xsl:stylesheet>"));
     writeFile(folder + QStringLiteral("/main.xsl"),
-              kXslHead + "<xsl:include href='lib.xsl'/><xsl:output method='text'/><xsl:template match='/'><xsl:call-template name='t'/></xsl:template></xsl:stylesheet>");
-    answerPrompts({folder + QStringLiteral("/main.xsl")});
+        kXslHead
+            + "<xsl:include href='lib.xsl'/><xsl:output method='text'/><xsl:template match='/'><xsl:call-template "
+              "name='t'/></xsl:template></xsl:stylesheet>");
+    answerPrompts({ folder + QStringLiteral("/main.xsl") });
     m_win->bbtnLoadXSLClick();
     m_win->mXML->setText(QStringLiteral("<r/>"));
     turnTo(2);

@@ -49,13 +49,12 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-const QString kTablePage = QStringLiteral(
-    "<html><head><title>Tulemus</title></head><body>"
-    "<h1>\u00d5unad ja p\u00e4ike</h1>"
-    "<table border=\"1\"><tr><th>Nimi</th><th>Hind</th></tr>"
-    "<tr><td>\u00d5un</td><td>0,50 \u20ac</td></tr></table>"
-    "<p>K\u00f5ik \u2014 \u65e5\u672c</p>"
-    "</body></html>");
+const QString kTablePage = QStringLiteral("<html><head><title>Tulemus</title></head><body>"
+                                          "<h1>\u00d5unad ja p\u00e4ike</h1>"
+                                          "<table border=\"1\"><tr><th>Nimi</th><th>Hind</th></tr>"
+                                          "<tr><td>\u00d5un</td><td>0,50 \u20ac</td></tr></table>"
+                                          "<p>K\u00f5ik \u2014 \u65e5\u672c</p>"
+                                          "</body></html>");
 
 } // namespace
 
@@ -154,11 +153,12 @@ void TestWindowPreview::previewShowsResult_data()
 
     QTest::newRow("table and text outside ASCII, no charset declared")
         << kTablePage
-        << QStringLiteral("\u00d5unad ja p\u00e4ike\nNimi\tHind\n\u00d5un\t0,50 \u20ac\n\nK\u00f5ik \u2014 \u65e5\u672c");
+        << QStringLiteral(
+               "\u00d5unad ja p\u00e4ike\nNimi\tHind\n\u00d5un\t0,50 \u20ac\n\nK\u00f5ik \u2014 \u65e5\u672c");
     // The work file is always UTF-8, whatever the text declares.
-    QTest::newRow("page declaring another charset")
-        << QStringLiteral("<html><head><meta charset=\"windows-1257\"></head><body><p>\u0160okolaad \u00f5</p></body></html>")
-        << QStringLiteral("\u0160okolaad \u00f5");
+    QTest::newRow("page declaring another charset") << QStringLiteral(
+        "<html><head><meta charset=\"windows-1257\"></head><body><p>\u0160okolaad \u00f5</p></body></html>")
+                                                    << QStringLiteral("\u0160okolaad \u00f5");
     QTest::newRow("plain text result") << QStringLiteral("Lihtne tekst: 5 < 6 & \u00e4ra")
                                        << QStringLiteral("Lihtne tekst: 5 < 6 & \u00e4ra");
     QTest::newRow("error message in the memo") << QStringLiteral("Parse error at line 3\nunexpected end")
@@ -194,13 +194,13 @@ void TestWindowPreview::previewShowsResult()
 void TestWindowPreview::transformedResultPreviews()
 {
     m_window->mXML->setText(QStringLiteral("<r><i>\u00d5un</i><i>P\u00e4\u00e4suke</i></r>"));
-    m_window->mXSL->setText(QStringLiteral(
-        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-        "<xsl:output method='html'/>"
-        "<xsl:template match='/'><html><body><table>"
-        "<xsl:for-each select='r/i'><tr><td><xsl:value-of select='position()'/></td>"
-        "<td><xsl:value-of select='.'/></td></tr></xsl:for-each>"
-        "</table></body></html></xsl:template></xsl:stylesheet>"));
+    m_window->mXSL->setText(
+        QStringLiteral("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                       "<xsl:output method='html'/>"
+                       "<xsl:template match='/'><html><body><table>"
+                       "<xsl:for-each select='r/i'><tr><td><xsl:value-of select='position()'/></td>"
+                       "<td><xsl:value-of select='.'/></td></tr></xsl:for-each>"
+                       "</table></body></html></xsl:template></xsl:stylesheet>"));
     m_window->pcLehed->setCurrentIndex(2);
     QVERIFY(m_errors.isEmpty());
     QVERIFY(m_window->mRes->text().contains(QStringLiteral("<td>\u00d5un</td>")));
@@ -218,8 +218,8 @@ void TestWindowPreview::workFileHoldsMemoBytes_data()
     QTest::addColumn<QByteArray>("bytes");
 
     QTest::newRow("empty") << QString() << QByteArray();
-    QTest::newRow("no line break at the end") << QStringLiteral("<p>a</p>\n<p>b</p>")
-                                              << QByteArrayLiteral("<p>a</p>\n<p>b</p>");
+    QTest::newRow("no line break at the end")
+        << QStringLiteral("<p>a</p>\n<p>b</p>") << QByteArrayLiteral("<p>a</p>\n<p>b</p>");
     QTest::newRow("line break at the end") << QStringLiteral("rida\n") << QByteArrayLiteral("rida\n");
     QTest::newRow("outside ASCII") << QStringLiteral("\u00e4\u20ac\u65e5")
                                    << QByteArrayLiteral("\xc3\xa4\xe2\x82\xac\xe6\x97\xa5");
@@ -267,8 +267,8 @@ void TestWindowPreview::failedWorkFileKeepsEarlierPage_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("program folder cannot hold files") << QStringLiteral("not a folder")
-                                                      << QStringLiteral("Cannot create file \"%1\". Not a directory.");
+    QTest::newRow("program folder cannot hold files")
+        << QStringLiteral("not a folder") << QStringLiteral("Cannot create file \"%1\". Not a directory.");
     QTest::newRow("disk full") << QStringLiteral("full") << QStringLiteral("Stream write error.");
 }
 
@@ -296,7 +296,7 @@ void TestWindowPreview::failedWorkFileKeepsEarlierPage()
 
     QSignalSpy started(m_window->wbHTML->view(), &QWebEngineView::loadStarted);
     turnToPreview();
-    QCOMPARE(m_errors, QStringList{expectedMessage(error, badFolder + QStringLiteral("/temp.res"))});
+    QCOMPARE(m_errors, QStringList { expectedMessage(error, badFolder + QStringLiteral("/temp.res")) });
     QCOMPARE(m_window->pcLehed->currentIndex(), 3);
     QCOMPARE(m_window->wbHTML->address(), firstAddress);
     // The browser still shows the earlier page; a navigation would have replaced it.
@@ -389,9 +389,9 @@ void TestWindowPreview::saveResult()
     QCOMPARE(m_prompts.first().filter, QStringLiteral("*.*"));
     QCOMPARE(m_prompts.first().defaultExtension, QString());
     QVERIFY(m_prompts.first().save);
-    QCOMPARE(m_errors, error.isEmpty() ? QStringList() : QStringList{expectedMessage(error, path)});
+    QCOMPARE(m_errors, error.isEmpty() ? QStringList() : QStringList { expectedMessage(error, path) });
     if (target.isEmpty())
-        QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files), QStringList{QStringLiteral("existing.txt")});
+        QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files), QStringList { QStringLiteral("existing.txt") });
     else if (error.isEmpty())
         QCOMPARE(fileBytes(path), bytes);
 }
@@ -402,7 +402,7 @@ void TestWindowPreview::savePageTextWithoutPageGivesAssertion()
     QVERIFY(writeFile(m_nextFile, QByteArrayLiteral("earlier content")));
     QVERIFY(!m_window->wbHTML->hasDocument());
     m_window->btnSaveHtmlTxt->click();
-    QCOMPARE(m_errors, QStringList{QStringLiteral("Assertion failure (uXMLMain, line 245)")});
+    QCOMPARE(m_errors, QStringList { QStringLiteral("Assertion failure (uXMLMain, line 245)") });
     QCOMPARE(fileBytes(m_nextFile), QByteArray());
 }
 
@@ -437,7 +437,7 @@ void TestWindowPreview::savePageTextFailures()
     QVERIFY(previewAndWait());
     m_nextFile = target.startsWith(u'/') ? target : m_tmp->filePath(target);
     m_window->btnSaveHtmlTxt->click();
-    QCOMPARE(m_errors, QStringList{expectedMessage(error, m_nextFile)});
+    QCOMPARE(m_errors, QStringList { expectedMessage(error, m_nextFile) });
 }
 
 // A work file that is gone when the browser gets to it: the browser's own error page is the

@@ -6,8 +6,8 @@
 #include "WindowTestMain.h"
 #include "app/BrowserView.h"
 #include "app/ErrorReport.h"
-#include "app/Memo.h"
 #include "app/FilePrompt.h"
+#include "app/Memo.h"
 #include "app/PreviewPage.h"
 #include "app/uXMLMain.h"
 
@@ -63,7 +63,7 @@ QByteArray packedFile(const QByteArray &xml)
     uLongf size = compressBound(uLong(xml.size()));
     QByteArray stream(qsizetype(size), '\0');
     compress2(reinterpret_cast<Bytef *>(stream.data()), &size, reinterpret_cast<const Bytef *>(xml.constData()),
-              uLong(xml.size()), 9);
+        uLong(xml.size()), 9);
     stream.resize(qsizetype(size));
     return "<?xml version=\"1.0\"?>\r\n<CompressedData>" + stream.toBase64() + "</CompressedData>\r\n";
 }
@@ -96,7 +96,7 @@ void TestWindowUserFiles::sessionWritesOnlyWorkFiles()
     QTemporaryDir root;
     QVERIFY(root.isValid());
     QDir dir(root.path());
-    for (const char *folder : {"work", "program", "sources", "sources/sheets", "saved"})
+    for (const char *folder : { "work", "program", "sources", "sources/sheets", "saved" })
         QVERIFY(dir.mkpath(QString::fromLatin1(folder)));
     const QString sources = dir.filePath(QStringLiteral("sources"));
     QVERIFY(writeFile(sources + QStringLiteral("/arved.xml"), kDocument));
@@ -169,9 +169,8 @@ void TestWindowUserFiles::sessionWritesOnlyWorkFiles()
             written << it.key();
     }
     written.sort();
-    const QStringList expected{QStringLiteral("program/temp.res"), QStringLiteral("saved/tulemus.html"),
-                               QStringLiteral("sources/pakitud.xmlt"), QStringLiteral("work/XMLTree.log"),
-                               QStringLiteral("work/temp.zlb")};
+    const QStringList expected { QStringLiteral("program/temp.res"), QStringLiteral("saved/tulemus.html"),
+        QStringLiteral("sources/pakitud.xmlt"), QStringLiteral("work/XMLTree.log"), QStringLiteral("work/temp.zlb") };
     QCOMPARE(written, expected);
     QCOMPARE(after.value(QStringLiteral("sources/pakitud.xmlt")).bytes, kPackedContent);
 }

@@ -39,19 +39,19 @@ QString stylesheetFileText(const QString &path)
 }
 
 TransformOutcome transformPage(const QByteArray &sourceMemo, const QByteArray &stylesheetMemo,
-                               const QString &stylesheetBase, const StylesheetParams &params)
+    const QString &stylesheetBase, const StylesheetParams &params)
 {
     // Both texts are parsed before the guard: their failures go to the error box.
     const XmlDocument source = XmlDocument::parseText(sourceMemo);
     XmlDocument stylesheet = XmlDocument::parseStylesheetText(stylesheetMemo, stylesheetBase);
     try {
-        return {transformDocument(source, std::move(stylesheet), params), false};
+        return { transformDocument(source, std::move(stylesheet), params), false };
     } catch (const Error &e) {
-        return {e.message().toUtf8(), true};
+        return { e.message().toUtf8(), true };
     } catch (const std::bad_alloc &) {
-        return {QByteArrayLiteral("Out of memory"), true};
+        return { QByteArrayLiteral("Out of memory"), true };
     } catch (const std::exception &e) {
-        return {QByteArray(e.what()), true};
+        return { QByteArray(e.what()), true };
     }
 }
 

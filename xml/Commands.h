@@ -33,6 +33,6 @@ struct TransformOutcome {
 // resolve against stylesheetBase. A text that does not parse raises ParseError (the error
 // box); a failure while transforming becomes the outcome's text, as mRes shows it.
 TransformOutcome transformPage(const QByteArray &sourceMemo, const QByteArray &stylesheetMemo,
-                               const QString &stylesheetBase, const StylesheetParams &params = {});
+    const QString &stylesheetBase, const StylesheetParams &params = {});
 
 } // namespace sulvana

@@ -3,9 +3,9 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
+#include <libxslt/extensions.h>
 #include <libxslt/functions.h>
 #include <libxslt/keys.h>
-#include <libxslt/extensions.h>
 #include <libxslt/xsltInternals.h>
 
 #include <unordered_map>
@@ -25,7 +25,7 @@ bool isNameChar(char c)
 {
     const auto u = static_cast<unsigned char>(c);
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-           || c == '.' || c == ':' || u >= 0x80;
+        || c == '.' || c == ':' || u >= 0x80;
 }
 
 bool isSpace(char c)
@@ -117,8 +117,8 @@ QByteArray rewriteKeyFirst(const QByteArray &expression)
             continue;
         }
         // key as a whole name, called as a function, not after a step ("/", "@", "$", "::")
-        const bool atKey = s.mid(i, 3) == "key" && (i == 0 || !isNameChar(s[i - 1]))
-                           && (i + 3 >= s.size() || !isNameChar(s[i + 3]));
+        const bool atKey
+            = s.mid(i, 3) == "key" && (i == 0 || !isNameChar(s[i - 1])) && (i + 3 >= s.size() || !isNameChar(s[i + 3]));
         if (!atKey) {
             ++i;
             continue;
@@ -161,7 +161,7 @@ QByteArray rewriteKeyFirst(const QByteArray &expression)
 
 void rewriteKeyFirstInStylesheet(_xmlDoc *stylesheet)
 {
-    static const xmlChar *const attributes[] = {xc("select"), xc("test")};
+    static const xmlChar *const attributes[] = { xc("select"), xc("test") };
     xmlNode *node = xmlDocGetRootElement(stylesheet);
     // Iterative walk: stylesheets may be deeply nested too.
     while (node) {

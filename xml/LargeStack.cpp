@@ -8,7 +8,7 @@ namespace sulvana {
 namespace {
 
 // Reserved, not committed: pages are only touched as deep as the work goes.
-constexpr std::size_t kStackSizes[] = {std::size_t(1) << 30, std::size_t(64) << 20};
+constexpr std::size_t kStackSizes[] = { std::size_t(1) << 30, std::size_t(64) << 20 };
 
 struct Job {
     const std::function<void()> *work;
@@ -30,14 +30,14 @@ void *runJob(void *arg)
 
 void runWithLargeStack(const std::function<void()> &work)
 {
-    Job job{&work, nullptr};
+    Job job { &work, nullptr };
     for (const std::size_t size : kStackSizes) {
         pthread_attr_t attr;
         if (pthread_attr_init(&attr) != 0)
             break;
         pthread_t thread;
-        const bool started = pthread_attr_setstacksize(&attr, size) == 0
-                             && pthread_create(&thread, &attr, runJob, &job) == 0;
+        const bool started
+            = pthread_attr_setstacksize(&attr, size) == 0 && pthread_create(&thread, &attr, runJob, &job) == 0;
         pthread_attr_destroy(&attr);
         if (started) {
             pthread_join(thread, nullptr);

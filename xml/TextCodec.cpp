@@ -22,37 +22,46 @@ Detected detect(const QByteArray &b)
 {
     auto at = [&](qsizetype i) { return i < b.size() ? uchar(b[i]) : 0x100u; };
     if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF)
-        return {Family::Utf8, 3};
+        return { Family::Utf8, 3 };
     if (at(0) == 0x00 && at(1) == 0x00 && at(2) == 0xFE && at(3) == 0xFF)
-        return {Family::Utf32BE, 4};
+        return { Family::Utf32BE, 4 };
     if (at(0) == 0xFF && at(1) == 0xFE && at(2) == 0x00 && at(3) == 0x00)
-        return {Family::Utf32LE, 4};
+        return { Family::Utf32LE, 4 };
     if (at(0) == 0xFE && at(1) == 0xFF)
-        return {Family::Utf16BE, 2};
+        return { Family::Utf16BE, 2 };
     if (at(0) == 0xFF && at(1) == 0xFE)
-        return {Family::Utf16LE, 2};
+        return { Family::Utf16LE, 2 };
     if (at(0) == 0x3C && at(1) == 0x00 && at(2) == 0x00 && at(3) == 0x00)
-        return {Family::Utf32LE, 0};
+        return { Family::Utf32LE, 0 };
     if (at(0) == 0x00 && at(1) == 0x00 && at(2) == 0x00 && at(3) == 0x3C)
-        return {Family::Utf32BE, 0};
+        return { Family::Utf32BE, 0 };
     if (at(0) == 0x3C && at(1) == 0x00 && at(2) == 0x3F && at(3) == 0x00)
-        return {Family::Utf16LE, 0};
+        return { Family::Utf16LE, 0 };
     if (at(0) == 0x00 && at(1) == 0x3C && at(2) == 0x00 && at(3) == 0x3F)
-        return {Family::Utf16BE, 0};
+        return { Family::Utf16BE, 0 };
     if (at(0) == 0x4C && at(1) == 0x6F && at(2) == 0xA7 && at(3) == 0x94)
-        return {Family::Ebcdic, 0};
-    return {Family::Utf8, 0};
+        return { Family::Ebcdic, 0 };
+    return { Family::Utf8, 0 };
 }
 
 QString decodeUnicode(Family family, QByteArrayView bytes)
 {
     QStringConverter::Encoding encoding = QStringConverter::Utf8;
     switch (family) {
-    case Family::Utf16LE: encoding = QStringConverter::Utf16LE; break;
-    case Family::Utf16BE: encoding = QStringConverter::Utf16BE; break;
-    case Family::Utf32LE: encoding = QStringConverter::Utf32LE; break;
-    case Family::Utf32BE: encoding = QStringConverter::Utf32BE; break;
-    default: break;
+    case Family::Utf16LE:
+        encoding = QStringConverter::Utf16LE;
+        break;
+    case Family::Utf16BE:
+        encoding = QStringConverter::Utf16BE;
+        break;
+    case Family::Utf32LE:
+        encoding = QStringConverter::Utf32LE;
+        break;
+    case Family::Utf32BE:
+        encoding = QStringConverter::Utf32BE;
+        break;
+    default:
+        break;
     }
     QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
     return decoder.decode(bytes);

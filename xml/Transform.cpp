@@ -145,7 +145,7 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
 QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params)
 {
     initXmlLibraries();
-    for (const XmlDocument *doc : {&source, static_cast<const XmlDocument *>(&stylesheet)}) {
+    for (const XmlDocument *doc : { &source, static_cast<const XmlDocument *>(&stylesheet) }) {
         if (doc->depth() > kMaxTransformDepth)
             throw TransformError(QStringLiteral("The document is nested too deeply to transform (depth %1, at most %2)")
                                      .arg(doc->depth())
@@ -156,8 +156,8 @@ QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet
     return output;
 }
 
-QByteArray transformTexts(const QByteArray &sourceUtf8, const QByteArray &stylesheetUtf8,
-                          const QString &stylesheetBase, const StylesheetParams &params)
+QByteArray transformTexts(const QByteArray &sourceUtf8, const QByteArray &stylesheetUtf8, const QString &stylesheetBase,
+    const StylesheetParams &params)
 {
     const XmlDocument source = XmlDocument::parseText(sourceUtf8);
     XmlDocument stylesheet = XmlDocument::parseStylesheetText(stylesheetUtf8, stylesheetBase);

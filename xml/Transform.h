@@ -16,12 +16,11 @@ using StylesheetParams = QList<QPair<QByteArray, QByteArray>>; // name, string v
 // meta tag it writes names UTF-8). The stylesheet document is consumed.
 // TransformError carries the processor's description when the stylesheet is rejected or
 // fails while running. Writing files, making folders and network access are forbidden.
-QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet,
-                             const StylesheetParams &params = {});
+QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params = {});
 
 // The transformation of page "Tulemus" on two texts: parses the source (ParseError), then the
 // stylesheet (ParseError), then transforms (TransformError).
-QByteArray transformTexts(const QByteArray &sourceUtf8, const QByteArray &stylesheetUtf8,
-                          const QString &stylesheetBase, const StylesheetParams &params = {});
+QByteArray transformTexts(const QByteArray &sourceUtf8, const QByteArray &stylesheetUtf8, const QString &stylesheetBase,
+    const StylesheetParams &params = {});
 
 } // namespace sulvana

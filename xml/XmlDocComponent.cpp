@@ -47,8 +47,7 @@ std::vector<XmlDocument::TopLevelNode> XmlDocComponent::topLevelNodes() const
 namespace {
 
 // Calls line(begin, end) for every line of text.
-template <typename Line>
-void forEachLine(const QByteArray &text, Line line)
+template <typename Line> void forEachLine(const QByteArray &text, Line line)
 {
     const char *p = text.constData();
     const char *end = p + text.size();

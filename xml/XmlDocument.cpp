@@ -16,11 +16,11 @@
 #include <libxslt/security.h>
 #include <libxslt/xslt.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <algorithm>
-#include <atomic>
 #include <limits>
 #include <mutex>
 #include <unistd.h>
@@ -46,7 +46,7 @@ constexpr int kParseOptions
 constexpr int kSourceParseOptions = kParseOptions | XML_PARSE_COMPACT;
 
 xmlExternalEntityLoader g_defaultLoader = nullptr;
-std::atomic<int> g_refusedEntityLoads{0};
+std::atomic<int> g_refusedEntityLoads { 0 };
 
 // What one parse collects from libxml2's callbacks; reported after the parser returns.
 struct ParseState {
@@ -65,7 +65,11 @@ thread_local ParseState *t_parse = nullptr;
 class ParseScope
 {
 public:
-    explicit ParseScope(ParseState &state) : m_previous(t_parse) { t_parse = &state; }
+    explicit ParseScope(ParseState &state)
+        : m_previous(t_parse)
+    {
+        t_parse = &state;
+    }
     ~ParseScope() { t_parse = m_previous; }
     ParseScope(const ParseScope &) = delete;
     ParseScope &operator=(const ParseScope &) = delete;
@@ -120,10 +124,9 @@ void onStructuredError(void *, xmlError *error)
         return;
     const QByteArray reason = QByteArray(error->message ? error->message : "Unknown parse error").trimmed();
     const bool fromParser = error->domain == XML_FROM_PARSER || error->domain == XML_FROM_NAMESPACE
-                            || error->domain == XML_FROM_IO || error->domain == XML_FROM_DTD;
-    const QByteArray lineText = fromParser && error->ctxt
-                                    ? currentLineText(static_cast<const xmlParserCtxt *>(error->ctxt))
-                                    : QByteArray();
+        || error->domain == XML_FROM_IO || error->domain == XML_FROM_DTD;
+    const QByteArray lineText
+        = fromParser && error->ctxt ? currentLineText(static_cast<const xmlParserCtxt *>(error->ctxt)) : QByteArray();
     if (ends) {
         t_parse->failed = true;
         t_parse->reason = reason;
@@ -139,8 +142,8 @@ void onStructuredError(void *, xmlError *error)
 
 // A document that declares entities gives up the relaxed limits, so that libxml2's guard
 // against entity expansion bombs (off under XML_PARSE_HUGE) is in force for it.
-void onEntityDecl(void *ctx, const xmlChar *name, int type, const xmlChar *publicId,
-                  const xmlChar *systemId, xmlChar *content)
+void onEntityDecl(
+    void *ctx, const xmlChar *name, int type, const xmlChar *publicId, const xmlChar *systemId, xmlChar *content)
 {
     auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
     ctxt->options &= ~XML_PARSE_HUGE;
@@ -151,7 +154,7 @@ void onEntityDecl(void *ctx, const xmlChar *name, int type, const xmlChar *publi
 // only a validity error, but libxml2 drops the value from the declaration and would then
 // serialize "<!ATTLIST e a IDREF>", which no parser reads back. The declaration keeps its value.
 void onAttributeDecl(void *ctx, const xmlChar *elem, const xmlChar *fullname, int type, int def,
-                     const xmlChar *defaultValue, xmlEnumerationPtr tree)
+    const xmlChar *defaultValue, xmlEnumerationPtr tree)
 {
     auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
     xmlSAX2AttributeDecl(ctx, elem, fullname, type, def, defaultValue, tree); // takes tree
@@ -167,8 +170,8 @@ void onAttributeDecl(void *ctx, const xmlChar *elem, const xmlChar *fullname, in
     xmlFree(prefix);
     if (!decl || decl->defaultValue || decl->def != xmlAttributeDefault(def))
         return;
-    decl->defaultValue = dtd->doc && dtd->doc->dict ? xmlDictLookup(dtd->doc->dict, defaultValue, -1)
-                                                    : xmlStrdup(defaultValue);
+    decl->defaultValue
+        = dtd->doc && dtd->doc->dict ? xmlDictLookup(dtd->doc->dict, defaultValue, -1) : xmlStrdup(defaultValue);
 }
 
 // No document loads external entities or DTDs: ours are parsed inside a ParseScope, and so are the
@@ -232,8 +235,8 @@ void onIgnorableWhiteSpace(void *, const xmlChar *text, int len)
 void releaseHeldBlanks(void *ctx)
 {
     if (t_parse && !t_parse->heldBlanks.isEmpty()) {
-        xmlSAX2Characters(ctx, reinterpret_cast<const xmlChar *>(t_parse->heldBlanks.constData()),
-                          int(t_parse->heldBlanks.size()));
+        xmlSAX2Characters(
+            ctx, reinterpret_cast<const xmlChar *>(t_parse->heldBlanks.constData()), int(t_parse->heldBlanks.size()));
         t_parse->heldBlanks.clear();
     }
 }
@@ -250,13 +253,11 @@ void onCharacters(void *ctx, const xmlChar *text, int len)
     xmlSAX2Characters(ctx, text, len);
 }
 
-void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri,
-                    int nbNamespaces, const xmlChar **namespaces, int nbAttributes, int nbDefaulted,
-                    const xmlChar **attributes)
+void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri, int nbNamespaces,
+    const xmlChar **namespaces, int nbAttributes, int nbDefaulted, const xmlChar **attributes)
 {
     dropHeldBlanks();
-    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
-                          attributes);
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
 }
 
 void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri)
@@ -368,7 +369,8 @@ bool isWhiteSpaceOnly(const xmlChar *text)
 int spaceSetting(const xmlNode *element)
 {
     for (const xmlAttr *attr = element->properties; attr; attr = attr->next) {
-        if (attr->ns && xmlStrEqual(attr->ns->href, XML_XML_NAMESPACE) && xmlStrEqual(attr->name, reinterpret_cast<const xmlChar *>("space"))) {
+        if (attr->ns && xmlStrEqual(attr->ns->href, XML_XML_NAMESPACE)
+            && xmlStrEqual(attr->name, reinterpret_cast<const xmlChar *>("space"))) {
             const xmlNode *value = attr->children;
             if (value && value->content) {
                 if (xmlStrEqual(value->content, reinterpret_cast<const xmlChar *>("preserve")))
@@ -500,8 +502,8 @@ XmlDocument XmlDocument::parseFile(const QString &path)
     {
         ParseScope scope(state);
         const QByteArray url = QFile::encodeName(fullPath(path));
-        doc.reset(xmlCtxtReadIO(ctxt.get(), readFileInput, closeFileInput, &input, url.constData(), nullptr,
-                                kSourceParseOptions));
+        doc.reset(xmlCtxtReadIO(
+            ctxt.get(), readFileInput, closeFileInput, &input, url.constData(), nullptr, kSourceParseOptions));
     }
     if (input.readError != 0) // the parser would only see the text end early
         throwParseError(systemErrorText(input.readError).toUtf8(), 0, {});
@@ -540,9 +542,9 @@ XmlDocument XmlDocument::parseMemory(const QByteArray &utf8, const QString &base
         ParseScope scope(state);
         // What the memo shows is UTF-8; a declaration naming another encoding must not
         // make the parser read it otherwise.
-        doc.reset(xmlCtxtReadMemory(ctxt.get(), utf8.constData(), int(utf8.size()),
-                                    url.isEmpty() ? nullptr : url.constData(), "UTF-8",
-                                    (stripWhiteSpace ? kSourceParseOptions : kParseOptions) | XML_PARSE_IGNORE_ENC));
+        doc.reset(
+            xmlCtxtReadMemory(ctxt.get(), utf8.constData(), int(utf8.size()), url.isEmpty() ? nullptr : url.constData(),
+                "UTF-8", (stripWhiteSpace ? kSourceParseOptions : kParseOptions) | XML_PARSE_IGNORE_ENC));
     }
     checkParsed(doc.get(), ctxt.get(), state, "The document is not well-formed");
     if (!xmlDocGetRootElement(doc.get()))
@@ -576,10 +578,10 @@ std::vector<XmlDocument::TopLevelNode> XmlDocument::topLevelNodes() const
     if (!m_doc)
         return nodes;
     if (m_hasDeclaration)
-        nodes.push_back({XmlNode::Type::ProcessingInstruction, QByteArrayLiteral("xml"), XmlNode()});
+        nodes.push_back({ XmlNode::Type::ProcessingInstruction, QByteArrayLiteral("xml"), XmlNode() });
     for (xmlNode *child = m_doc->children; child; child = child->next) {
         const XmlNode node(child);
-        nodes.push_back({node.type(), node.nameUtf8(), node});
+        nodes.push_back({ node.type(), node.nameUtf8(), node });
     }
     return nodes;
 }
@@ -654,7 +656,9 @@ struct SaveCtxtClose {
 class Utf8Label
 {
 public:
-    explicit Utf8Label(xmlDoc *doc) : m_doc(doc), m_old(doc->encoding)
+    explicit Utf8Label(xmlDoc *doc)
+        : m_doc(doc)
+        , m_old(doc->encoding)
     {
         doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar *>("UTF-8"));
     }
@@ -678,7 +682,7 @@ QByteArray XmlDocument::serialize(LineEnds lineEnds) const
     QByteArray out;
     if (!m_doc)
         return out;
-    SerializeSink sink{&out, lineEnds == LineEnds::CrLf};
+    SerializeSink sink { &out, lineEnds == LineEnds::CrLf };
     if (m_hasDeclaration) {
         sink.append("<?xml version=\"");
         sink.append(m_doc->version ? reinterpret_cast<const char *>(m_doc->version) : "1.0");

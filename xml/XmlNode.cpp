@@ -110,8 +110,8 @@ QByteArray XmlNode::nameUtf8() const
 
 bool XmlNode::isTextElement() const
 {
-    return m_node && !m_ns && m_node->type == XML_ELEMENT_NODE && m_node->children
-           && m_node->children == m_node->last && m_node->children->type == XML_TEXT_NODE;
+    return m_node && !m_ns && m_node->type == XML_ELEMENT_NODE && m_node->children && m_node->children == m_node->last
+        && m_node->children->type == XML_TEXT_NODE;
 }
 
 void XmlNode::appendValue(QByteArray &out) const

@@ -29,7 +29,10 @@ public:
     };
 
     XmlNode() = default;
-    explicit XmlNode(_xmlNode *node) : m_node(node) {}
+    explicit XmlNode(_xmlNode *node)
+        : m_node(node)
+    {
+    }
     // A namespace declaration of an element, seen as an attribute node.
     static XmlNode namespaceDeclaration(_xmlNode *element, void *ns);
 

@@ -106,8 +106,7 @@ bool readSubCatalogue(const QString &path, std::vector<Case> &cases)
     bytes = "<TESTCASES>" + bytes + "</TESTCASES>";
     const QByteArray url = QFile::encodeName(path);
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        xmlReadMemory(bytes.constData(), int(bytes.size()), url.constData(), "UTF-8", XML_PARSE_NONET),
-        &xmlFreeDoc);
+        xmlReadMemory(bytes.constData(), int(bytes.size()), url.constData(), "UTF-8", XML_PARSE_NONET), &xmlFreeDoc);
     if (!doc) {
         std::fprintf(stderr, "cannot parse %s\n", qPrintable(path));
         return false;
@@ -121,13 +120,13 @@ bool readSubCatalogue(const QString &path, std::vector<Case> &cases)
 bool readCatalogue(const QString &dir, std::vector<Case> &cases)
 {
     const QByteArray path = QFile::encodeName(dir + QStringLiteral("/xmlconf.xml"));
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(xmlReadFile(path.constData(), nullptr, XML_PARSE_NONET),
-                                                       &xmlFreeDoc);
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
+        xmlReadFile(path.constData(), nullptr, XML_PARSE_NONET), &xmlFreeDoc);
     if (!doc) {
         std::fprintf(stderr, "cannot parse %s\n", path.constData());
         return false;
     }
-    std::vector<xmlNode *> stack{xmlDocGetRootElement(doc.get())};
+    std::vector<xmlNode *> stack { xmlDocGetRootElement(doc.get()) };
     std::vector<QString> parts;
     while (!stack.empty()) {
         xmlNode *node = stack.back();
@@ -176,7 +175,7 @@ QString outOfScope(const Case &c)
 struct Outcome {
     bool parsed = false;
     bool messageForm = false; // a parse error message of the right form, line within the file
-    bool reparsed = false;    // the serialized text of a parsed document parses again
+    bool reparsed = false; // the serialized text of a parsed document parses again
     QString message;
 };
 
@@ -203,7 +202,8 @@ Outcome runCase(const Case &c)
         }
     } catch (const sulvana::ParseError &e) {
         outcome.message = e.message();
-        static const QRegularExpression form(QStringLiteral("\\A([^\\r\\n][^\\r]*)\\r\\nLine: (\\d+)\\r\\n([^\\r\\n]*)\\z"));
+        static const QRegularExpression form(
+            QStringLiteral("\\A([^\\r\\n][^\\r]*)\\r\\nLine: (\\d+)\\r\\n([^\\r\\n]*)\\z"));
         const QRegularExpressionMatch m = form.match(e.message());
         if (m.hasMatch()) {
             const int line = m.captured(2).toInt();
@@ -260,9 +260,9 @@ int main(int argc, char **argv)
         return 2;
     const QMap<QString, QString> known = readKnownDeviations(args.value(1));
 
-    QMap<QString, int> apart;                   // reason -> cases
+    QMap<QString, int> apart; // reason -> cases
     QMap<QString, QMap<QString, int>> apartRun; // entities reason -> outcome -> cases
-    QMap<QString, int> agreed, checked;         // type -> cases
+    QMap<QString, int> agreed, checked; // type -> cases
     int unexpected = 0, knownSeen = 0;
     QStringList stale;
     QMap<QString, bool> disagreedIds;
@@ -282,7 +282,7 @@ int main(int argc, char **argv)
                 ++apartRun[reason][what];
                 if (!o.parsed && c.type != QStringLiteral("not-wf"))
                     std::printf("NOTE      %-22s %-8s %s, not parsed: %s\n", qPrintable(c.id), qPrintable(c.type),
-                                qPrintable(reason.section(u' ', 0, 0)), qPrintable(oneLine(o.message)));
+                        qPrintable(reason.section(u' ', 0, 0)), qPrintable(oneLine(o.message)));
             }
             continue;
         }
@@ -310,11 +310,11 @@ int main(int argc, char **argv)
         if (k != known.constEnd()) {
             ++knownSeen;
             std::printf("KNOWN     %-22s %-8s %s\n          %s\n          reason: %s\n", qPrintable(c.id),
-                        qPrintable(c.type), qPrintable(c.description.left(100)), qPrintable(why), qPrintable(*k));
+                qPrintable(c.type), qPrintable(c.description.left(100)), qPrintable(why), qPrintable(*k));
         } else {
             ++unexpected;
             std::printf("DISAGREE  %-22s %-8s %s\n          %s\n          file: %s\n", qPrintable(c.id),
-                        qPrintable(c.type), qPrintable(c.description.left(100)), qPrintable(why), qPrintable(c.path));
+                qPrintable(c.type), qPrintable(c.description.left(100)), qPrintable(why), qPrintable(c.path));
         }
     }
     for (auto it = known.constBegin(); it != known.constEnd(); ++it) {
@@ -326,12 +326,12 @@ int main(int argc, char **argv)
     std::printf("\nCases checked (XML 1.0 fifth edition, ENTITIES=none, namespace-aware):\n");
     for (auto it = checked.constBegin(); it != checked.constEnd(); ++it) {
         std::printf("  %-8s %4d checked, %4d agree, %3d disagree\n", qPrintable(it.key()), it.value(),
-                    agreed.value(it.key()), it.value() - agreed.value(it.key()));
+            agreed.value(it.key()), it.value() - agreed.value(it.key()));
         total += it.value();
         totalAgreed += agreed.value(it.key());
     }
     std::printf("  %-8s %4d checked, %4d agree, %3d disagree (%d known, %d not)\n", "all", total, totalAgreed,
-                total - totalAgreed, knownSeen, total - totalAgreed - knownSeen);
+        total - totalAgreed, knownSeen, total - totalAgreed - knownSeen);
     std::printf("\nCounted apart:\n");
     for (auto it = apart.constBegin(); it != apart.constEnd(); ++it) {
         std::printf("  %4d  %s\n", it.value(), qPrintable(it.key()));
