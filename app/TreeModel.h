@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tree/TreeData.h"
+#include "tree/TreeErrors.h"
 
 #include <QAbstractItemModel>
 

@@ -1,7 +1,7 @@
 #include "app/TreePage.h"
 
 #include "app/TreeModel.h"
-#include "tree/TreeLog.h"
+#include "commands/TreeLog.h"
 
 void runTreePage(sulvana::XmlDocComponent &doc, TreeModel &model)
 {

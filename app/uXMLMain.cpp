@@ -8,10 +8,9 @@
 #include "app/PreviewPage.h"
 #include "app/TreeModel.h"
 #include "app/TreePage.h"
+#include "commands/Commands.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
-#include "packed/Unpack.h"
-#include "xml/Commands.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -227,9 +226,8 @@ void TfXMLMain::bbtnLoadXMLClick()
             this, { QStringLiteral("Ava XML fail"), QStringLiteral("*.xml"), QStringLiteral(".xml"), false });
         if (chosen.isEmpty())
             return;
-        const QString name = cbPacked->isChecked() ? unpackIfPacked(XMLDoc, chosen) : chosen;
-        if (loadXmlSource(XMLDoc, name))
-            mXML->setUtf8Text(XMLDoc.xml());
+        if (loadXmlCommand(XMLDoc, chosen, cbPacked->isChecked()).loaded)
+            mXML->setUtf8Text(xmlMemoText(XMLDoc));
     });
 }
 
@@ -247,7 +245,7 @@ void TfXMLMain::bbtnLoadXSLClick()
 
 void TfXMLMain::bbtnVormindaClick()
 {
-    guarded(this, [&] { mXML->setUtf8Text(XMLDoc.xml()); });
+    guarded(this, [&] { mXML->setUtf8Text(xmlMemoText(XMLDoc)); });
 }
 
 void TfXMLMain::bbtnSaveClick()

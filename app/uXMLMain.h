@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xml/XmlDocComponent.h"
+#include "commands/XmlDocComponent.h"
 
 #include <QMainWindow>
 

@@ -4,7 +4,7 @@
 //   memo_bench [megabytes]          (default 100; a 30 MB single line is timed for the memo too)
 
 #include "app/Memo.h"
-#include "xml/XmlDocComponent.h"
+#include "commands/XmlDocComponent.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

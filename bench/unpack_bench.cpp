@@ -11,10 +11,11 @@
 //   - base64 decoding alone: ours, Qt's, and base64 -di.
 // Peak memory of a whole unpacking (load included) is taken from a child process.
 
+#include "commands/Commands.h"
+#include "commands/XmlDocComponent.h"
 #include "io/FileServices.h"
 #include "packed/Base64.h"
 #include "packed/Unpack.h"
-#include "xml/XmlDocComponent.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 #include "cli/CliCommands.h"
+#include "xml/XmlErrors.h"
 
+#include "commands/Commands.h"
+#include "commands/TreeLog.h"
+#include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
-#include "packed/Unpack.h"
 #include "tree/TreeData.h"
-#include "tree/TreeLog.h"
-#include "xml/Commands.h"
 #include "xml/MemoText.h"
-#include "xml/XmlDocComponent.h"
 
 #include <QFileInfo>
 
@@ -89,9 +89,9 @@ void printError(const QString &message)
 // "Lae XML fail" with the chosen name, the check box ticked or not.
 void loadSource(XmlDocComponent &doc, const QString &chosen, bool packed)
 {
-    const QString name = packed ? unpackIfPacked(doc, chosen) : chosen;
-    if (!loadXmlSource(doc, name))
-        throwNoFile(name);
+    const LoadOutcome outcome = loadXmlCommand(doc, chosen, packed);
+    if (!outcome.loaded)
+        throwNoFile(outcome.name);
 }
 
 struct Arguments {
@@ -141,7 +141,7 @@ int show(const QStringList &rest)
     expectFiles(QStringLiteral("show"), args, 1);
     XmlDocComponent doc;
     loadSource(doc, args.files[0], args.packed);
-    writeStdout(doc.xml());
+    writeStdout(xmlMemoText(doc));
     return 0;
 }
 
@@ -153,7 +153,7 @@ int transform(const QStringList &rest)
     {
         XmlDocComponent doc;
         loadSource(doc, args.files[0], args.packed);
-        sourceMemo = xmlMemoText(doc);
+        sourceMemo = memoTextUtf8(xmlMemoText(doc));
     } // the loaded document is not needed any more: the page parses the memo text
     const QString &stylesheet = args.files[1];
     if (!fileExists(stylesheet))

@@ -1,12 +1,13 @@
 // Parsing arbitrary bytes as a file and as memo text, then everything the program reads from a
 // document: serialized lines, top-level nodes, names, values, element texts. Invariants: a parse
 // error has the message form; the serialized text of a document parses again.
+#include "commands/XmlDocComponent.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ScratchFile.h"
 #include "io/Errors.h"
 #include "xml/TextCodec.h"
-#include "xml/XmlDocComponent.h"
 #include "xml/XmlDocument.h"
+#include "xml/XmlErrors.h"
 
 #include <QRegularExpression>
 

@@ -5,6 +5,7 @@
 #include "io/Errors.h"
 #include "xml/Transform.h"
 #include "xml/XmlDocument.h"
+#include "xml/XmlErrors.h"
 
 using namespace sulvana;
 

@@ -2,14 +2,16 @@
 // load the log into the tree. Depth beyond the indentation table is TreeDepthError; a value that
 // holds a line break may make the log unloadable (TreeLoadError), as the original did. Whatever
 // loads is a consistent forest.
+#include "commands/TreeLog.h"
+#include "commands/XmlDocComponent.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ScratchFile.h"
 #include "fuzz/TreeCheck.h"
 #include "io/Errors.h"
 #include "tree/DumpXMLNode.h"
 #include "tree/TreeData.h"
-#include "tree/TreeLog.h"
-#include "xml/XmlDocComponent.h"
+#include "tree/TreeErrors.h"
+#include "xml/XmlErrors.h"
 
 using namespace sulvana;
 

@@ -6,6 +6,7 @@
 #include "fuzz/TreeCheck.h"
 #include "io/Errors.h"
 #include "tree/TreeData.h"
+#include "tree/TreeErrors.h"
 
 using namespace sulvana;
 

@@ -6,10 +6,11 @@
 //   2: a packed file carrying the rest zlib-compressed (well-formed streams of any content)
 //   3: as 2, cut short or with one byte changed
 // Invariant: the chosen file is never changed.
+#include "commands/Commands.h"
+#include "commands/XmlDocComponent.h"
 #include "fuzz/FuzzInput.h"
 #include "io/Errors.h"
 #include "packed/Unpack.h"
-#include "xml/XmlDocComponent.h"
 
 #include <QDir>
 #include <QFile>

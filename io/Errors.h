@@ -7,8 +7,8 @@
 
 namespace sulvana {
 
-// Every failure the user can see travels as one of these; the message is the text the
-// error box shows (before the period rule is applied).
+// Every failure the user can see travels as one of these (each layer derives its own kinds); the message is the text
+// the error box shows (before the period rule is applied).
 class Error : public std::exception
 {
 public:
@@ -25,16 +25,6 @@ private:
     QByteArray m_utf8;
 };
 
-// The parser rejected a file or a text.
-class ParseError : public Error
-{
-    using Error::Error;
-};
-// "No active document" and the payload rule of an element's text.
-class DocError : public Error
-{
-    using Error::Error;
-};
 // Text-file operations; the message is chosen by the system's error code.
 class IoError : public Error
 {
@@ -59,26 +49,6 @@ class FileCreateError : public Error
     using Error::Error;
 };
 class StreamWriteError : public Error
-{
-    using Error::Error;
-};
-// The zlib stream of a packed file is not valid: "Error".
-class InflateError : public Error
-{
-    using Error::Error;
-};
-// The tree text has a line more than one level below the previous one.
-class TreeLoadError : public Error
-{
-    using Error::Error;
-};
-// An element or attribute lies deeper than the indentation table reaches.
-class TreeDepthError : public Error
-{
-    using Error::Error;
-};
-// The stylesheet was rejected or failed while running; the page shows it in the result memo.
-class TransformError : public Error
 {
     using Error::Error;
 };

@@ -1,4 +1,5 @@
 #include "packed/Inflater.h"
+#include "packed/PackedErrors.h"
 
 #include "io/Errors.h"
 #include "io/FileServices.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "packed/PackedErrors.h"
+
 #include <cstddef>
 #include <memory>
 #include <vector>

@@ -4,7 +4,6 @@
 #include "io/FileServices.h"
 #include "packed/Base64.h"
 #include "packed/Inflater.h"
-#include "xml/XmlDocComponent.h"
 
 #include <QFile>
 
@@ -18,11 +17,6 @@ namespace {
 
 constexpr std::size_t kReadPiece = 1024;
 constexpr std::size_t kWriteBuffer = 64 * 1024;
-
-bool isMarker(const XmlDocument::TopLevelNode &node)
-{
-    return node.type != XmlNode::Type::Comment && node.name == "CompressedData";
-}
 
 // Whether both names lead to one file (hard links and symbolic links included).
 bool sameFile(const QString &a, const QString &b)
@@ -86,16 +80,8 @@ void inflateWorkFile(const QString &output)
     // Leaving the scope releases the inflater, the output and the work file, in that order.
 }
 
-QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen)
+QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &payload)
 {
-    doc.setActive(false);
-    doc.setFileName(chosen);
-    doc.setActive(true);
-
-    const auto nodes = doc.topLevelNodes();
-    if (nodes.size() < 2 || !isMarker(nodes[1]))
-        return chosen;
-
     // Emptying the work file must never touch the packed file itself (it may be named, or
     // linked as, "temp.zlb" in the current folder).
     const QString workFile = unpackWorkFileName();
@@ -105,7 +91,7 @@ QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen)
     {
         // Created (or emptied) before the payload is taken; closed on every path.
         TextFileWriter work(workFile);
-        decodeToWorkFile(work, doc.documentElement().elementText());
+        decodeToWorkFile(work, payload());
     }
     const QString output = chosen + u't';
     inflateWorkFile(output);

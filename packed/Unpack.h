@@ -3,19 +3,19 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace sulvana {
 
 class TextFileWriter;
-class XmlDocComponent;
 
 // The work file that carries the compressed bytes: a relative name, so in the current folder.
 QString unpackWorkFileName();
 
-// The unpacking step of "Lae XML fail" with "Fail mille avad on pakitud" ticked: loads the
-// chosen file into doc and, when it is packed, unpacks it through "temp.zlb" (current folder)
-// into the chosen name + "t". Returns the name to go on with. On failure doc keeps the packed
-// document.
-QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen);
+// The steps of unpacking once the chosen file is known to be packed: "temp.zlb" (current
+// folder) is created, then payload() is taken (its base64 text) and decoded into it, then it is
+// inflated into the chosen name + "t", which is returned.
+QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &payload);
 
 // The two halves of the step after the payload has been found (the benchmark times them apart
 // from the XML load). decodeToWorkFile decodes the base64 payload (in place) into the already

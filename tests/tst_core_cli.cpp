@@ -1,13 +1,15 @@
 // sulvana-cli against the core path of each window command: the same bytes on one fixture,
 // the memo text rules it relies on, and the failures (message on standard error, status).
+#include "commands/Commands.h"
+#include "commands/TreeLog.h"
+#include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
 #include "packed/Unpack.h"
 #include "tree/TreeData.h"
-#include "tree/TreeLog.h"
-#include "xml/Commands.h"
+#include "tree/TreeErrors.h"
 #include "xml/MemoText.h"
-#include "xml/XmlDocComponent.h"
+#include "xml/XmlErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +61,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 QByteArray windowResult(const QString &source, const QString &xsl, const StylesheetParams &params = {})
 {
     XmlDocComponent doc;
-    if (!loadXmlSource(doc, source))
+    if (!loadXmlCommand(doc, source, false).loaded)
         return {};
     const QString xmlMemo = memoText(QString::fromUtf8(doc.xml()));
     const QString xslMemo = memoText(stylesheetFileText(xsl));
@@ -96,8 +98,6 @@ private slots:
 
     void memoTextOfBytes_data();
     void memoTextOfBytes();
-    void xmlMemoTextIsWhatMemoHolds_data();
-    void xmlMemoTextIsWhatMemoHolds();
     void showGivesLoadedText();
     void transformGivesSavedResult_data();
     void transformGivesSavedResult();
@@ -152,32 +152,11 @@ void TestCli::memoTextOfBytes()
     QCOMPARE(memoTextUtf8(QByteArrayView(bytes)), expected);
 }
 
-void TestCli::xmlMemoTextIsWhatMemoHolds_data()
-{
-    QTest::addColumn<QByteArray>("file");
-    QTest::newRow("fixture") << readFile(kData + QStringLiteral("/source.xml"));
-    QTest::newRow("no declaration") << QByteArray("<r>\xc3\xa4<a/></r>");
-    QTest::newRow("lone CR in a comment") << QByteArray("<!DOCTYPE r [<!ENTITY e '<!--a&#13;b&#13;-->'>]><r>&e;</r>");
-    QTest::newRow("paragraph separator in text") << QByteArray("<r>a\xe2\x80\xa9"
-                                                               "b&#xFDD0;</r>");
-}
-
-// The CLI's shortcut to the memo text must agree with the window's way through XMLDoc's lines.
-void TestCli::xmlMemoTextIsWhatMemoHolds()
-{
-    QFETCH(QByteArray, file);
-    const QString path = m_dir->filePath(QStringLiteral("f.xml"));
-    writeFile(path, file);
-    XmlDocComponent doc;
-    QVERIFY(loadXmlSource(doc, path));
-    QCOMPARE(xmlMemoText(doc), memoText(QString::fromUtf8(doc.xml())).toUtf8());
-}
-
 void TestCli::showGivesLoadedText()
 {
     const QString source = kData + QStringLiteral("/source.xml");
     XmlDocComponent doc;
-    QVERIFY(loadXmlSource(doc, source));
+    QVERIFY(loadXmlCommand(doc, source, false).loaded);
     const CliRun run = runCli({ QStringLiteral("show"), source }, m_dir->path());
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QByteArray());
@@ -240,7 +219,7 @@ void TestCli::treeWritesTheLog()
 {
     const QString source = kData + QStringLiteral("/source.xml");
     XmlDocComponent doc;
-    QVERIFY(loadXmlSource(doc, source));
+    QVERIFY(loadXmlCommand(doc, source, false).loaded);
     const QString expectedLog = m_dir->filePath(QStringLiteral("expected.log"));
     writeTreeLog(doc, expectedLog);
     const CliRun run = runCli({ QStringLiteral("tree"), source }, m_dir->path());
@@ -284,7 +263,7 @@ void TestCli::unpackWritesTheWindowsFiles()
     QDir::setCurrent(windowDir);
     XmlDocComponent doc;
     QCOMPARE(unpackIfPacked(doc, QStringLiteral("p.xml")), QStringLiteral("p.xmlt"));
-    QVERIFY(loadXmlSource(doc, QStringLiteral("p.xmlt")));
+    QVERIFY(loadXmlCommand(doc, QStringLiteral("p.xmlt"), false).loaded);
     QDir::setCurrent(m_oldCwd);
 
     const CliRun run = runCli({ QStringLiteral("unpack"), QStringLiteral("p.xml") }, cliDir);
@@ -371,7 +350,7 @@ void TestCli::failures()
     } else if (message.startsWith(u"@parse")) {
         try {
             XmlDocComponent doc;
-            loadXmlSource(doc, name);
+            loadXmlCommand(doc, name, false);
         } catch (const ParseError &e) {
             message = e.message();
         }

@@ -3,12 +3,13 @@
 // (root included: a read-only sysctl file), a file that vanishes or turns into a folder before it is read.
 // Each gives its message, leaves no descriptor open and changes nothing on disk, and the same
 // operation works once the cause is gone.
+#include "commands/TreeLog.h"
+#include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
 #include "tree/TreeData.h"
-#include "tree/TreeLog.h"
-#include "xml/XmlDocComponent.h"
 #include "xml/XmlDocument.h"
+#include "xml/XmlErrors.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,11 @@
 // inotify watch on the local target and a listening loopback server that counts connections),
 // entity expansion bombs end in a parse error, stylesheets cannot write, make folders or reach the
 // network, and absurd nesting gives a result or a clear error on every path.
+#include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "xml/Transform.h"
-#include "xml/XmlDocComponent.h"
 #include "xml/XmlDocument.h"
+#include "xml/XmlErrors.h"
 
 #include <QCoreApplication>
 #include <QDir>

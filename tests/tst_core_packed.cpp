@@ -1,9 +1,12 @@
+#include "commands/Commands.h"
+#include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
 #include "packed/Base64.h"
 #include "packed/Inflater.h"
+#include "packed/PackedErrors.h"
 #include "packed/Unpack.h"
-#include "xml/XmlDocComponent.h"
+#include "xml/XmlErrors.h"
 
 #include "ZlibFixtures.h"
 

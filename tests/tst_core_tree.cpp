@@ -1,11 +1,13 @@
+#include "commands/TreeLog.h"
+#include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
 #include "tree/DumpXMLNode.h"
 #include "tree/Tabs.h"
 #include "tree/TreeData.h"
-#include "tree/TreeLog.h"
-#include "xml/XmlDocComponent.h"
+#include "tree/TreeErrors.h"
 #include "xml/XmlDocument.h"
+#include "xml/XmlErrors.h"
 
 #include <QDir>
 #include <QFile>

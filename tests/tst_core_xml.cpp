@@ -1,11 +1,12 @@
 // The document layer: parsing rules, parse error form, white space, safety, serialization,
 // top-level nodes, element text, transformation and file text decoding.
+#include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "xml/KeyFirst.h"
 #include "xml/TextCodec.h"
 #include "xml/Transform.h"
-#include "xml/XmlDocComponent.h"
 #include "xml/XmlDocument.h"
+#include "xml/XmlErrors.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "app/FilePrompt.h"
 #include "app/Memo.h"
 #include "app/uXMLMain.h"
-#include "xml/XmlDocComponent.h"
+#include "commands/XmlDocComponent.h"
 
 #include "ZlibFixtures.h"
 

@@ -1,4 +1,5 @@
 #include "tree/DumpXMLNode.h"
+#include "tree/TreeErrors.h"
 
 #include "io/Errors.h"
 #include "tree/Tabs.h"

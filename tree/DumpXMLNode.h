@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tree/TreeErrors.h"
 #include "xml/XmlNode.h"
 
 #include <QByteArray>

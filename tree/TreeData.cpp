@@ -1,4 +1,5 @@
 #include "tree/TreeData.h"
+#include "tree/TreeErrors.h"
 
 #include "io/Errors.h"
 #include "io/FileServices.h"

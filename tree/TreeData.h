@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tree/TreeErrors.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>

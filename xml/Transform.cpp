@@ -1,4 +1,5 @@
 #include "xml/Transform.h"
+#include "xml/XmlErrors.h"
 
 #include "io/Errors.h"
 #include "xml/KeyFirst.h"

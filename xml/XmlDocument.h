@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xml/XmlErrors.h"
 #include "xml/XmlNode.h"
 
 #include <QByteArray>

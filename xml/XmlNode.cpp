@@ -1,4 +1,5 @@
 #include "xml/XmlNode.h"
+#include "xml/XmlErrors.h"
 
 #include "io/Errors.h"
 
@@ -21,7 +22,7 @@ bool isTextLike(const xmlNode *node)
 
 } // namespace
 
-XmlNode XmlNode::namespaceDeclaration(_xmlNode *element, void *ns)
+XmlNode XmlNode::namespaceDeclaration(_xmlNode *element, _xmlNs *ns)
 {
     XmlNode node(element);
     node.m_ns = ns;
@@ -65,7 +66,7 @@ void XmlNode::appendName(QByteArray &out) const
     if (!m_node)
         return;
     if (m_ns) {
-        const auto *ns = static_cast<const xmlNs *>(m_ns);
+        const auto *ns = m_ns;
         out.append("xmlns");
         if (ns->prefix) {
             out.append(':');
@@ -119,7 +120,7 @@ void XmlNode::appendValue(QByteArray &out) const
     if (!m_node)
         return;
     if (m_ns) {
-        appendCString(out, static_cast<const xmlNs *>(m_ns)->href);
+        appendCString(out, m_ns->href);
         return;
     }
     switch (m_node->type) {

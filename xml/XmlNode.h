@@ -1,11 +1,14 @@
 #pragma once
 
+#include "xml/XmlErrors.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <vector>
 
 struct _xmlNode;
+struct _xmlNs;
 
 namespace sulvana {
 
@@ -34,7 +37,7 @@ public:
     {
     }
     // A namespace declaration of an element, seen as an attribute node.
-    static XmlNode namespaceDeclaration(_xmlNode *element, void *ns);
+    static XmlNode namespaceDeclaration(_xmlNode *element, _xmlNs *ns);
 
     bool isNull() const { return m_node == nullptr; }
     Type type() const;
@@ -67,7 +70,7 @@ public:
 
 private:
     _xmlNode *m_node = nullptr;
-    void *m_ns = nullptr; // set for a namespace declaration seen as an attribute
+    _xmlNs *m_ns = nullptr; // set for a namespace declaration seen as an attribute
 };
 
 } // namespace sulvana

@@ -13,6 +13,7 @@
 // listed and every listed case still disagrees.
 #include "io/Errors.h"
 #include "xml/XmlDocument.h"
+#include "xml/XmlErrors.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xml/XmlDocument.h"
+#include "xml/XmlErrors.h"
 
 #include <QByteArray>
 #include <QList>

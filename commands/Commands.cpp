@@ -1,36 +1,53 @@
-#include "xml/Commands.h"
+#include "commands/Commands.h"
 
+#include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
-#include "xml/MemoText.h"
+#include "packed/Unpack.h"
 #include "xml/TextCodec.h"
-#include "xml/XmlDocComponent.h"
 
 #include <new>
 
 namespace sulvana {
 
-bool loadXmlSource(XmlDocComponent &doc, const QString &name)
+namespace {
+
+bool isMarker(const XmlDocument::TopLevelNode &node)
 {
-    if (!fileExists(name))
-        return false;
-    doc.setActive(false);
-    doc.setFileName(name);
-    doc.setActive(true);
-    return true;
+    return node.type != XmlNode::Type::Comment && node.name == "CompressedData";
 }
 
-QByteArray xmlMemoText(XmlDocComponent &doc)
+} // namespace
+
+QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen)
 {
-    // The memo turns the CR LF of XMLDoc's lines back into LF: taken from the LF text
-    // straight away, with the line end that joining the lines gives the last line.
-    const XmlDocument *loaded = doc.document();
-    if (!loaded)
-        return {};
-    QByteArray text = memoTextUtf8(loaded->serialize());
-    if (!text.isEmpty() && !text.endsWith('\n'))
-        text.append('\n');
-    return text;
+    doc.setActive(false);
+    doc.setFileName(chosen);
+    doc.setActive(true);
+
+    const auto nodes = doc.topLevelNodes();
+    if (nodes.size() < 2 || !isMarker(nodes[1]))
+        return chosen;
+    return unpackPayload(chosen, [&] { return doc.documentElement().elementText(); });
+}
+
+LoadOutcome loadXmlCommand(XmlDocComponent &doc, const QString &chosen, bool packed)
+{
+    const QString name = packed ? unpackIfPacked(doc, chosen) : chosen;
+    if (!fileExists(name))
+        return { name, false };
+    const bool loadedAlready = packed && name == chosen && doc.active();
+    if (!loadedAlready) {
+        doc.setActive(false);
+        doc.setFileName(name);
+        doc.setActive(true);
+    }
+    return { name, true };
+}
+
+const QByteArray &xmlMemoText(XmlDocComponent &doc)
+{
+    return doc.xml();
 }
 
 QString stylesheetFileText(const QString &path)

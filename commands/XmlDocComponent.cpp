@@ -1,4 +1,5 @@
-#include "xml/XmlDocComponent.h"
+#include "commands/XmlDocComponent.h"
+#include "xml/XmlErrors.h"
 
 #include "io/Errors.h"
 

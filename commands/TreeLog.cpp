@@ -1,8 +1,8 @@
-#include "tree/TreeLog.h"
+#include "commands/TreeLog.h"
 
+#include "commands/XmlDocComponent.h"
 #include "io/FileServices.h"
 #include "tree/DumpXMLNode.h"
-#include "xml/XmlDocComponent.h"
 
 namespace sulvana {
 

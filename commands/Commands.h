@@ -1,0 +1,49 @@
+#pragma once
+
+#include "xml/Transform.h"
+#include "xml/XmlErrors.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace sulvana {
+
+class XmlDocComponent;
+
+// The work of the window's commands without the widgets, shared by the window and
+// sulvana-cli so that both take the same path.
+
+// The unpacking step of "Lae XML fail" with "Fail mille avad on pakitud" ticked: loads the
+// chosen file into doc and, when it is packed, unpacks it through "temp.zlb" (current folder)
+// into the chosen name + "t". Returns the name to go on with. On failure doc keeps the packed
+// document.
+QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen);
+
+struct LoadOutcome {
+    QString name; // the file loaded (or meant to be): the chosen one, or its unpacked copy
+    bool loaded = false; // false: name is no existing file, which ends the command silently
+};
+
+// "Lae XML fail" with the chosen name: the unpacking step when packed is ticked, then the
+// existence test and the file parsed afresh into doc (ParseError). A file the unpacking step
+// found not packed is already loaded and is not parsed again.
+LoadOutcome loadXmlCommand(XmlDocComponent &doc, const QString &chosen, bool packed);
+
+// The text "Lae XML fail" gives mXML: XMLDoc's serialized lines, each followed by CR LF.
+const QByteArray &xmlMemoText(XmlDocComponent &doc);
+
+// "Lae XLS fail": the text mXSL gets from a file (FileOpenError, IoError).
+QString stylesheetFileText(const QString &path);
+
+struct TransformOutcome {
+    QByteArray text; // UTF-8, line ends as the processor wrote them
+    bool failed = false; // text is the message of a failure while transforming
+};
+
+// Page "Tulemus" on the texts of mXML and mXSL (UTF-8); the stylesheet's relative references
+// resolve against stylesheetBase. A text that does not parse raises ParseError (the error
+// box); a failure while transforming becomes the outcome's text, as mRes shows it.
+TransformOutcome transformPage(const QByteArray &sourceMemo, const QByteArray &stylesheetMemo,
+    const QString &stylesheetBase, const StylesheetParams &params = {});
+
+} // namespace sulvana

@@ -1,0 +1,264 @@
+#include "xml/ParseInternals.h"
+#include "xml/XmlErrors.h"
+
+#include "io/Errors.h"
+
+#include <QString>
+
+#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlversion.h>
+
+namespace sulvana::parsing {
+
+namespace {
+
+// The text of the line the parser stood on, from its decoded input buffer.
+QByteArray currentLineText(const xmlParserCtxt *ctxt)
+{
+    if (!ctxt || !ctxt->input || !ctxt->input->cur || !ctxt->input->base)
+        return {};
+    const xmlChar *base = ctxt->input->base;
+    const xmlChar *cur = ctxt->input->cur;
+    const xmlChar *end = ctxt->input->end ? ctxt->input->end : cur;
+    if (cur > end)
+        cur = end;
+    // An error found at a line break belongs to the line that the break ends.
+    if (cur > base && cur == end)
+        --cur;
+    if (cur > base && (*cur == '\n' || *cur == '\r') && cur[-1] != '\n')
+        --cur;
+    const xmlChar *start = cur;
+    while (start > base && start[-1] != '\n' && start[-1] != '\r')
+        --start;
+    const xmlChar *stop = cur;
+    while (stop < end && *stop != '\n' && *stop != '\r' && *stop != 0)
+        ++stop;
+    return QByteArray(reinterpret_cast<const char *>(start), stop - start);
+}
+
+// Only well-formedness errors end a parse. The parser also reports validity errors (a repeated
+// element declaration, a bad attribute default, a duplicate ID) at error level even though it does
+// not validate; a document with those is well-formed and loads.
+bool endsParse(const xmlError *error)
+{
+    return error->level == XML_ERR_FATAL || error->domain == XML_FROM_NAMESPACE || error->domain == XML_FROM_IO;
+}
+
+// libxml2 2.12 made the error it passes const.
+#if LIBXML_VERSION >= 21200
+using ReportedError = const xmlError;
+#else
+using ReportedError = xmlError;
+#endif
+
+void onStructuredError(void *, ReportedError *error)
+{
+    if (!t_parse || !error || error->level < XML_ERR_ERROR)
+        return;
+    const bool ends = endsParse(error);
+    if (ends ? t_parse->failed : t_parse->hasFirstError)
+        return;
+    const QByteArray reason = QByteArray(error->message ? error->message : "Unknown parse error").trimmed();
+    const bool fromParser = error->domain == XML_FROM_PARSER || error->domain == XML_FROM_NAMESPACE
+        || error->domain == XML_FROM_IO || error->domain == XML_FROM_DTD;
+    const QByteArray lineText
+        = fromParser && error->ctxt ? currentLineText(static_cast<const xmlParserCtxt *>(error->ctxt)) : QByteArray();
+    if (ends) {
+        t_parse->failed = true;
+        t_parse->reason = reason;
+        t_parse->line = error->line;
+        t_parse->lineText = lineText;
+    } else {
+        t_parse->hasFirstError = true;
+        t_parse->firstReason = reason;
+        t_parse->firstLine = error->line;
+        t_parse->firstLineText = lineText;
+    }
+}
+
+// A document that declares entities gives up the relaxed limits, so that libxml2's guard
+// against entity expansion bombs (off under XML_PARSE_HUGE) is in force for it.
+void onEntityDecl(
+    void *ctx, const xmlChar *name, int type, const xmlChar *publicId, const xmlChar *systemId, xmlChar *content)
+{
+    auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
+    ctxt->options &= ~XML_PARSE_HUGE;
+    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+}
+
+// An attribute default that does not fit its declared type (an IDREF default that is no Name) is
+// only a validity error, but libxml2 drops the value from the declaration and would then
+// serialize "<!ATTLIST e a IDREF>", which no parser reads back. The declaration keeps its value.
+void onAttributeDecl(void *ctx, const xmlChar *elem, const xmlChar *fullname, int type, int def,
+    const xmlChar *defaultValue, xmlEnumerationPtr tree)
+{
+    auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
+    xmlSAX2AttributeDecl(ctx, elem, fullname, type, def, defaultValue, tree); // takes tree
+    if (!defaultValue || !ctxt->myDoc || (def != XML_ATTRIBUTE_NONE && def != XML_ATTRIBUTE_FIXED))
+        return;
+    xmlDtd *dtd = ctxt->inSubset == 2 ? ctxt->myDoc->extSubset : ctxt->myDoc->intSubset;
+    if (!dtd)
+        return;
+    xmlChar *prefix = nullptr;
+    xmlChar *name = xmlSplitQName(ctxt, fullname, &prefix);
+    xmlAttribute *decl = name ? xmlGetDtdQAttrDesc(dtd, elem, name, prefix) : nullptr;
+    xmlFree(name);
+    xmlFree(prefix);
+    if (!decl || decl->defaultValue || decl->def != xmlAttributeDefault(def))
+        return;
+    decl->defaultValue
+        = dtd->doc && dtd->doc->dict ? xmlDictLookup(dtd->doc->dict, defaultValue, -1) : xmlStrdup(defaultValue);
+}
+
+// No document loads external entities or DTDs: ours are parsed inside a ParseScope, and so are the
+
+// White space that the parser takes for ignorable (between markup, no text before it in the
+// element, outside xml:space="preserve") is held back instead of becoming a text node. If
+// text follows, it belongs to that text and goes in first; if markup follows, the held-back
+// text node would have held only white space, which the rule removes anyway, so it is never
+// made. (The parser's guess alone is not safe: it also takes the blanks before a CR LF that
+// ends a piece of text, and with a DTD whole runs of blanks before text.)
+void onIgnorableWhiteSpace(void *, const xmlChar *text, int len)
+{
+    if (t_parse)
+        t_parse->heldBlanks.append(reinterpret_cast<const char *>(text), len);
+}
+
+void releaseHeldBlanks(void *ctx)
+{
+    if (t_parse && !t_parse->heldBlanks.isEmpty()) {
+        xmlSAX2Characters(
+            ctx, reinterpret_cast<const xmlChar *>(t_parse->heldBlanks.constData()), int(t_parse->heldBlanks.size()));
+        t_parse->heldBlanks.clear();
+    }
+}
+
+void dropHeldBlanks()
+{
+    if (t_parse)
+        t_parse->heldBlanks.clear();
+}
+
+void onCharacters(void *ctx, const xmlChar *text, int len)
+{
+    releaseHeldBlanks(ctx);
+    xmlSAX2Characters(ctx, text, len);
+}
+
+void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri, int nbNamespaces,
+    const xmlChar **namespaces, int nbAttributes, int nbDefaulted, const xmlChar **attributes)
+{
+    dropHeldBlanks();
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
+}
+
+void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri)
+{
+    dropHeldBlanks();
+    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+}
+
+void onComment(void *ctx, const xmlChar *value)
+{
+    dropHeldBlanks();
+    xmlSAX2Comment(ctx, value);
+}
+
+void onProcessingInstruction(void *ctx, const xmlChar *target, const xmlChar *data)
+{
+    dropHeldBlanks();
+    xmlSAX2ProcessingInstruction(ctx, target, data);
+}
+
+void onCData(void *ctx, const xmlChar *value, int len)
+{
+    dropHeldBlanks();
+    xmlSAX2CDataBlock(ctx, value, len);
+}
+
+void onReference(void *ctx, const xmlChar *name)
+{
+    dropHeldBlanks();
+    xmlSAX2Reference(ctx, name);
+}
+
+// The first count characters of text; a character outside the BMP is never cut in half.
+QString firstCharacters(const QString &text, qsizetype count)
+{
+    qsizetype end = 0;
+    for (qsizetype n = 0; n < count && end < text.size(); ++n)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate() ? 2 : 1;
+    return text.left(end);
+}
+
+} // namespace
+
+void installDeclarationHooks(xmlParserCtxt *ctxt)
+{
+    ctxt->sax->entityDecl = onEntityDecl;
+    ctxt->sax->attributeDecl = onAttributeDecl;
+}
+
+ParserCtxtPtr newParserContext(bool dropWhiteSpace)
+{
+    ParserCtxtPtr ctxt(xmlNewParserCtxt());
+    if (!ctxt)
+        throw std::bad_alloc();
+    if (dropWhiteSpace) {
+        ctxt->sax->ignorableWhitespace = onIgnorableWhiteSpace;
+        ctxt->sax->characters = onCharacters;
+        ctxt->sax->startElementNs = onStartElement;
+        ctxt->sax->endElementNs = onEndElement;
+        ctxt->sax->comment = onComment;
+        ctxt->sax->processingInstruction = onProcessingInstruction;
+        ctxt->sax->cdataBlock = onCData;
+        ctxt->sax->reference = onReference;
+    }
+    ctxt->sax->serror = onStructuredError;
+    installDeclarationHooks(ctxt.get());
+    ctxt->sax->warning = nullptr;
+    ctxt->sax->error = nullptr;
+    ctxt->sax->fatalError = nullptr;
+    return ctxt;
+}
+
+void throwParseError(const QByteArray &reason, int line, const QByteArray &lineText)
+{
+    throw ParseError(QStringLiteral("%1\r\nLine: %2\r\n%3")
+                         .arg(QString::fromUtf8(reason))
+                         .arg(line)
+                         .arg(firstCharacters(QString::fromUtf8(lineText), 40)));
+}
+
+namespace {
+
+// Raises the parse error when the parser judged the document not well-formed (namespace
+// well-formedness included) or gave no document.
+void checkParsed(const xmlDoc *doc, const xmlParserCtxt *ctxt, ParseState &state, const char *noDocument)
+{
+    if (doc && !state.failed && ctxt->wellFormed && ctxt->nsWellFormed)
+        return;
+    if (!state.failed) {
+        if (state.hasFirstError) {
+            state.reason = state.firstReason;
+            state.line = state.firstLine;
+            state.lineText = state.firstLineText;
+        } else {
+            state.reason = doc ? "The document is not well-formed" : noDocument;
+        }
+    }
+    throwParseError(state.reason, state.line, state.lineText);
+}
+
+} // namespace
+
+int finishParse(xmlDoc *doc, const xmlParserCtxt *ctxt, ParseState &state, const char *noDocument, bool strip)
+{
+    checkParsed(doc, ctxt, state, noDocument);
+    if (!xmlDocGetRootElement(doc))
+        throwParseError("The document has no root element", 0, {});
+    return stripWhiteSpaceText(doc, strip);
+}
+
+} // namespace sulvana::parsing

@@ -1,0 +1,78 @@
+#pragma once
+
+// Inside the xml layer only: the settings of every parse and what the parser's callbacks
+// collect while a document is parsed.
+
+#include <QByteArray>
+
+#include <libxml/parser.h>
+
+#include <memory>
+
+namespace sulvana::parsing {
+
+// Settings of every parse: internal entities substituted, attribute defaults of the internal
+// subset supplied (as XML requires of every processor), no network, documents of any size and
+// depth. The external subset that DTDATTR would read is refused by entityLoader. Entity expansion
+// bombs stay guarded: see onEntityDecl.
+constexpr int kParseOptions
+    = XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_BIG_LINES;
+// Source documents are only read after the parse: their short texts are stored inside the
+// node, which saves an allocation per text. Stylesheets are changed while they compile.
+constexpr int kSourceParseOptions = kParseOptions | XML_PARSE_COMPACT;
+
+// What one parse collects from libxml2's callbacks; reported after the parser returns.
+struct ParseState {
+    bool failed = false; // an error that makes the document not well-formed
+    QByteArray reason;
+    int line = 0;
+    QByteArray lineText;
+    bool hasFirstError = false; // the first error of any kind, for a message when nothing else explains
+    QByteArray firstReason;
+    int firstLine = 0;
+    QByteArray firstLineText;
+    QByteArray heldBlanks; // see onIgnorableWhiteSpace
+};
+// The parse in progress on this thread, if any: the callbacks report into it, and the
+// entity loader refuses everything while one runs.
+inline thread_local ParseState *t_parse = nullptr;
+
+class ParseScope
+{
+public:
+    explicit ParseScope(ParseState &state)
+        : m_previous(t_parse)
+    {
+        t_parse = &state;
+    }
+    ~ParseScope() { t_parse = m_previous; }
+    ParseScope(const ParseScope &) = delete;
+    ParseScope &operator=(const ParseScope &) = delete;
+
+private:
+    ParseState *m_previous;
+};
+
+struct ParserCtxtFree {
+    void operator()(xmlParserCtxt *ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
+};
+using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFree>;
+
+// A parser context with our callbacks: errors collected into t_parse, entity and attribute
+// declarations guarded (also used for the documents a stylesheet loads), and with
+// dropWhiteSpace the ignorable blanks held back instead of becoming text nodes.
+ParserCtxtPtr newParserContext(bool dropWhiteSpace);
+void installDeclarationHooks(xmlParserCtxt *ctxt);
+
+[[noreturn]] void throwParseError(const QByteArray &reason, int line, const QByteArray &lineText);
+
+// The tail every parse shares: raises the parse error when the parser judged the document
+// not well-formed or gave no document or no root element, then drops the white-space-only
+// text (when strip is set) and returns the deepest element nesting.
+int finishParse(xmlDoc *doc, const xmlParserCtxt *ctxt, ParseState &state, const char *noDocument, bool strip);
+
+// Drops every text node that holds only XML white space (when strip is set), except under
+// xml:space="preserve". Returns the deepest nesting.
+int stripWhiteSpaceText(xmlDoc *doc, bool strip);
+
+} // namespace sulvana::parsing
