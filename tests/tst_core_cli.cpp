@@ -1,5 +1,6 @@
 // sulvana-cli against the core path of each window command: the same bytes on one fixture,
 // the memo text rules it relies on, and the failures (message on standard error, status).
+#include "TestFiles.h"
 #include "commands/Commands.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
@@ -41,19 +42,6 @@ CliRun runCli(const QStringList &args, const QString &folder)
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 // What the window's result memo holds after page "Tulemus", following the window's own
@@ -235,7 +223,7 @@ void TestCli::treeWritesTheLog()
 // written, and the failure is the tree control's.
 void TestCli::treeFailsAsTheTreeControl()
 {
-    writeFile(m_dir->filePath(QStringLiteral("lines.xml")), "<r><a>x\n    y</a></r>");
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("lines.xml")), "<r><a>x\n    y</a></r>"));
     QString message;
     try {
         TreeData().loadFromText("*r\r\n\ta = x\n    y\r\n");
@@ -256,8 +244,8 @@ void TestCli::unpackWritesTheWindowsFiles()
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("cli")));
     const QString windowDir = m_dir->filePath(QStringLiteral("window"));
     const QString cliDir = m_dir->filePath(QStringLiteral("cli"));
-    writeFile(windowDir + QStringLiteral("/p.xml"), packed(content));
-    writeFile(cliDir + QStringLiteral("/p.xml"), packed(content));
+    QVERIFY(writeFile(windowDir + QStringLiteral("/p.xml"), packed(content)));
+    QVERIFY(writeFile(cliDir + QStringLiteral("/p.xml"), packed(content)));
 
     // The window's step, in its own folder.
     QDir::setCurrent(windowDir);
@@ -333,13 +321,13 @@ void TestCli::failures()
     QFETCH(int, status);
     QFETCH(QString, message);
     QDir::setCurrent(m_dir->path()); // relative names in the messages resolve here
-    writeFile(m_dir->filePath(QStringLiteral("bad.xml")), "<r><a></r>");
-    writeFile(m_dir->filePath(QStringLiteral("gzip.xml")),
-        "<?xml version='1.0'?><CompressedData>H4sIAAAAAAAAA8tIzcnJBwCGphA2BQAAAA==</CompressedData>");
-    writeFile(m_dir->filePath(QStringLiteral("stop.xsl")),
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("bad.xml")), "<r><a></r>"));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("gzip.xml")),
+        "<?xml version='1.0'?><CompressedData>H4sIAAAAAAAAA8tIzcnJBwCGphA2BQAAAA==</CompressedData>"));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("stop.xsl")),
         "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
         "<xsl:template match='/'><xsl:message terminate='yes'>halt here</xsl:message></xsl:template>"
-        "</xsl:stylesheet>");
+        "</xsl:stylesheet>"));
     const QString name = message.section(u' ', 1);
     if (message.startsWith(u"@open")) {
         message = cannotOpenMessage(name, ENOENT);

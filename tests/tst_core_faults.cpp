@@ -3,6 +3,7 @@
 // (root included: a read-only sysctl file), a file that vanishes or turns into a folder before it is read.
 // Each gives its message, leaves no descriptor open and changes nothing on disk, and the same
 // operation works once the cause is gone.
+#include "TestFiles.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
@@ -29,18 +30,6 @@ int openDescriptors()
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
 const QByteArray kDocument = "<r><a>1</a></r>";
 
 // An operation on a path, as the program performs it. Returns what it read, for the read side.
@@ -50,7 +39,8 @@ QByteArray writeTreeLogOf(const QString &path)
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("s.xml"));
-    writeFile(source, kDocument);
+    if (!writeFile(source, kDocument))
+        qFatal("cannot write the test document");
     XmlDocComponent doc;
     doc.setFileName(source);
     doc.setActive(true);

@@ -2,6 +2,7 @@
 // inotify watch on the local target and a listening loopback server that counts connections),
 // entity expansion bombs end in a parse error, stylesheets cannot write, make folders or reach the
 // network, and absurd nesting gives a result or a clear error on every path.
+#include "TestFiles.h"
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "xml/Transform.h"
@@ -33,13 +34,6 @@ QByteArray stylesheet(const QByteArray &body, const QByteArray &extraNamespaces 
 {
     return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'" + extraNamespaces + ">"
         + body + "</xsl:stylesheet>";
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 // Reports whether anything opened or read a file while it was watched.
@@ -176,7 +170,7 @@ void TestHostile::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_secret = m_dir.filePath(QStringLiteral("secret.txt"));
-    writeFile(m_secret, kSecret);
+    QVERIFY(writeFile(m_secret, kSecret));
     m_secretUrl = QUrl::fromLocalFile(m_secret).toEncoded();
 }
 
@@ -211,7 +205,7 @@ void TestHostile::externalReferencesAreNotFollowed()
     QVERIFY(watch.valid());
     const QByteArray text = QByteArray(document).replace("FILE", m_secretUrl).replace("HTTP", witness.url("x"));
     const QString file = m_dir.filePath(QStringLiteral("doc.xml"));
-    writeFile(file, text);
+    QVERIFY(writeFile(file, text));
     const int refusedBefore = XmlDocument::refusedEntityLoads();
 
     QList<QByteArray> outcomes;
@@ -273,7 +267,7 @@ void TestHostile::entityBombsEndInParseError()
 {
     QFETCH(QByteArray, text);
     const QString file = m_dir.filePath(QStringLiteral("bomb.xml"));
-    writeFile(file, text);
+    QVERIFY(writeFile(file, text));
     QVERIFY_THROWS_EXCEPTION(ParseError, XmlDocument::parseText(text));
     QVERIFY_THROWS_EXCEPTION(ParseError, XmlDocument::parseFile(file));
     const QByteArray xsl
@@ -366,7 +360,7 @@ void TestHostile::deepNestingOnEveryPath()
     QFETCH(QByteArray, text);
     QFETCH(int, depth);
     const QString file = m_dir.filePath(QStringLiteral("deep.xml"));
-    writeFile(file, text);
+    QVERIFY(writeFile(file, text));
 
     if (depth < 0) {
         QVERIFY_THROWS_EXCEPTION(ParseError, XmlDocument::parseText(text));

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "commands/Commands.h"
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
@@ -76,11 +77,6 @@ QByteArray sampleXml()
 QByteArray packedDocument(const QByteArray &payload, const QByteArray &prolog = "<?xml version=\"1.0\"?>\n")
 {
     return prolog + "<CompressedData>" + payload + "</CompressedData>\n";
-}
-
-QByteArray readFile(const QString &name)
-{
-    return readWholeFile(name);
 }
 
 int openDescriptors()

@@ -1,5 +1,6 @@
 // The document layer: parsing rules, parse error form, white space, safety, serialization,
 // top-level nodes, element text, transformation and file text decoding.
+#include "TestFiles.h"
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "xml/KeyFirst.h"
@@ -24,13 +25,6 @@ const QByteArray kXslHead = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www
 QByteArray stylesheet(const QByteArray &body)
 {
     return kXslHead + body + "</xsl:stylesheet>";
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 QByteArray serializedBody(const QByteArray &text)
@@ -211,7 +205,7 @@ void TestXml::whiteSpaceRule()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("w.xml"));
-    writeFile(path, text);
+    QVERIFY(writeFile(path, text));
     QCOMPARE(XmlDocument::parseFile(path).serialize(), serialized);
 }
 
@@ -219,7 +213,7 @@ void TestXml::externalEntityIsNotFetched()
 {
     QTemporaryDir dir;
     const QString secret = dir.filePath(QStringLiteral("secret.txt"));
-    writeFile(secret, "TOP-SECRET");
+    QVERIFY(writeFile(secret, "TOP-SECRET"));
     const QByteArray url = QUrl::fromLocalFile(secret).toEncoded();
     const int refusedBefore = XmlDocument::refusedEntityLoads();
 
@@ -329,7 +323,7 @@ void TestXml::fileEncodings()
     QFETCH(QByteArray, serialized);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.xml"));
-    writeFile(path, bytes);
+    QVERIFY(writeFile(path, bytes));
     const XmlDocument doc = XmlDocument::parseFile(path);
     QCOMPARE(doc.serialize(), serialized);
     // Loading never writes the file.
@@ -361,7 +355,7 @@ void TestXml::missingFileIsParseError()
     // a folder, a binary file and an unknown encoding are parse errors too
     for (const QByteArray &bytes :
         { QByteArray("\x00\x01\x02\xff", 4), QByteArray("<?xml version='1.0' encoding='no-such-enc'?><r/>") }) {
-        writeFile(gone, bytes);
+        QVERIFY(writeFile(gone, bytes));
         QVERIFY_THROWS_EXCEPTION(ParseError, XmlDocument::parseFile(gone));
     }
     QVERIFY_THROWS_EXCEPTION(ParseError, XmlDocument::parseFile(dir.path()));
@@ -425,7 +419,7 @@ void TestXml::componentReleaseAndReload()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.xml"));
-    writeFile(path, "<r>one</r>");
+    QVERIFY(writeFile(path, "<r>one</r>"));
     XmlDocComponent doc;
     QVERIFY_THROWS_EXCEPTION(DocError, doc.documentElement());
     QCOMPARE(doc.xml(), QByteArray());
@@ -433,12 +427,12 @@ void TestXml::componentReleaseAndReload()
     doc.setActive(true);
     QCOMPARE(doc.xml(), QByteArray("<r>one</r>\r\n"));
     // a changed file is read afresh on the next load
-    writeFile(path, "<r>two</r>");
+    QVERIFY(writeFile(path, "<r>two</r>"));
     doc.setActive(false);
     doc.setActive(true);
     QCOMPARE(doc.xml(), QByteArray("<r>two</r>\r\n"));
     // a failed load leaves no document
-    writeFile(path, "<r>");
+    QVERIFY(writeFile(path, "<r>"));
     doc.setActive(false);
     QVERIFY_THROWS_EXCEPTION(ParseError, doc.setActive(true));
     QVERIFY(!doc.active());
@@ -574,9 +568,9 @@ void TestXml::importResolvesBesideStylesheet()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sheets dir")));
     const QString folder = dir.filePath(QStringLiteral("sheets dir"));
-    writeFile(
-        folder + QStringLiteral("/common.xsl"), stylesheet("<xsl:template name='hello'>from import</xsl:template>"));
-    writeFile(folder + QStringLiteral("/data.xml"), "<d>from document</d>");
+    QVERIFY(writeFile(
+        folder + QStringLiteral("/common.xsl"), stylesheet("<xsl:template name='hello'>from import</xsl:template>")));
+    QVERIFY(writeFile(folder + QStringLiteral("/data.xml"), "<d>from document</d>"));
     const QByteArray main = stylesheet("<xsl:import href='common.xsl'/><xsl:output method='text'/>"
                                        "<xsl:template match='/'><xsl:call-template name='hello'/>;"
                                        "<xsl:value-of select=\"document('data.xml')/d\"/></xsl:template>");
@@ -689,7 +683,8 @@ void TestXml::keyFirstKeepsOutput()
           "<i g='c' n='5'/><pick>c</pick><pick>b</pick></r>";
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    writeFile(dir.filePath(QStringLiteral("other.xml")), "<r><i g='q' n='o1'/><i g='q' n='o2'/><i g='b' n='o3'/></r>");
+    QVERIFY(writeFile(
+        dir.filePath(QStringLiteral("other.xml")), "<r><i g='q' n='o1'/><i g='q' n='o2'/><i g='b' n='o3'/></r>"));
     auto run = [&](const QByteArray &sheet) -> QByteArray {
         try {
             return transformTexts(source, stylesheet(sheet), dir.filePath(QStringLiteral("sheet.xsl")));

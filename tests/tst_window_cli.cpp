@@ -1,6 +1,8 @@
 // The window's commands and sulvana-cli on one fixture: the same bytes in the memos, the
 // saved result and XMLTree.log. Also the memo holding exactly the text the command line
 // computes for it.
+#include "TestFiles.h"
+#include "WindowFixture.h"
 #include "WindowTestMain.h"
 
 #include "app/ErrorReport.h"
@@ -22,12 +24,6 @@ using namespace sulvana;
 namespace {
 
 const QString kData = QStringLiteral(SULVANA_TEST_DATA "/cli");
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Standard output of a successful run in folder; empty after a failure.
 QByteArray cliOutput(const QStringList &args, const QString &folder)
@@ -55,38 +51,18 @@ private slots:
     void commandsGiveTheSameBytes();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
-    std::unique_ptr<TfXMLMain> m_win;
-    QStringList m_boxes;
-    QStringList m_answers;
+    WindowFixture m_fx;
 };
 
 void TestWindowCli::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("window")));
-    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("cli")));
-    m_oldCwd = QDir::currentPath();
-    QDir::setCurrent(m_dir->filePath(QStringLiteral("window")));
-    m_boxes.clear();
-    setErrorBoxSeam([this](QWidget *, const QString &text) { m_boxes << text; });
-    setFilePromptSeam([this](QWidget *, const FilePromptRequest &) {
-        return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
-    });
-    m_win = std::make_unique<TfXMLMain>();
-    m_win->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+    QVERIFY(m_fx.start(QStringLiteral("window")));
+    QVERIFY(QDir(m_fx.folder()).mkpath(QStringLiteral("cli")));
 }
 
 void TestWindowCli::cleanup()
 {
-    m_win.reset();
-    setErrorBoxSeam(nullptr);
-    setFilePromptSeam(nullptr);
-    QDir::setCurrent(m_oldCwd);
-    m_dir.reset();
+    m_fx.stop();
 }
 
 void TestWindowCli::memoKeepsEveryCharacter_data()
@@ -107,38 +83,38 @@ void TestWindowCli::memoKeepsEveryCharacter_data()
 void TestWindowCli::memoKeepsEveryCharacter()
 {
     QFETCH(QByteArray, given);
-    m_win->mXML->setUtf8Text(given);
-    QCOMPARE(m_win->mXML->utf8Text(), memoTextUtf8(given));
-    m_win->mXSL->setText(QString::fromUtf8(given));
-    QCOMPARE(m_win->mXSL->text(), memoText(QString::fromUtf8(given)));
+    m_fx.win()->mXML->setUtf8Text(given);
+    QCOMPARE(m_fx.win()->mXML->utf8Text(), memoTextUtf8(given));
+    m_fx.win()->mXSL->setText(QString::fromUtf8(given));
+    QCOMPARE(m_fx.win()->mXSL->text(), memoText(QString::fromUtf8(given)));
 }
 
 void TestWindowCli::commandsGiveTheSameBytes()
 {
     const QString source = kData + QStringLiteral("/source.xml");
     const QString xsl = kData + QStringLiteral("/report.xsl");
-    m_answers = { source, xsl };
-    m_win->bbtnLoadXMLClick();
-    m_win->bbtnLoadXSLClick();
-    m_win->pcLehed->setCurrentIndex(2);
-    m_win->pcLehed->setCurrentIndex(4);
-    QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(u'\n')));
-    QVERIFY(m_win->mXML->text().contains(u'\u00a0'));
+    m_fx.answers = { source, xsl };
+    m_fx.win()->bbtnLoadXMLClick();
+    m_fx.win()->bbtnLoadXSLClick();
+    m_fx.win()->pcLehed->setCurrentIndex(2);
+    m_fx.win()->pcLehed->setCurrentIndex(4);
+    QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'\n')));
+    QVERIFY(m_fx.win()->mXML->text().contains(u'\u00a0'));
 
-    const QString cliFolder = m_dir->filePath(QStringLiteral("cli"));
+    const QString cliFolder = m_fx.path(QStringLiteral("cli"));
     const QByteArray shown = cliOutput({ QStringLiteral("show"), source }, cliFolder);
-    QCOMPARE(shown, m_win->XMLDoc.xml());
-    QCOMPARE(memoTextUtf8(shown), m_win->mXML->utf8Text());
+    QCOMPARE(shown, m_fx.win()->XMLDoc.xml());
+    QCOMPARE(memoTextUtf8(shown), m_fx.win()->mXML->utf8Text());
 
     // "Salvesta tulemus faili" saves the UTF-8 of the result memo.
     const QByteArray result = cliOutput({ QStringLiteral("transform"), source, xsl }, cliFolder);
     QVERIFY(result.contains("P\xc3\xb5hi"));
-    QCOMPARE(result, m_win->mRes->utf8Text());
+    QCOMPARE(result, m_fx.win()->mRes->utf8Text());
 
     QVERIFY(cliOutput({ QStringLiteral("tree"), source }, cliFolder).isEmpty());
-    const QByteArray log = readFile(m_dir->filePath(QStringLiteral("window/XMLTree.log")));
+    const QByteArray log = readFile(m_fx.path(QStringLiteral("window/XMLTree.log")));
     QVERIFY(log.startsWith("*orders\r\n"));
-    QCOMPARE(readFile(m_dir->filePath(QStringLiteral("cli/XMLTree.log"))), log);
+    QCOMPARE(readFile(m_fx.path(QStringLiteral("cli/XMLTree.log"))), log);
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowCli)

@@ -1,5 +1,7 @@
 // The main window: start-up state, layout, error text, page dispatch, the transformation page
 // and loading the XML and XSL sources, driven through the real controls and handlers.
+#include "TestFiles.h"
+#include "WindowFixture.h"
 #include "WindowTestMain.h"
 
 #include "app/ErrorReport.h"
@@ -31,19 +33,6 @@ const QByteArray kXslHead = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www
 QString stylesheet(const QByteArray &body)
 {
     return QString::fromUtf8(kXslHead + body + "</xsl:stylesheet>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -81,101 +70,60 @@ private slots:
     void importResolvesBesideLoadedStylesheet();
 
 private:
-    void answerPrompts(const QStringList &names);
-    void turnTo(int index);
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
-    std::unique_ptr<TfXMLMain> m_win;
-    QStringList m_boxes;
-    QList<FilePromptRequest> m_prompts;
-    QStringList m_answers;
-    bool m_cursorBusyAtBox = false;
+    WindowFixture m_fx;
 };
 
 void TestWindow::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_oldCwd = QDir::currentPath();
-    QDir::setCurrent(m_dir->path()); // work files go to the current folder
-    m_boxes.clear();
-    m_prompts.clear();
-    m_answers.clear();
-    m_cursorBusyAtBox = false;
-    setErrorBoxSeam([this](QWidget *, const QString &text) {
-        m_boxes << text;
-        m_cursorBusyAtBox = QApplication::overrideCursor() != nullptr;
-    });
-    setFilePromptSeam([this](QWidget *, const FilePromptRequest &request) {
-        m_prompts << request;
-        return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
-    });
-    m_win = std::make_unique<TfXMLMain>();
-    m_win->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+    QVERIFY(m_fx.start());
 }
 
 void TestWindow::cleanup()
 {
-    m_win.reset();
-    setErrorBoxSeam(nullptr);
-    setFilePromptSeam(nullptr);
-    QDir::setCurrent(m_oldCwd);
-    m_dir.reset();
-}
-
-void TestWindow::answerPrompts(const QStringList &names)
-{
-    m_answers = names;
-}
-
-void TestWindow::turnTo(int index)
-{
-    m_win->pcLehed->setCurrentIndex(index);
+    m_fx.stop();
 }
 
 void TestWindow::startUpState()
 {
-    QCOMPARE(m_win->windowTitle(), QStringLiteral("Sulvana :: IT Virelant 2005"));
+    QCOMPARE(m_fx.win()->windowTitle(), QStringLiteral("Sulvana :: IT Virelant 2005"));
     QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.2005.812"));
-    QCOMPARE(m_win->pcLehed->currentIndex(), 0);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 0);
     const QStringList captions { QString::fromUtf8("XML l\xc3\xa4htefail"), QStringLiteral("XSL fail"),
         QStringLiteral("Tulemus"), QStringLiteral("Vaata tulemust HTMLina"), QStringLiteral("XML puu") };
     for (int i = 0; i < captions.size(); ++i)
-        QCOMPARE(m_win->pcLehed->tabText(i), captions[i]);
-    QCOMPARE(m_win->bbtnLoadXML->text(), QStringLiteral("Lae XML fail"));
-    QCOMPARE(m_win->bbtnLoadXSL->text(), QStringLiteral("Lae XLS fail"));
-    QCOMPARE(m_win->bbtnSave->text(), QStringLiteral("Salvesta tulemus faili"));
-    QCOMPARE(m_win->btnSaveHtmlTxt->text(), QStringLiteral("Salvesta tekstina"));
-    QCOMPARE(m_win->cbPacked->text(), QStringLiteral("Fail mille avad on pakitud"));
-    QCOMPARE(m_win->cbPacked->toolTip(), QStringLiteral("Tegu on pakitud failiga"));
-    QVERIFY(!m_win->cbPacked->isChecked());
-    for (Memo *memo : { m_win->mXML, m_win->mXSL, m_win->mRes })
+        QCOMPARE(m_fx.win()->pcLehed->tabText(i), captions[i]);
+    QCOMPARE(m_fx.win()->bbtnLoadXML->text(), QStringLiteral("Lae XML fail"));
+    QCOMPARE(m_fx.win()->bbtnLoadXSL->text(), QStringLiteral("Lae XLS fail"));
+    QCOMPARE(m_fx.win()->bbtnSave->text(), QStringLiteral("Salvesta tulemus faili"));
+    QCOMPARE(m_fx.win()->btnSaveHtmlTxt->text(), QStringLiteral("Salvesta tekstina"));
+    QCOMPARE(m_fx.win()->cbPacked->text(), QStringLiteral("Fail mille avad on pakitud"));
+    QCOMPARE(m_fx.win()->cbPacked->toolTip(), QStringLiteral("Tegu on pakitud failiga"));
+    QVERIFY(!m_fx.win()->cbPacked->isChecked());
+    for (Memo *memo : { m_fx.win()->mXML, m_fx.win()->mXSL, m_fx.win()->mRes })
         QVERIFY(memo->text().isEmpty());
-    QCOMPARE(m_win->TreeView1->model()->rowCount(), 0);
-    QVERIFY(!m_win->XMLDoc.active());
+    QCOMPARE(m_fx.win()->TreeView1->model()->rowCount(), 0);
+    QVERIFY(!m_fx.win()->XMLDoc.active());
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QVERIFY(m_win->StatusBar1->isSizeGripEnabled());
-    QVERIFY(m_win->StatusBar1->currentMessage().isEmpty());
+    QVERIFY(m_fx.win()->StatusBar1->isSizeGripEnabled());
+    QVERIFY(m_fx.win()->StatusBar1->currentMessage().isEmpty());
     // no page work and no work file at start-up
-    QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(QDir(m_fx.folder()).entryList(QDir::Files).isEmpty());
+    QVERIFY(m_fx.boxes.isEmpty());
 }
 
 void TestWindow::layout()
 {
-    QCOMPARE(m_win->size(), QSize(495, 323));
-    QCOMPARE(m_win->pos(), QPoint(0, 0));
-    QCOMPARE(m_win->StatusBar1->height(), 19);
-    QCOMPARE(m_win->bbtnLoadXML->geometry(), QRect(8, 8, 121, 25));
-    QCOMPARE(m_win->cbPacked->pos(), QPoint(136, 16));
-    QCOMPARE(m_win->cbPacked->height(), 17);
-    QVERIFY(m_win->cbPacked->width() >= qMax(153, m_win->cbPacked->sizeHint().width()));
-    QCOMPARE(m_win->bbtnSave->geometry(), QRect(8, 8, 145, 25));
-    QCOMPARE(m_win->bbtnSave->iconSize(), QSize(16, 16));
-    for (Memo *memo : { m_win->mXML, m_win->mXSL, m_win->mRes }) {
+    QCOMPARE(m_fx.win()->size(), QSize(495, 323));
+    QCOMPARE(m_fx.win()->pos(), QPoint(0, 0));
+    QCOMPARE(m_fx.win()->StatusBar1->height(), 19);
+    QCOMPARE(m_fx.win()->bbtnLoadXML->geometry(), QRect(8, 8, 121, 25));
+    QCOMPARE(m_fx.win()->cbPacked->pos(), QPoint(136, 16));
+    QCOMPARE(m_fx.win()->cbPacked->height(), 17);
+    QVERIFY(m_fx.win()->cbPacked->width() >= qMax(153, m_fx.win()->cbPacked->sizeHint().width()));
+    QCOMPARE(m_fx.win()->bbtnSave->geometry(), QRect(8, 8, 145, 25));
+    QCOMPARE(m_fx.win()->bbtnSave->iconSize(), QSize(16, 16));
+    for (Memo *memo : { m_fx.win()->mXML, m_fx.win()->mXSL, m_fx.win()->mRes }) {
         QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         // Editable, and a long line stays one line that scrolls sideways.
@@ -185,17 +133,17 @@ void TestWindow::layout()
         QCOMPARE(memo->document().lineCount(), 1);
         QVERIFY(memo->horizontalScrollBar()->maximum() > 0);
     }
-    QCOMPARE(m_win->TreeView1->indentation(), 19);
+    QCOMPARE(m_fx.win()->TreeView1->indentation(), 19);
 
     // Tab order: check box before its button on page 0; the browser before its bar on page 3.
-    QCOMPARE(m_win->cbPacked->nextInFocusChain(), static_cast<QWidget *>(m_win->bbtnLoadXML));
+    QCOMPARE(m_fx.win()->cbPacked->nextInFocusChain(), static_cast<QWidget *>(m_fx.win()->bbtnLoadXML));
 
-    const int memoHeight = m_win->mXML->height();
-    m_win->resize(800, 600);
-    QTRY_COMPARE(m_win->Panel1->height(), 41);
-    QTRY_VERIFY(m_win->mXML->height() > memoHeight);
-    QCOMPARE(m_win->mXML->width(), m_win->Panel1->width());
-    QCOMPARE(m_win->bbtnLoadXML->geometry(), QRect(8, 8, 121, 25));
+    const int memoHeight = m_fx.win()->mXML->height();
+    m_fx.win()->resize(800, 600);
+    QTRY_COMPARE(m_fx.win()->Panel1->height(), 41);
+    QTRY_VERIFY(m_fx.win()->mXML->height() > memoHeight);
+    QCOMPARE(m_fx.win()->mXML->width(), m_fx.win()->Panel1->width());
+    QCOMPARE(m_fx.win()->bbtnLoadXML->geometry(), QRect(8, 8, 121, 25));
 }
 
 void TestWindow::errorText_data()
@@ -226,56 +174,56 @@ void TestWindow::errorText()
 
 void TestWindow::dispatchRunsPageWorkEveryVisit()
 {
-    m_win->mXML->setText(QStringLiteral("<r>one</r>"));
-    m_win->mXSL->setText(
+    m_fx.win()->mXML->setText(QStringLiteral("<r>one</r>"));
+    m_fx.win()->mXSL->setText(
         stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
-    turnTo(1);
-    QVERIFY(m_win->mRes->text().isEmpty()); // page 1 has no work
-    turnTo(2);
-    QCOMPARE(m_win->mRes->text(), QStringLiteral("one"));
-    turnTo(0);
-    m_win->mXML->setText(QStringLiteral("<r>two</r>"));
-    turnTo(2);
-    QCOMPARE(m_win->mRes->text(), QStringLiteral("two"));
+    m_fx.turnTo(1);
+    QVERIFY(m_fx.win()->mRes->text().isEmpty()); // page 1 has no work
+    m_fx.turnTo(2);
+    QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("one"));
+    m_fx.turnTo(0);
+    m_fx.win()->mXML->setText(QStringLiteral("<r>two</r>"));
+    m_fx.turnTo(2);
+    QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("two"));
     // clicking the active tab runs nothing
-    m_win->mXML->setText(QStringLiteral("<r>three</r>"));
-    const QRect tab = m_win->pcLehed->tabBar()->tabRect(2);
-    QTest::mouseClick(m_win->pcLehed->tabBar(), Qt::LeftButton, {}, tab.center());
-    QCOMPARE(m_win->mRes->text(), QStringLiteral("two"));
-    QVERIFY(m_boxes.isEmpty());
+    m_fx.win()->mXML->setText(QStringLiteral("<r>three</r>"));
+    const QRect tab = m_fx.win()->pcLehed->tabBar()->tabRect(2);
+    QTest::mouseClick(m_fx.win()->pcLehed->tabBar(), Qt::LeftButton, {}, tab.center());
+    QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("two"));
+    QVERIFY(m_fx.boxes.isEmpty());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 void TestWindow::failedPageWorkRestoresCursorBeforeBox()
 {
-    m_win->mXML->setText(QStringLiteral("<r>"));
-    turnTo(2);
-    QCOMPARE(m_boxes.size(), 1);
-    QVERIFY(!m_cursorBusyAtBox);
+    m_fx.win()->mXML->setText(QStringLiteral("<r>"));
+    m_fx.turnTo(2);
+    QCOMPARE(m_fx.boxes.size(), 1);
+    QVERIFY(!m_fx.cursorBusyAtBox);
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QCOMPARE(m_win->pcLehed->currentIndex(), 2);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 2);
 }
 
 void TestWindow::ctrlTabWrapsAround()
 {
-    m_win->mXML->setText(QStringLiteral("<r>x</r>"));
-    m_win->mXSL->setText(stylesheet("<xsl:output method='text'/><xsl:template match='/'>ok</xsl:template>"));
-    turnTo(1);
-    m_win->mXSL->setFocus();
-    QTest::keyClick(m_win->mXSL, Qt::Key_Tab, Qt::ControlModifier);
-    QCOMPARE(m_win->pcLehed->currentIndex(), 2);
-    QCOMPARE(m_win->mRes->text(), QStringLiteral("ok")); // the page work ran
+    m_fx.win()->mXML->setText(QStringLiteral("<r>x</r>"));
+    m_fx.win()->mXSL->setText(stylesheet("<xsl:output method='text'/><xsl:template match='/'>ok</xsl:template>"));
+    m_fx.turnTo(1);
+    m_fx.win()->mXSL->setFocus();
+    QTest::keyClick(m_fx.win()->mXSL, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 2);
+    QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("ok")); // the page work ran
 
-    turnTo(4);
-    m_win->TreeView1->setFocus();
-    QTest::keyClick(m_win->TreeView1, Qt::Key_Tab, Qt::ControlModifier);
-    QCOMPARE(m_win->pcLehed->currentIndex(), 0);
+    m_fx.turnTo(4);
+    m_fx.win()->TreeView1->setFocus();
+    QTest::keyClick(m_fx.win()->TreeView1, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 0);
 
-    m_win->cbPacked->setFocus();
-    QTest::keyClick(m_win->cbPacked, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(m_win->pcLehed->currentIndex(), 4);
+    m_fx.win()->cbPacked->setFocus();
+    QTest::keyClick(m_fx.win()->cbPacked, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 4);
     // the tree work ran: there is no document yet
-    QCOMPARE(m_boxes.value(m_boxes.size() - 1), QStringLiteral("No active document."));
+    QCOMPARE(m_fx.boxes.value(m_fx.boxes.size() - 1), QStringLiteral("No active document."));
 }
 
 void TestWindow::transformParseErrors_data()
@@ -299,59 +247,59 @@ void TestWindow::transformParseErrors()
     QFETCH(QString, xml);
     QFETCH(QString, xsl);
     QFETCH(QString, lineText);
-    m_win->mRes->setText(QStringLiteral("earlier result"));
-    m_win->mXML->setText(xml);
-    m_win->mXSL->setText(xsl);
-    turnTo(2);
-    QCOMPARE(m_boxes.size(), 1);
-    const QStringList parts = m_boxes[0].split(QStringLiteral("\r\n"));
+    m_fx.win()->mRes->setText(QStringLiteral("earlier result"));
+    m_fx.win()->mXML->setText(xml);
+    m_fx.win()->mXSL->setText(xsl);
+    m_fx.turnTo(2);
+    QCOMPARE(m_fx.boxes.size(), 1);
+    const QStringList parts = m_fx.boxes[0].split(QStringLiteral("\r\n"));
     QCOMPARE(parts.size(), 3);
     QVERIFY(parts[1].startsWith(QStringLiteral("Line: ")));
     if (!lineText.isEmpty())
         QCOMPARE(parts[2], lineText + u'.'); // the box's period rule
-    QCOMPARE(m_win->mRes->text(), QStringLiteral("earlier result"));
+    QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("earlier result"));
 }
 
 void TestWindow::transformProcessorErrorGoesToResult()
 {
-    m_win->mRes->setText(QStringLiteral("earlier result"));
-    m_win->mXML->setText(QStringLiteral("<r/>"));
-    m_win->mXSL->setText(QStringLiteral("<not-a-stylesheet/>"));
-    turnTo(2);
-    QVERIFY(m_boxes.isEmpty());
-    QVERIFY(m_win->mRes->text().contains(QStringLiteral("not a stylesheet")));
+    m_fx.win()->mRes->setText(QStringLiteral("earlier result"));
+    m_fx.win()->mXML->setText(QStringLiteral("<r/>"));
+    m_fx.win()->mXSL->setText(QStringLiteral("<not-a-stylesheet/>"));
+    m_fx.turnTo(2);
+    QVERIFY(m_fx.boxes.isEmpty());
+    QVERIFY(m_fx.win()->mRes->text().contains(QStringLiteral("not a stylesheet")));
 
-    turnTo(0);
-    m_win->mXSL->setText(
+    m_fx.turnTo(0);
+    m_fx.win()->mXSL->setText(
         stylesheet("<xsl:template match='/'><xsl:message terminate='yes'>halt</xsl:message></xsl:template>"));
-    turnTo(2);
-    QVERIFY(m_boxes.isEmpty());
-    QCOMPARE(m_win->mRes->text(), QStringLiteral("halt"));
+    m_fx.turnTo(2);
+    QVERIFY(m_fx.boxes.isEmpty());
+    QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("halt"));
 }
 
 void TestWindow::equalResultLeavesMemoAlone()
 {
-    m_win->mXML->setText(QStringLiteral("<r/>"));
-    m_win->mXSL->setText(
+    m_fx.win()->mXML->setText(QStringLiteral("<r/>"));
+    m_fx.win()->mXSL->setText(
         stylesheet("<xsl:output method='text'/><xsl:template match='/'>line1&#10;line2&#10;line3</xsl:template>"));
-    turnTo(2);
-    QCOMPARE(m_win->mRes->text(), QStringLiteral("line1\nline2\nline3"));
-    m_win->mRes->setCursorPosition({ 1, 2 });
-    turnTo(0);
-    turnTo(2);
-    QCOMPARE(m_win->mRes->cursorPosition(), (MemoPos { 1, 2 }));
+    m_fx.turnTo(2);
+    QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("line1\nline2\nline3"));
+    m_fx.win()->mRes->setCursorPosition({ 1, 2 });
+    m_fx.turnTo(0);
+    m_fx.turnTo(2);
+    QCOMPARE(m_fx.win()->mRes->cursorPosition(), (MemoPos { 1, 2 }));
 }
 
 void TestWindow::nonAsciiSurvivesMemoToResult()
 {
-    m_win->mXML->setText(
+    m_fx.win()->mXML->setText(
         QString::fromUtf8("<?xml version='1.0' encoding='ISO-8859-1'?><r>\xc3\xb5\xc3\xa4\xc3\xb6\xc3\xbc "
                           "\xc5\xa1\xc5\xbe \xe2\x82\xac \xf0\x9f\x98\x80</r>"));
-    m_win->mXSL->setText(
+    m_fx.win()->mXSL->setText(
         stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
-    turnTo(2);
-    QVERIFY(m_boxes.isEmpty());
-    QCOMPARE(m_win->mRes->text(),
+    m_fx.turnTo(2);
+    QVERIFY(m_fx.boxes.isEmpty());
+    QCOMPARE(m_fx.win()->mRes->text(),
         QString::fromUtf8("\xc3\xb5\xc3\xa4\xc3\xb6\xc3\xbc \xc5\xa1\xc5\xbe \xe2\x82\xac \xf0\x9f\x98\x80"));
 }
 
@@ -380,75 +328,75 @@ void TestWindow::loadXmlEncodings()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, memo);
-    const QString path = m_dir->filePath(QStringLiteral("doc.xml"));
-    writeFile(path, bytes);
-    answerPrompts({ path });
-    m_win->bbtnLoadXMLClick();
-    QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(u'|')));
-    QCOMPARE(m_prompts.size(), 1);
-    QCOMPARE(m_prompts[0].title, QStringLiteral("Ava XML fail"));
-    QCOMPARE(m_prompts[0].filter, QStringLiteral("*.xml"));
-    QCOMPARE(m_prompts[0].defaultExtension, QStringLiteral(".xml"));
-    QVERIFY(!m_prompts[0].save);
-    QCOMPARE(m_win->mXML->text(), memo);
-    QVERIFY(m_win->XMLDoc.active());
-    QCOMPARE(m_win->XMLDoc.fileName(), path);
+    const QString path = m_fx.path(QStringLiteral("doc.xml"));
+    QVERIFY(writeFile(path, bytes));
+    m_fx.answerPrompts({ path });
+    m_fx.win()->bbtnLoadXMLClick();
+    QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'|')));
+    QCOMPARE(m_fx.prompts.size(), 1);
+    QCOMPARE(m_fx.prompts[0].title, QStringLiteral("Ava XML fail"));
+    QCOMPARE(m_fx.prompts[0].filter, QStringLiteral("*.xml"));
+    QCOMPARE(m_fx.prompts[0].defaultExtension, QStringLiteral(".xml"));
+    QVERIFY(!m_fx.prompts[0].save);
+    QCOMPARE(m_fx.win()->mXML->text(), memo);
+    QVERIFY(m_fx.win()->XMLDoc.active());
+    QCOMPARE(m_fx.win()->XMLDoc.fileName(), path);
 
     // The memo transforms to what the file itself gives.
-    m_win->mXSL->setText(stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of "
-                                    "select='r/@a'/>|<xsl:value-of select='r/t'/></xsl:template>"));
-    turnTo(2);
-    QVERIFY(m_win->mRes->text().startsWith(QString::fromUtf8("\xc3\xa4|\xc3\xb5")));
+    m_fx.win()->mXSL->setText(stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of "
+                                         "select='r/@a'/>|<xsl:value-of select='r/t'/></xsl:template>"));
+    m_fx.turnTo(2);
+    QVERIFY(m_fx.win()->mRes->text().startsWith(QString::fromUtf8("\xc3\xa4|\xc3\xb5")));
     // The source file is untouched by loading, the pages and releasing.
-    m_win->XMLDoc.setActive(false);
+    m_fx.win()->XMLDoc.setActive(false);
     QCOMPARE(readFile(path), bytes);
 }
 
 void TestWindow::loadXmlReloadsChangedFile()
 {
-    const QString path = m_dir->filePath(QStringLiteral("a.xml"));
-    writeFile(path, "<r>one</r>");
-    answerPrompts({ path, path });
-    m_win->bbtnLoadXMLClick();
-    QCOMPARE(m_win->mXML->text(), QStringLiteral("<r>one</r>\n"));
-    writeFile(path, "<r>two</r>");
-    m_win->bbtnLoadXMLClick();
-    QCOMPARE(m_win->mXML->text(), QStringLiteral("<r>two</r>\n"));
+    const QString path = m_fx.path(QStringLiteral("a.xml"));
+    QVERIFY(writeFile(path, "<r>one</r>"));
+    m_fx.answerPrompts({ path, path });
+    m_fx.win()->bbtnLoadXMLClick();
+    QCOMPARE(m_fx.win()->mXML->text(), QStringLiteral("<r>one</r>\n"));
+    QVERIFY(writeFile(path, "<r>two</r>"));
+    m_fx.win()->bbtnLoadXMLClick();
+    QCOMPARE(m_fx.win()->mXML->text(), QStringLiteral("<r>two</r>\n"));
 }
 
 void TestWindow::loadXmlFailureKeepsMemo()
 {
-    const QString good = m_dir->filePath(QStringLiteral("good.xml"));
-    const QString bad = m_dir->filePath(QStringLiteral("bad.xml"));
-    writeFile(good, "<r/>");
-    writeFile(bad, "<r>\n<x></r>");
-    answerPrompts({ good, bad });
-    m_win->bbtnLoadXMLClick();
-    m_win->bbtnLoadXMLClick();
-    QCOMPARE(m_boxes.size(), 1);
-    QVERIFY(m_boxes[0].contains(QStringLiteral("\r\nLine: 2\r\n<x></r>")));
-    QCOMPARE(m_win->mXML->text(), QStringLiteral("<r/>\n"));
-    QVERIFY(!m_win->XMLDoc.active());
+    const QString good = m_fx.path(QStringLiteral("good.xml"));
+    const QString bad = m_fx.path(QStringLiteral("bad.xml"));
+    QVERIFY(writeFile(good, "<r/>"));
+    QVERIFY(writeFile(bad, "<r>\n<x></r>"));
+    m_fx.answerPrompts({ good, bad });
+    m_fx.win()->bbtnLoadXMLClick();
+    m_fx.win()->bbtnLoadXMLClick();
+    QCOMPARE(m_fx.boxes.size(), 1);
+    QVERIFY(m_fx.boxes[0].contains(QStringLiteral("\r\nLine: 2\r\n<x></r>")));
+    QCOMPARE(m_fx.win()->mXML->text(), QStringLiteral("<r/>\n"));
+    QVERIFY(!m_fx.win()->XMLDoc.active());
     QCOMPARE(readFile(bad), QByteArray("<r>\n<x></r>"));
 }
 
 void TestWindow::cancelAndMissingNamesChangeNothing()
 {
-    m_win->mXML->setText(QStringLiteral("keep"));
-    m_win->mXSL->setText(QStringLiteral("keep too"));
-    const QString missing = m_dir->filePath(QStringLiteral("missing.xml"));
-    answerPrompts({ QString(), missing, m_dir->path() });
-    m_win->bbtnLoadXMLClick();
-    m_win->bbtnLoadXMLClick();
-    m_win->bbtnLoadXMLClick();
-    answerPrompts({ QString(), missing, m_dir->path() });
-    m_win->bbtnLoadXSLClick();
-    m_win->bbtnLoadXSLClick();
-    m_win->bbtnLoadXSLClick();
-    QVERIFY(m_boxes.isEmpty());
-    QCOMPARE(m_win->mXML->text(), QStringLiteral("keep"));
-    QCOMPARE(m_win->mXSL->text(), QStringLiteral("keep too"));
-    QVERIFY(!m_win->XMLDoc.active());
+    m_fx.win()->mXML->setText(QStringLiteral("keep"));
+    m_fx.win()->mXSL->setText(QStringLiteral("keep too"));
+    const QString missing = m_fx.path(QStringLiteral("missing.xml"));
+    m_fx.answerPrompts({ QString(), missing, m_fx.folder() });
+    m_fx.win()->bbtnLoadXMLClick();
+    m_fx.win()->bbtnLoadXMLClick();
+    m_fx.win()->bbtnLoadXMLClick();
+    m_fx.answerPrompts({ QString(), missing, m_fx.folder() });
+    m_fx.win()->bbtnLoadXSLClick();
+    m_fx.win()->bbtnLoadXSLClick();
+    m_fx.win()->bbtnLoadXSLClick();
+    QVERIFY(m_fx.boxes.isEmpty());
+    QCOMPARE(m_fx.win()->mXML->text(), QStringLiteral("keep"));
+    QCOMPARE(m_fx.win()->mXSL->text(), QStringLiteral("keep too"));
+    QVERIFY(!m_fx.win()->XMLDoc.active());
 }
 
 void TestWindow::loadXslFile_data()
@@ -468,15 +416,15 @@ void TestWindow::loadXslFile()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, memo);
-    const QString path = m_dir->filePath(QStringLiteral("s.xsl"));
-    writeFile(path, bytes);
-    answerPrompts({ path });
-    m_win->bbtnLoadXSLClick();
-    QCOMPARE(m_prompts.value(0).title, QStringLiteral("Ava XSL fail"));
-    QCOMPARE(m_prompts.value(0).filter, QStringLiteral("*.xsl"));
-    QCOMPARE(m_prompts.value(0).defaultExtension, QStringLiteral(".xsl"));
-    QVERIFY(m_boxes.isEmpty());
-    QCOMPARE(m_win->mXSL->text(), memo);
+    const QString path = m_fx.path(QStringLiteral("s.xsl"));
+    QVERIFY(writeFile(path, bytes));
+    m_fx.answerPrompts({ path });
+    m_fx.win()->bbtnLoadXSLClick();
+    QCOMPARE(m_fx.prompts.value(0).title, QStringLiteral("Ava XSL fail"));
+    QCOMPARE(m_fx.prompts.value(0).filter, QStringLiteral("*.xsl"));
+    QCOMPARE(m_fx.prompts.value(0).defaultExtension, QStringLiteral(".xsl"));
+    QVERIFY(m_fx.boxes.isEmpty());
+    QCOMPARE(m_fx.win()->mXSL->text(), memo);
 }
 
 void TestWindow::loadXslUnreadable()
@@ -484,48 +432,48 @@ void TestWindow::loadXslUnreadable()
     // Root reads every ordinary file; this write-only kernel setting refuses even root.
     QString path = QStringLiteral("/proc/sys/vm/compact_memory");
     if (::geteuid() != 0 || !QFile::exists(path)) {
-        path = m_dir->filePath(QStringLiteral("locked.xsl"));
-        writeFile(path, "<x/>");
+        path = m_fx.path(QStringLiteral("locked.xsl"));
+        QVERIFY(writeFile(path, "<x/>"));
         QFile::setPermissions(path, QFileDevice::WriteOwner);
     }
-    m_win->mXSL->setText(QStringLiteral("keep"));
-    answerPrompts({ path });
-    m_win->bbtnLoadXSLClick();
-    QCOMPARE(m_boxes.value(0), QStringLiteral("Cannot open file \"%1\". Permission denied.").arg(path));
-    QCOMPARE(m_win->mXSL->text(), QStringLiteral("keep"));
+    m_fx.win()->mXSL->setText(QStringLiteral("keep"));
+    m_fx.answerPrompts({ path });
+    m_fx.win()->bbtnLoadXSLClick();
+    QCOMPARE(m_fx.boxes.value(0), QStringLiteral("Cannot open file \"%1\". Permission denied.").arg(path));
+    QCOMPARE(m_fx.win()->mXSL->text(), QStringLiteral("keep"));
 }
 
 void TestWindow::refreshFromDocument()
 {
-    m_win->mXML->setText(QStringLiteral("typed"));
-    m_win->bbtnVormindaClick();
-    QCOMPARE(m_win->mXML->text(), QString());
-    const QString path = m_dir->filePath(QStringLiteral("a.xml"));
-    writeFile(path, "<r><i>1</i></r>");
-    answerPrompts({ path });
-    m_win->bbtnLoadXMLClick();
-    const QString loaded = m_win->mXML->text();
-    m_win->mXML->setText(QStringLiteral("edited"));
-    m_win->bbtnVormindaClick();
-    QCOMPARE(m_win->mXML->text(), loaded);
+    m_fx.win()->mXML->setText(QStringLiteral("typed"));
+    m_fx.win()->bbtnVormindaClick();
+    QCOMPARE(m_fx.win()->mXML->text(), QString());
+    const QString path = m_fx.path(QStringLiteral("a.xml"));
+    QVERIFY(writeFile(path, "<r><i>1</i></r>"));
+    m_fx.answerPrompts({ path });
+    m_fx.win()->bbtnLoadXMLClick();
+    const QString loaded = m_fx.win()->mXML->text();
+    m_fx.win()->mXML->setText(QStringLiteral("edited"));
+    m_fx.win()->bbtnVormindaClick();
+    QCOMPARE(m_fx.win()->mXML->text(), loaded);
 }
 
 void TestWindow::importResolvesBesideLoadedStylesheet()
 {
-    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("sheets")));
-    const QString folder = m_dir->filePath(QStringLiteral("sheets"));
-    writeFile(folder + QStringLiteral("/lib.xsl"),
-        (kXslHead + "<xsl:template name='t'>imported</xsl:template></xsl:stylesheet>"));
-    writeFile(folder + QStringLiteral("/main.xsl"),
+    QVERIFY(QDir(m_fx.folder()).mkpath(QStringLiteral("sheets")));
+    const QString folder = m_fx.path(QStringLiteral("sheets"));
+    QVERIFY(writeFile(folder + QStringLiteral("/lib.xsl"),
+        (kXslHead + "<xsl:template name='t'>imported</xsl:template></xsl:stylesheet>")));
+    QVERIFY(writeFile(folder + QStringLiteral("/main.xsl"),
         kXslHead
             + "<xsl:include href='lib.xsl'/><xsl:output method='text'/><xsl:template match='/'><xsl:call-template "
-              "name='t'/></xsl:template></xsl:stylesheet>");
-    answerPrompts({ folder + QStringLiteral("/main.xsl") });
-    m_win->bbtnLoadXSLClick();
-    m_win->mXML->setText(QStringLiteral("<r/>"));
-    turnTo(2);
-    QVERIFY(m_boxes.isEmpty());
-    QCOMPARE(m_win->mRes->text(), QStringLiteral("imported"));
+              "name='t'/></xsl:template></xsl:stylesheet>"));
+    m_fx.answerPrompts({ folder + QStringLiteral("/main.xsl") });
+    m_fx.win()->bbtnLoadXSLClick();
+    m_fx.win()->mXML->setText(QStringLiteral("<r/>"));
+    m_fx.turnTo(2);
+    QVERIFY(m_fx.boxes.isEmpty());
+    QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("imported"));
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindow)

@@ -1,6 +1,8 @@
 // "Lae XML fail" with "Fail mille avad on pakitud" ticked: packed files unpack beside themselves
 // and the carried document is what the window shows; failures reach the error box and keep the
 // memo.
+#include "TestFiles.h"
+#include "WindowFixture.h"
 #include "WindowTestMain.h"
 
 #include "app/ErrorReport.h"
@@ -23,19 +25,6 @@
 using namespace sulvana;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A zlib stream (windowBits 15) or a gzip stream (31) of data.
 QByteArray compressed(const QByteArray &data, int windowBits = 15)
@@ -84,39 +73,19 @@ private slots:
     void outputCreateFailureThenRetry();
 
 private:
-    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString path(const QString &name) const { return m_fx.path(name); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
-    std::unique_ptr<TfXMLMain> m_win;
-    QStringList m_boxes;
-    QStringList m_answers;
+    WindowFixture m_fx;
 };
 
 void TestWindowPacked::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_oldCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir->path())); // "temp.zlb" goes to the current folder
-    m_boxes.clear();
-    m_answers.clear();
-    setErrorBoxSeam([this](QWidget *, const QString &text) { m_boxes << text; });
-    setFilePromptSeam([this](QWidget *, const FilePromptRequest &) {
-        return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
-    });
-    m_win = std::make_unique<TfXMLMain>();
-    m_win->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+    QVERIFY(m_fx.start()); // "temp.zlb" goes to the current folder
 }
 
 void TestWindowPacked::cleanup()
 {
-    m_win.reset();
-    setErrorBoxSeam(nullptr);
-    setFilePromptSeam(nullptr);
-    QDir::setCurrent(m_oldCwd);
-    m_dir.reset();
+    m_fx.stop();
 }
 
 enum class Shows { Carried, Itself, Unchanged };
@@ -173,41 +142,42 @@ void TestWindowPacked::loadXml()
 
     const QString chosen = path(QStringLiteral("a.xml"));
     if (!file.isNull())
-        writeFile(chosen, file);
-    writeFile(path(QStringLiteral("a.xmlt")), "stale output of an earlier run, longer than the new one will be");
+        QVERIFY(writeFile(chosen, file));
+    QVERIFY(
+        writeFile(path(QStringLiteral("a.xmlt")), "stale output of an earlier run, longer than the new one will be"));
 
-    m_win->mXML->setText(QStringLiteral("keep"));
-    m_win->cbPacked->setChecked(ticked);
-    m_answers = { chosen };
-    m_win->bbtnLoadXMLClick();
+    m_fx.win()->mXML->setText(QStringLiteral("keep"));
+    m_fx.win()->cbPacked->setChecked(ticked);
+    m_fx.answers = { chosen };
+    m_fx.win()->bbtnLoadXMLClick();
 
     if (box.isEmpty()) {
-        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(u'|')));
+        QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'|')));
     } else {
-        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_fx.boxes.size(), 1);
         if (box == u"Line")
-            QVERIFY2(m_boxes[0].contains(QStringLiteral("\r\nLine")), qPrintable(m_boxes[0]));
+            QVERIFY2(m_fx.boxes[0].contains(QStringLiteral("\r\nLine")), qPrintable(m_fx.boxes[0]));
         else
-            QCOMPARE(m_boxes[0], box);
+            QCOMPARE(m_fx.boxes[0], box);
     }
 
     switch (Shows(shows)) {
     case Shows::Carried:
         QCOMPARE(readFile(path(QStringLiteral("a.xmlt"))), kCarried);
-        QCOMPARE(m_win->mXML->text(), shownText(path(QStringLiteral("a.xmlt"))));
-        QVERIFY(m_win->mXML->text().contains(QString::fromUtf8("<rida>\xc3\xb5un</rida>")));
+        QCOMPARE(m_fx.win()->mXML->text(), shownText(path(QStringLiteral("a.xmlt"))));
+        QVERIFY(m_fx.win()->mXML->text().contains(QString::fromUtf8("<rida>\xc3\xb5un</rida>")));
         break;
     case Shows::Itself:
-        QCOMPARE(m_win->mXML->text(), shownText(chosen));
+        QCOMPARE(m_fx.win()->mXML->text(), shownText(chosen));
         break;
     case Shows::Unchanged:
-        QCOMPARE(m_win->mXML->text(), QStringLiteral("keep"));
+        QCOMPARE(m_fx.win()->mXML->text(), QStringLiteral("keep"));
         break;
     }
 
-    QCOMPARE(m_win->XMLDoc.active(), !holds.isEmpty());
+    QCOMPARE(m_fx.win()->XMLDoc.active(), !holds.isEmpty());
     if (!holds.isEmpty())
-        QCOMPARE(m_win->XMLDoc.fileName(), path(holds));
+        QCOMPARE(m_fx.win()->XMLDoc.fileName(), path(holds));
     QCOMPARE(QFile::exists(QStringLiteral("temp.zlb")), workFile);
     if (!file.isNull())
         QCOMPARE(readFile(chosen), file); // the packed file is only read
@@ -217,22 +187,23 @@ void TestWindowPacked::loadXml()
 void TestWindowPacked::outputCreateFailureThenRetry()
 {
     const QString chosen = path(QStringLiteral("a.xml"));
-    writeFile(chosen, packed(base64Lines(compressed(kCarried))));
+    QVERIFY(writeFile(chosen, packed(base64Lines(compressed(kCarried)))));
     QVERIFY(QDir().mkdir(chosen + u't'));
-    m_win->cbPacked->setChecked(true);
-    m_win->mXML->setText(QStringLiteral("keep"));
+    m_fx.win()->cbPacked->setChecked(true);
+    m_fx.win()->mXML->setText(QStringLiteral("keep"));
 
-    m_answers = { chosen, chosen };
-    m_win->bbtnLoadXMLClick();
-    QCOMPARE(m_boxes, QStringList { QStringLiteral("Cannot create file \"%1\". Is a directory.").arg(chosen + u't') });
-    QCOMPARE(m_win->mXML->text(), QStringLiteral("keep"));
-    QCOMPARE(m_win->XMLDoc.fileName(), chosen);
+    m_fx.answers = { chosen, chosen };
+    m_fx.win()->bbtnLoadXMLClick();
+    QCOMPARE(
+        m_fx.boxes, QStringList { QStringLiteral("Cannot create file \"%1\". Is a directory.").arg(chosen + u't') });
+    QCOMPARE(m_fx.win()->mXML->text(), QStringLiteral("keep"));
+    QCOMPARE(m_fx.win()->XMLDoc.fileName(), chosen);
 
     QVERIFY(QDir().rmdir(chosen + u't'));
-    m_win->bbtnLoadXMLClick();
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_win->XMLDoc.fileName(), chosen + u't');
-    QCOMPARE(m_win->mXML->text(), shownText(chosen + u't'));
+    m_fx.win()->bbtnLoadXMLClick();
+    QCOMPARE(m_fx.boxes.size(), 1);
+    QCOMPARE(m_fx.win()->XMLDoc.fileName(), chosen + u't');
+    QCOMPARE(m_fx.win()->mXML->text(), shownText(chosen + u't'));
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowPacked)

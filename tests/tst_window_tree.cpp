@@ -1,3 +1,5 @@
+#include "TestFiles.h"
+#include "WindowFixture.h"
 #include "WindowTestMain.h"
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
@@ -35,19 +37,6 @@ void outline(const QAbstractItemModel &model, const QModelIndex &parent, int dep
     }
 }
 
-void writeFile(const QString &name, const QByteArray &bytes)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot read)");
-}
-
 } // namespace
 
 class TestWindowTree : public QObject
@@ -69,56 +58,42 @@ private:
     QStringList tree() const
     {
         QStringList out;
-        outline(*m_window->TreeView1->model(), {}, 0, out);
+        outline(*m_fx.win()->TreeView1->model(), {}, 0, out);
         return out;
     }
     void loadXml(const QString &name)
     {
-        setFilePromptSeam([name](QWidget *, const FilePromptRequest &) { return name; });
-        m_window->bbtnLoadXMLClick();
-        setFilePromptSeam(nullptr);
+        m_fx.answerPrompts({ name });
+        m_fx.win()->bbtnLoadXMLClick();
     }
     void turnTo(int page)
     {
-        m_window->pcLehed->setCurrentIndex(page);
-        QCOMPARE(m_window->pcLehed->currentIndex(), page);
+        m_fx.win()->pcLehed->setCurrentIndex(page);
+        QCOMPARE(m_fx.win()->pcLehed->currentIndex(), page);
         QVERIFY(!QApplication::overrideCursor());
     }
-    QStringList takeErrors() { return std::exchange(m_errors, {}); }
+    QStringList takeErrors() { return std::exchange(m_fx.boxes, {}); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousFolder;
-    std::unique_ptr<TfXMLMain> m_window;
-    QStringList m_errors;
+    WindowFixture m_fx;
 };
 
 void TestWindowTree::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_previousFolder = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
-    setErrorBoxSeam([this](QWidget *, const QString &text) { m_errors << text; });
-    m_window = std::make_unique<TfXMLMain>();
+    QVERIFY(m_fx.start());
     // Checks every signal of the model against its answers (resets balanced, links consistent).
     new QAbstractItemModelTester(
-        m_window->TreeView1Model, QAbstractItemModelTester::FailureReportingMode::QtTest, m_window.get());
+        m_fx.win()->TreeView1Model, QAbstractItemModelTester::FailureReportingMode::QtTest, m_fx.win());
 }
 
 void TestWindowTree::cleanup()
 {
-    m_window.reset();
-    setErrorBoxSeam(nullptr);
-    setFilePromptSeam(nullptr);
-    QDir::setCurrent(m_previousFolder);
-    m_dir.reset();
-    m_errors.clear();
+    m_fx.stop();
 }
 
 void TestWindowTree::treePageShowsDocument()
 {
-    writeFile(QStringLiteral("doc.xml"), kWorkedExample);
-    writeFile(QStringLiteral("XMLTree.log"), QByteArray(5000, 'x')); // replaced, not appended to
+    QVERIFY(writeFile(QStringLiteral("doc.xml"), kWorkedExample));
+    QVERIFY(writeFile(QStringLiteral("XMLTree.log"), QByteArray(5000, 'x'))); // replaced, not appended to
     loadXml(QStringLiteral("doc.xml"));
     QVERIFY(tree().isEmpty());
 
@@ -133,11 +108,11 @@ void TestWindowTree::treePageShowsDocument()
         QCOMPARE(tree(), expected);
         QCOMPARE(readFile(QStringLiteral("XMLTree.log")), log);
         // New nodes start collapsed and nothing is selected.
-        const QModelIndex top = m_window->TreeView1->model()->index(0, 0);
-        QVERIFY(!m_window->TreeView1->isExpanded(top));
-        QVERIFY(!m_window->TreeView1->selectionModel()->hasSelection());
+        const QModelIndex top = m_fx.win()->TreeView1->model()->index(0, 0);
+        QVERIFY(!m_fx.win()->TreeView1->isExpanded(top));
+        QVERIFY(!m_fx.win()->TreeView1->selectionModel()->hasSelection());
         // An edited label lasts until the next visit rebuilds the tree from the document.
-        QVERIFY(m_window->TreeView1->model()->setData(top, QStringLiteral("renamed \u00e4")));
+        QVERIFY(m_fx.win()->TreeView1->model()->setData(top, QStringLiteral("renamed \u00e4")));
         QCOMPARE(tree().front(), QStringLiteral("renamed \u00e4"));
         turnTo(0);
     }
@@ -147,7 +122,7 @@ void TestWindowTree::treePageShowsDocument()
 
 void TestWindowTree::noActiveDocument()
 {
-    writeFile(QStringLiteral("XMLTree.log"), "earlier\r\n");
+    QVERIFY(writeFile(QStringLiteral("XMLTree.log"), "earlier\r\n"));
     turnTo(4);
     QCOMPARE(takeErrors(), QStringList { QStringLiteral("No active document.") });
     QVERIFY(QFileInfo(QStringLiteral("XMLTree.log")).isFile());
@@ -157,8 +132,8 @@ void TestWindowTree::noActiveDocument()
 
 void TestWindowTree::failedParseKeepsEarlierTree()
 {
-    writeFile(QStringLiteral("good.xml"), "<r><a/></r>");
-    writeFile(QStringLiteral("bad.xml"), "<r><a></r>");
+    QVERIFY(writeFile(QStringLiteral("good.xml"), "<r><a/></r>"));
+    QVERIFY(writeFile(QStringLiteral("bad.xml"), "<r><a></r>"));
     loadXml(QStringLiteral("good.xml"));
     turnTo(4);
     QCOMPARE(tree(), (QStringList { QStringLiteral("*r"), QStringLiteral(">a") }));
@@ -204,7 +179,7 @@ void TestWindowTree::failures()
     QFETCH(QStringList, tree);
     QFETCH(QString, error);
 
-    writeFile(QStringLiteral("doc.xml"), xml);
+    QVERIFY(writeFile(QStringLiteral("doc.xml"), xml));
     loadXml(QStringLiteral("doc.xml"));
     QCOMPARE(takeErrors(), QStringList());
     turnTo(4);
@@ -214,8 +189,8 @@ void TestWindowTree::failures()
 
 void TestWindowTree::logIsFolder()
 {
-    writeFile(QStringLiteral("a.xml"), "<a><x/></a>");
-    writeFile(QStringLiteral("b.xml"), "<b/>");
+    QVERIFY(writeFile(QStringLiteral("a.xml"), "<a><x/></a>"));
+    QVERIFY(writeFile(QStringLiteral("b.xml"), "<b/>"));
     loadXml(QStringLiteral("a.xml"));
     turnTo(4);
     const QStringList first { QStringLiteral("*a"), QStringLiteral(">x") };

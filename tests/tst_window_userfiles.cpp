@@ -3,7 +3,10 @@
 // previewing, the tree page, saving the result) leaves every source file byte for byte as it was,
 // and the only files written anywhere in the folder tree are the work files in their named
 // folders and the file the user chose to save.
+#include "TestFiles.h"
+#include "WindowFixture.h"
 #include "WindowTestMain.h"
+#include "ZlibFixtures.h"
 #include "app/BrowserView.h"
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
@@ -52,20 +55,10 @@ QMap<QString, FileState> snapshot(const QString &root)
     return files;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 QByteArray packedFile(const QByteArray &xml)
 {
-    uLongf size = compressBound(uLong(xml.size()));
-    QByteArray stream(qsizetype(size), '\0');
-    compress2(reinterpret_cast<Bytef *>(stream.data()), &size, reinterpret_cast<const Bytef *>(xml.constData()),
-        uLong(xml.size()), 9);
-    stream.resize(qsizetype(size));
-    return "<?xml version=\"1.0\"?>\r\n<CompressedData>" + stream.toBase64() + "</CompressedData>\r\n";
+    return "<?xml version=\"1.0\"?>\r\n<CompressedData>" + testfixtures::deflateWith(xml, 15).toBase64()
+        + "</CompressedData>\r\n";
 }
 
 const QByteArray kDocument = "<?xml version=\"1.0\" encoding=\"windows-1257\"?>\r\n"
@@ -88,15 +81,19 @@ class TestWindowUserFiles : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { QVERIFY(m_fx.start(QStringLiteral("work"))); }
+    void cleanup() { m_fx.stop(); }
     void sessionWritesOnlyWorkFiles();
+
+private:
+    WindowFixture m_fx;
 };
 
 void TestWindowUserFiles::sessionWritesOnlyWorkFiles()
 {
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    QDir dir(root.path());
-    for (const char *folder : { "work", "program", "sources", "sources/sheets", "saved" })
+    const QString root = m_fx.folder();
+    QDir dir(root);
+    for (const char *folder : { "program", "sources", "sources/sheets", "saved" })
         QVERIFY(dir.mkpath(QString::fromLatin1(folder)));
     const QString sources = dir.filePath(QStringLiteral("sources"));
     QVERIFY(writeFile(sources + QStringLiteral("/arved.xml"), kDocument));
@@ -111,19 +108,13 @@ void TestWindowUserFiles::sessionWritesOnlyWorkFiles()
         QFile file(sources + u'/' + name);
         QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(old, QFileDevice::FileModificationTime));
     }
-    const QMap<QString, FileState> before = snapshot(root.path());
+    const QMap<QString, FileState> before = snapshot(root);
 
-    const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.filePath(QStringLiteral("work"))));
     setProgramFolderForTests(dir.filePath(QStringLiteral("program")));
-    QStringList errors;
-    setErrorBoxSeam([&](QWidget *, const QString &text) { errors << text; });
-    QString answer;
-    setFilePromptSeam([&](QWidget *, const FilePromptRequest &) { return answer; });
     {
-        TfXMLMain window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TfXMLMain &window = *m_fx.win();
+        // Every prompt until the next answer gets this name.
+        const auto answer = [&](const QString &name) { m_fx.answerPrompts(QStringList(8, name)); };
         const auto turnTo = [&](int page) {
             window.pcLehed->setCurrentIndex(0);
             window.pcLehed->setCurrentIndex(page);
@@ -131,16 +122,16 @@ void TestWindowUserFiles::sessionWritesOnlyWorkFiles()
 
         // A packed file, unpacked beside itself and loaded; its tree.
         window.cbPacked->setChecked(true);
-        answer = sources + QStringLiteral("/pakitud.xml");
+        answer(sources + QStringLiteral("/pakitud.xml"));
         window.bbtnLoadXMLClick();
         QVERIFY(window.mXML->text().contains(QStringLiteral("pakitud")));
         turnTo(4);
         // The plain file with the box still ticked, then without; the stylesheet.
-        answer = sources + QStringLiteral("/arved.xml");
+        answer(sources + QStringLiteral("/arved.xml"));
         window.bbtnLoadXMLClick();
         window.cbPacked->setChecked(false);
         window.bbtnLoadXMLClick();
-        answer = sources + QStringLiteral("/sheets/arved.xsl");
+        answer(sources + QStringLiteral("/sheets/arved.xsl"));
         window.bbtnLoadXSLClick();
         turnTo(4);
         turnTo(2);
@@ -149,16 +140,13 @@ void TestWindowUserFiles::sessionWritesOnlyWorkFiles()
         QSignalSpy loaded(window.wbHTML, &BrowserView::loadFinished);
         turnTo(3);
         QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
-        answer = dir.filePath(QStringLiteral("saved/tulemus.html"));
+        answer(dir.filePath(QStringLiteral("saved/tulemus.html")));
         window.bbtnSaveClick();
     }
-    setFilePromptSeam(nullptr);
-    setErrorBoxSeam(nullptr);
     setProgramFolderForTests(QString());
-    QVERIFY(QDir::setCurrent(previous));
-    QCOMPARE(errors, QStringList());
+    QCOMPARE(m_fx.boxes, QStringList());
 
-    const QMap<QString, FileState> after = snapshot(root.path());
+    const QMap<QString, FileState> after = snapshot(root);
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         QVERIFY2(after.contains(it.key()), qPrintable(it.key() + QStringLiteral(" is gone")));
         QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key() + QStringLiteral(" was changed")));

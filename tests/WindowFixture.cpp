@@ -1,0 +1,53 @@
+#include "WindowFixture.h"
+
+#include "app/ErrorReport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace sulvana;
+
+bool WindowFixture::start(const QString &subfolder)
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    if (!m_dir->isValid())
+        return false;
+    const QString current = subfolder.isEmpty() ? m_dir->path() : m_dir->filePath(subfolder);
+    if (!QDir().mkpath(current))
+        return false;
+    m_oldCwd = QDir::currentPath();
+    if (!QDir::setCurrent(current))
+        return false;
+    boxes.clear();
+    prompts.clear();
+    answers.clear();
+    cursorBusyAtBox = false;
+    setErrorBoxSeam([this](QWidget *, const QString &text) {
+        boxes << text;
+        cursorBusyAtBox = QApplication::overrideCursor() != nullptr;
+    });
+    setFilePromptSeam([this](QWidget *, const FilePromptRequest &request) {
+        prompts << request;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    });
+    m_win = std::make_unique<TfXMLMain>();
+    m_win->show();
+    return QTest::qWaitForWindowExposed(m_win.get());
+}
+
+void WindowFixture::stop()
+{
+    m_win.reset();
+    setErrorBoxSeam(nullptr);
+    setFilePromptSeam(nullptr);
+    if (!m_oldCwd.isEmpty())
+        QDir::setCurrent(m_oldCwd);
+    m_dir.reset();
+}
+
+void WindowFixture::turnTo(int index)
+{
+    m_win->pcLehed->setCurrentIndex(index);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/FilePrompt.h"
+#include "app/uXMLMain.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// One window session of a test: a fresh temporary folder as the current folder (work files go
+// there), the error box and the file prompt answered through their seams, and the real window,
+// shown. start() in a test's init(), stop() in its cleanup().
+class WindowFixture
+{
+public:
+    // false when the folder or the window could not be set up. With subfolder, the current
+    // folder is that folder inside the temporary one (made here).
+    bool start(const QString &subfolder = {});
+    void stop();
+
+    TfXMLMain *win() const { return m_win.get(); }
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString folder() const { return m_dir->path(); }
+
+    // The next prompts return these names in turn, then nothing (cancel).
+    void answerPrompts(const QStringList &names) { answers = names; }
+    void turnTo(int index);
+
+    QStringList boxes; // the texts the error box was given
+    QList<sulvana::FilePromptRequest> prompts; // every prompt asked
+    QStringList answers;
+    bool cursorBusyAtBox = false; // the wait cursor was still set when the last box came
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_oldCwd;
+    std::unique_ptr<TfXMLMain> m_win;
+};
