@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test (headless).
+# Installs what is missing, checks the formatting, builds and runs every test (headless).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh xvfb xauth fonts-dejavu-core
+scripts/install-deps.sh xvfb xauth fonts-dejavu-core clang-format
+scripts/check-format.sh
+scripts/setup.sh
 ctest --test-dir build --output-on-failure --timeout 600
