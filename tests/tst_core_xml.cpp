@@ -721,6 +721,10 @@ void TestXml::decodeFileText_data()
     QTest::newRow("invalid in declared encoding")
         << QByteArray("<?xml version='1.0' encoding='Shift_JIS'?><x>\x81</x>")
         << QString::fromUtf8("<?xml version='1.0' encoding='Shift_JIS'?><x>\xef\xbf\xbd</x>");
+    QTest::newRow("EBCDIC by its first bytes")
+        << QByteArray("\x4c\x6f\xa7\x94\x93\x40\x4c\xa7\x61\x6e") << QStringLiteral("<?xml <x/>");
+    QTest::newRow("UTF-32LE by its first bytes")
+        << QByteArray("<\0\0\0x\0\0\0/\0\0\0>\0\0\0", 16) << QStringLiteral("<x/>");
     QTest::newRow("unknown encoding read as UTF-8")
         << QByteArray("<?xml version='1.0' encoding='x-nothing'?><x>\xc3\xa4</x>")
         << QString::fromUtf8("<?xml version='1.0' encoding='x-nothing'?><x>\xc3\xa4</x>");

@@ -3,9 +3,14 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <iconv.h>
+#include <libxml/encoding.h>
+#include <libxml/globals.h>
+#include <libxml/tree.h>
+
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 
 namespace sulvana {
 
@@ -18,30 +23,28 @@ struct Detected {
     int bomSize;
 };
 
+// The parser's own detection from the first four bytes (byte-order mark or the shape of "<?xml").
 Detected detect(const QByteArray &b)
 {
-    auto at = [&](qsizetype i) { return i < b.size() ? uchar(b[i]) : 0x100u; };
-    if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF)
-        return { Family::Utf8, 3 };
-    if (at(0) == 0x00 && at(1) == 0x00 && at(2) == 0xFE && at(3) == 0xFF)
-        return { Family::Utf32BE, 4 };
-    if (at(0) == 0xFF && at(1) == 0xFE && at(2) == 0x00 && at(3) == 0x00)
-        return { Family::Utf32LE, 4 };
-    if (at(0) == 0xFE && at(1) == 0xFF)
-        return { Family::Utf16BE, 2 };
-    if (at(0) == 0xFF && at(1) == 0xFE)
-        return { Family::Utf16LE, 2 };
-    if (at(0) == 0x3C && at(1) == 0x00 && at(2) == 0x00 && at(3) == 0x00)
-        return { Family::Utf32LE, 0 };
-    if (at(0) == 0x00 && at(1) == 0x00 && at(2) == 0x00 && at(3) == 0x3C)
-        return { Family::Utf32BE, 0 };
-    if (at(0) == 0x3C && at(1) == 0x00 && at(2) == 0x3F && at(3) == 0x00)
-        return { Family::Utf16LE, 0 };
-    if (at(0) == 0x00 && at(1) == 0x3C && at(2) == 0x00 && at(3) == 0x3F)
-        return { Family::Utf16BE, 0 };
-    if (at(0) == 0x4C && at(1) == 0x6F && at(2) == 0xA7 && at(3) == 0x94)
-        return { Family::Ebcdic, 0 };
-    return { Family::Utf8, 0 };
+    unsigned char head[4] = { 0xFF, 0xFF, 0xFF, 0xFF }; // no byte of a known start
+    std::memcpy(head, b.constData(), std::size_t(qMin<qsizetype>(b.size(), 4)));
+    const bool shortInput = b.size() < 4;
+    switch (xmlDetectCharEncoding(head, 4)) {
+    case XML_CHAR_ENCODING_UTF8: // also "<?xm" of any ASCII-compatible encoding
+        return { Family::Utf8, head[0] == 0xEF ? 3 : 0 };
+    case XML_CHAR_ENCODING_UTF16LE:
+        return { Family::Utf16LE, head[0] == 0xFF ? 2 : 0 };
+    case XML_CHAR_ENCODING_UTF16BE:
+        return { Family::Utf16BE, head[0] == 0xFE ? 2 : 0 };
+    case XML_CHAR_ENCODING_UCS4LE:
+        return { Family::Utf32LE, head[0] == 0xFF ? 4 : 0 };
+    case XML_CHAR_ENCODING_UCS4BE:
+        return { Family::Utf32BE, head[0] == 0x00 && head[2] == 0xFE ? 4 : 0 };
+    case XML_CHAR_ENCODING_EBCDIC:
+        return { shortInput ? Family::Utf8 : Family::Ebcdic, 0 };
+    default:
+        return { Family::Utf8, 0 };
+    }
 }
 
 QString decodeUnicode(Family family, QByteArrayView bytes)
@@ -67,39 +70,64 @@ QString decodeUnicode(Family family, QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
-struct IconvClose {
-    void operator()(void *cd) const noexcept { iconv_close(static_cast<iconv_t>(cd)); }
+struct HandlerClose {
+    void operator()(xmlCharEncodingHandler *handler) const noexcept { xmlCharEncCloseFunc(handler); }
+};
+struct BufferFree {
+    void operator()(xmlBuffer *buffer) const noexcept { xmlBufferFree(buffer); }
 };
 
-// Converts with iconv; a byte sequence invalid in the encoding becomes U+FFFD. Returns a null
-// string when the encoding is unknown.
-QString decodeWithIconv(const QByteArray &name, QByteArrayView bytes)
+// libxml2 reports a byte it cannot convert through the thread's generic error function; the
+// conversion below replaces such bytes, so nothing is reported while it runs.
+class QuietConversion
 {
-    iconv_t cd = iconv_open("UTF-8", name.constData());
-    if (cd == reinterpret_cast<iconv_t>(-1))
+public:
+    QuietConversion()
+        : m_function(xmlGenericError)
+        , m_context(xmlGenericErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, &QuietConversion::ignore);
+    }
+    ~QuietConversion() { xmlSetGenericErrorFunc(m_context, m_function); }
+    QuietConversion(const QuietConversion &) = delete;
+    QuietConversion &operator=(const QuietConversion &) = delete;
+
+private:
+    static void ignore(void *, const char *, ...) { }
+    xmlGenericErrorFunc m_function;
+    void *m_context;
+};
+
+// Converts with the handler the parser would use for the encoding name; a byte sequence
+// invalid in the encoding becomes U+FFFD. Returns a null string when the parser knows no
+// such encoding.
+QString decodeWithParserHandler(const QByteArray &name, QByteArrayView bytes)
+{
+    std::unique_ptr<xmlCharEncodingHandler, HandlerClose> handler(xmlFindCharEncodingHandler(name.constData()));
+    if (!handler)
         return {};
-    std::unique_ptr<void, IconvClose> owner(cd);
-    QByteArray out;
-    out.reserve(bytes.size() * 2 + 16);
-    char *in = const_cast<char *>(bytes.data());
-    size_t inLeft = size_t(bytes.size());
-    char buffer[16384];
-    while (inLeft > 0) {
-        char *outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, outPtr - buffer);
-        if (rc == size_t(-1)) {
-            if (errno == E2BIG)
-                continue;
-            // EILSEQ or a sequence cut short at the end: replace one byte and go on.
-            out.append("\xEF\xBF\xBD");
-            ++in;
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::unique_ptr<xmlBuffer, BufferFree> in(xmlBufferCreateSize(std::size_t(bytes.size()) + 1));
+    std::unique_ptr<xmlBuffer, BufferFree> out(xmlBufferCreateSize(std::size_t(bytes.size()) * 2 + 16));
+    if (!in || !out || bytes.size() > std::numeric_limits<int>::max()
+        || xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar *>(bytes.data()), int(bytes.size())) != 0)
+        throw std::bad_alloc();
+    QuietConversion quiet;
+    QByteArray text;
+    text.reserve(bytes.size() * 2 + 16);
+    while (xmlBufferLength(in.get()) > 0) {
+        const int before = xmlBufferLength(in.get());
+        const int rc = xmlCharEncInFunc(handler.get(), out.get(), in.get());
+        text.append(reinterpret_cast<const char *>(xmlBufferContent(out.get())), xmlBufferLength(out.get()));
+        xmlBufferEmpty(out.get());
+        if (rc == -2 || (rc < 0 && xmlBufferLength(in.get()) == before)) {
+            // An invalid or cut-short sequence: replace one byte and go on.
+            text.append("\xEF\xBF\xBD");
+            xmlBufferShrink(in.get(), 1);
+        } else if (rc < 0 || xmlBufferLength(in.get()) == before) {
+            break;
         }
     }
-    return QString::fromUtf8(out);
+    return QString::fromUtf8(text);
 }
 
 // The encoding named in an XML declaration written in ASCII-compatible bytes.
@@ -130,7 +158,7 @@ QString decodeXmlFileText(const QByteArray &bytes)
     case Family::Utf8:
         break;
     case Family::Ebcdic: {
-        const QString text = decodeWithIconv("IBM037", body);
+        const QString text = decodeWithParserHandler("IBM037", body);
         return text.isNull() ? decodeUnicode(Family::Utf8, body) : text;
     }
     default:
@@ -141,7 +169,7 @@ QString decodeXmlFileText(const QByteArray &bytes)
         // A declaration naming a 16- or 32-bit encoding over 8-bit bytes is read as UTF-8,
         // as a parser would.
         if (!name.isEmpty() && !isUnicodeName(name, "UTF") && !isUnicodeName(name, "UCS")) {
-            const QString text = decodeWithIconv(name, body);
+            const QString text = decodeWithParserHandler(name, body);
             if (!text.isNull())
                 return text;
         }

@@ -5,8 +5,9 @@
 
 namespace sulvana {
 
-// Decodes a file's bytes as an XML parser would detect their encoding: byte-order mark, else
-// the encoding named in the XML declaration, else UTF-8. Bytes invalid in that encoding
+// Decodes a file's bytes as the parser reads them, with the parser's own detection (byte-order
+// mark or the shape of the first bytes), else the encoding named in the XML declaration through
+// the parser's converter for that name, else UTF-8. Bytes invalid in that encoding
 // become U+FFFD; the text keeps its declaration unchanged.
 QString decodeXmlFileText(const QByteArray &bytes);
 
