@@ -4,7 +4,6 @@
 #include "xml/XmlErrors.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 
 #include <optional>
@@ -25,7 +24,6 @@ public:
     // The serialized lines, each followed by CR LF; empty without a document. Built on the
     // first request after a load and kept until release.
     const QByteArray &xml();
-    QList<QByteArray> xmlLines();
 
     // The root element, or DocError "No active document".
     XmlNode documentElement() const;
@@ -37,10 +35,5 @@ private:
     std::optional<XmlDocument> m_doc;
     std::optional<QByteArray> m_xml;
 };
-
-// Splits at CR LF, lone CR and lone LF; a break at the very end makes no empty last line.
-QList<QByteArray> splitLines(const QByteArray &text);
-// Every line followed by CR LF.
-QByteArray joinLinesCrLf(const QByteArray &text);
 
 } // namespace sulvana

@@ -77,7 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (component.active()) {
         const QByteArray memo = component.xml();
-        (void)component.xmlLines();
         for (const auto &top : component.topLevelNodes()) {
             if (!top.node.isNull())
                 walk(top.node);

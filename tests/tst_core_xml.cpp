@@ -42,6 +42,26 @@ QString parseErrorOf(const QByteArray &text)
     return {};
 }
 
+// The lines of a text (split at CR LF, lone CR or lone LF; a break at the very end makes no
+// empty last line), each followed by CR LF: the model XMLDoc's text is checked against.
+QByteArray joinLinesCrLf(const QByteArray &text)
+{
+    QByteArray out;
+    const char *p = text.constData();
+    const char *end = p + text.size();
+    while (p < end) {
+        const char *stop = p;
+        while (stop < end && *stop != '\r' && *stop != '\n')
+            ++stop;
+        out.append(p, stop - p);
+        out.append("\r\n", 2);
+        if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n')
+            ++stop;
+        p = stop + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 class TestXml : public QObject
