@@ -90,6 +90,7 @@ private slots:
     void savePageTextFailures();
     void failedLoadCountsAsPage();
     void silentRendererGivesError();
+    void buttonPicturesKeyedTransparent();
 
 private:
     // Turns to the preview page (from page 0 if it is already shown) and waits for the load.
@@ -554,6 +555,28 @@ void TestWindowPreview::silentRendererGivesError()
 
     // The late answer to the abandoned question does no harm, and the page answers again.
     QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("tekst"));
+}
+
+// The pictures come from the program's resources; the key colour (bottom-left, magenta) shows
+// the panel behind it, the drawing itself is opaque.
+void TestWindowPreview::buttonPicturesKeyedTransparent()
+{
+    const QList<QPushButton *> buttons
+        = { m_window->bbtnLoadXML, m_window->bbtnLoadXSL, m_window->bbtnSave, m_window->btnSaveHtmlTxt };
+    for (QPushButton *button : buttons) {
+        const QImage picture = button->icon().pixmap(QSize(16, 16)).toImage();
+        QCOMPARE(picture.size(), QSize(16, 16));
+        QCOMPARE(qAlpha(picture.pixel(0, 15)), 0);
+        QCOMPARE(qAlpha(picture.pixel(6, 14)), 255); // the folder's lower edge, the shutter
+    }
+    QCOMPARE(m_window->bbtnLoadXML->icon().pixmap(QSize(16, 16)).toImage(),
+        m_window->bbtnLoadXSL->icon().pixmap(QSize(16, 16)).toImage());
+    QVERIFY(m_window->bbtnLoadXML->icon().pixmap(QSize(16, 16)).toImage()
+        != m_window->bbtnSave->icon().pixmap(QSize(16, 16)).toImage());
+    const QImage icon = m_window->windowIcon().pixmap(QSize(32, 32)).toImage();
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QCOMPARE(qAlpha(icon.pixel(0, 31)), 0);
+    QCOMPARE(qAlpha(icon.pixel(16, 16)), 255);
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowPreview)
