@@ -6,6 +6,14 @@
 #include "io/FileServices.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sulvana;
 
@@ -23,6 +31,32 @@ QString programFolder()
     return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
 }
 
+// Creates the missing folders of a path with owner-only rights. Failures show when the work
+// file is written there.
+void makePrivatePath(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
+    for (qsizetype i = 1; i <= native.size(); ++i) {
+        if (i == native.size() || native.at(i) == '/')
+            ::mkdir(native.left(i).constData(), 0700);
+    }
+}
+
+// Installed system-wide, the program's folder is not the user's to write: the work file then
+// goes to a folder of the user's own, which no one else can read.
+QString workFolder()
+{
+    const QString program = programFolder();
+    if (::faccessat(AT_FDCWD, QFile::encodeName(program).constData(), W_OK, AT_EACCESS) == 0)
+        return program;
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base) || !QFileInfo(base).isDir())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString folder = base + QStringLiteral("/sulvana");
+    makePrivatePath(folder);
+    return folder;
+}
+
 } // namespace
 
 void setProgramFolderForTests(const QString &folder)
@@ -32,7 +66,7 @@ void setProgramFolderForTests(const QString &folder)
 
 QString previewWorkFilePath()
 {
-    return programFolder() + QStringLiteral("/temp.res");
+    return workFolder() + QStringLiteral("/temp.res");
 }
 
 void runPreviewPage(const QString &resultText, BrowserView &browser)

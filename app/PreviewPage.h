@@ -5,15 +5,16 @@
 class QWidget;
 class BrowserView;
 
-// Page "Vaata tulemust HTMLina": writes the result to "temp.res" beside the program and shows it.
-// A failed write leaves the browser on the page it showed.
+// Page "Vaata tulemust HTMLina": writes the result to "temp.res" and shows it. A failed write
+// leaves the browser on the page it showed.
 void runPreviewPage(const QString &resultText, BrowserView &browser);
 // "Salvesta tulemus faili": the result text to a chosen file.
 void saveResultCommand(QWidget *parent, const QString &resultText);
 // "Salvesta tekstina": the rendered text of the page's body to a chosen file.
 void savePageTextCommand(QWidget *parent, BrowserView &browser);
 
-// The work file: the program's folder followed by "temp.res".
+// The work file "temp.res": in the program's folder when this user may write there, otherwise in
+// "sulvana" under $XDG_RUNTIME_DIR (or the user's cache folder), created owner-only.
 QString previewWorkFilePath();
 // Tests put the program's folder elsewhere; an empty folder restores the real one.
 void setProgramFolderForTests(const QString &folder);

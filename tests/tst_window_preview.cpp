@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -21,6 +22,9 @@
 #include <memory>
 #include <optional>
 #include <signal.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sulvana;
 
@@ -74,6 +78,8 @@ private slots:
     void programFolderWithBlankAndEveryVisitRewrites();
     void failedWorkFileKeepsEarlierPage_data();
     void failedWorkFileKeepsEarlierPage();
+    void readOnlyProgramFolderUsesUserFolder_data();
+    void readOnlyProgramFolderUsesUserFolder();
     void largeResultPreviews();
     void pageScriptsCannotReadLocalFiles();
     void saveResult_data();
@@ -84,6 +90,7 @@ private slots:
     void savePageTextFailures();
     void failedLoadCountsAsPage();
     void silentRendererGivesError();
+    void buttonPicturesKeyedTransparent();
 
 private:
     // Turns to the preview page (from page 0 if it is already shown) and waits for the load.
@@ -304,6 +311,77 @@ void TestWindowPreview::failedWorkFileKeepsEarlierPage()
     QVERIFY(started.isEmpty());
 }
 
+void TestWindowPreview::readOnlyProgramFolderUsesUserFolder_data()
+{
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::addColumn<QString>("expectedFolder"); // relative to the temp folder
+
+    QTest::newRow("runtime folder") << true << QStringLiteral("run/sulvana");
+    QTest::newRow("no runtime folder: cache folder, made on the way") << false << QStringLiteral("cache/new/sulvana");
+}
+
+// An installed program's folder belongs to root. Root writes anywhere, so as root the page work
+// runs with the file rights of an ordinary user (the file-system user id of this thread).
+void TestWindowPreview::readOnlyProgramFolderUsesUserFolder()
+{
+    QFETCH(bool, runtimeFolder);
+    QFETCH(QString, expectedFolder);
+
+    const bool root = ::geteuid() == 0;
+    const uid_t user = 65534;
+    const QString run = m_tmp->filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(run));
+    QVERIFY(::chmod(QFile::encodeName(m_tmp->path()).constData(), 0711) == 0);
+    QVERIFY(::chmod(QFile::encodeName(run).constData(), 0700) == 0);
+    QVERIFY(::chmod(QFile::encodeName(m_folder).constData(), 0555) == 0);
+    const QString cache = m_tmp->filePath(QStringLiteral("cache"));
+    QVERIFY(QDir().mkpath(cache));
+    if (root) {
+        QVERIFY(::chown(QFile::encodeName(run).constData(), user, user) == 0);
+        QVERIFY(::chown(QFile::encodeName(cache).constData(), user, user) == 0);
+    }
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    const auto restore = qScopeGuard([&] {
+        for (const auto &[name, value] :
+            { std::pair { "XDG_RUNTIME_DIR", oldRuntime }, { "XDG_CACHE_HOME", oldCache } }) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    });
+    if (runtimeFolder)
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache + QStringLiteral("/new")));
+
+    const QString folder = m_tmp->filePath(expectedFolder);
+    m_window->mRes->setText(QStringLiteral("<p>Kasutaja \u00f5ige kaust</p>"));
+    bool ok = false;
+    for (int visit = 0; visit < 2; ++visit) {
+        QSignalSpy loaded(m_window->wbHTML, &BrowserView::loadFinished);
+        if (root)
+            ::setfsuid(user);
+        turnToPreview();
+        if (root)
+            ::setfsuid(0);
+        QCOMPARE(m_errors, QStringList());
+        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
+        ok = loaded.first().first().toBool();
+    }
+    QVERIFY(ok);
+    QVERIFY(!QFile::exists(m_folder + QStringLiteral("/temp.res")));
+    QCOMPARE(fileBytes(folder + QStringLiteral("/temp.res")), QByteArrayLiteral("<p>Kasutaja \xc3\xb5ige kaust</p>"));
+    QCOMPARE(m_window->wbHTML->address(), QStringLiteral("file://") + folder + QStringLiteral("/temp.res"));
+    QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("Kasutaja \u00f5ige kaust"));
+    // Only its owner may look into the folder.
+    struct stat info = {};
+    QVERIFY(::stat(QFile::encodeName(folder).constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0700));
+}
+
 // Far beyond what the engine takes as an in-memory page (2 MB).
 void TestWindowPreview::largeResultPreviews()
 {
@@ -477,6 +555,28 @@ void TestWindowPreview::silentRendererGivesError()
 
     // The late answer to the abandoned question does no harm, and the page answers again.
     QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("tekst"));
+}
+
+// The pictures come from the program's resources; the key colour (bottom-left, magenta) shows
+// the panel behind it, the drawing itself is opaque.
+void TestWindowPreview::buttonPicturesKeyedTransparent()
+{
+    const QList<QPushButton *> buttons
+        = { m_window->bbtnLoadXML, m_window->bbtnLoadXSL, m_window->bbtnSave, m_window->btnSaveHtmlTxt };
+    for (QPushButton *button : buttons) {
+        const QImage picture = button->icon().pixmap(QSize(16, 16)).toImage();
+        QCOMPARE(picture.size(), QSize(16, 16));
+        QCOMPARE(qAlpha(picture.pixel(0, 15)), 0);
+        QCOMPARE(qAlpha(picture.pixel(6, 14)), 255); // the folder's lower edge, the shutter
+    }
+    QCOMPARE(m_window->bbtnLoadXML->icon().pixmap(QSize(16, 16)).toImage(),
+        m_window->bbtnLoadXSL->icon().pixmap(QSize(16, 16)).toImage());
+    QVERIFY(m_window->bbtnLoadXML->icon().pixmap(QSize(16, 16)).toImage()
+        != m_window->bbtnSave->icon().pixmap(QSize(16, 16)).toImage());
+    const QImage icon = m_window->windowIcon().pixmap(QSize(32, 32)).toImage();
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QCOMPARE(qAlpha(icon.pixel(0, 31)), 0);
+    QCOMPARE(qAlpha(icon.pixel(16, 16)), 255);
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowPreview)
