@@ -12,6 +12,7 @@
 #include "io/FileServices.h"
 #include "packed/Unpack.h"
 #include "xml/Commands.h"
+#include "xml/XmlDocument.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,8 @@
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <cstring>
 
 using namespace sulvana;
 
@@ -68,6 +71,22 @@ QWidget *page(QTabWidget *pages, const QString &caption)
     layout->setSpacing(0);
     pages->addTab(sheet, caption);
     return sheet;
+}
+
+// The memo line where the parser's line starts: the parser counts LF (CR LF once) but not a
+// lone CR, which the memo shows as a line break of its own.
+qint64 memoLine(const MemoText &text, qint64 parserLine)
+{
+    const QByteArray bytes = text.utf8();
+    const char *p = bytes.constData();
+    const char *end = p + bytes.size();
+    for (qint64 n = 1; n < parserLine && p < end; ++n) {
+        const void *lf = std::memchr(p, '\n', size_t(end - p));
+        if (!lf)
+            return text.lineCount();
+        p = static_cast<const char *>(lf) + 1;
+    }
+    return text.posOfByte(p - bytes.constData()).line + 1;
 }
 
 } // namespace
@@ -119,6 +138,8 @@ void TfXMLMain::buildControls()
     cbPacked->setToolTip(QStringLiteral("Tegu on pakitud failiga"));
     bbtnLoadXML = pictureButton(Panel1, QStringLiteral("Lae XML fail"), loadPicture(), 121);
     mXML = new Memo(TabSheet1);
+    mXML->setAccessibleName(QStringLiteral("XML l\u00e4htefail"));
+    mXML->setHighlighting(Memo::Highlighting::Xml);
     TabSheet1->layout()->addWidget(Panel1);
     TabSheet1->layout()->addWidget(mXML);
 
@@ -126,6 +147,8 @@ void TfXMLMain::buildControls()
     Panel2 = buttonBar(TabSheet2);
     bbtnLoadXSL = pictureButton(Panel2, QStringLiteral("Lae XLS fail"), loadPicture(), 121);
     mXSL = new Memo(TabSheet2);
+    mXSL->setAccessibleName(QStringLiteral("XSL fail"));
+    mXSL->setHighlighting(Memo::Highlighting::Xml);
     TabSheet2->layout()->addWidget(Panel2);
     TabSheet2->layout()->addWidget(mXSL);
 
@@ -133,6 +156,8 @@ void TfXMLMain::buildControls()
     Panel3 = buttonBar(TabSheet3);
     bbtnSave = pictureButton(Panel3, QStringLiteral("Salvesta tulemus faili"), savePicture(), 145);
     mRes = new Memo(TabSheet3);
+    mRes->setAccessibleName(QStringLiteral("Tulemus"));
+    mRes->setHighlighting(Memo::Highlighting::XmlWhenMarkup);
     TabSheet3->layout()->addWidget(Panel3);
     TabSheet3->layout()->addWidget(mRes);
 
@@ -140,11 +165,13 @@ void TfXMLMain::buildControls()
     Panel4 = buttonBar(TabSheet4);
     btnSaveHtmlTxt = pictureButton(Panel4, QStringLiteral("Salvesta tekstina"), savePicture(), 145);
     wbHTML = new BrowserView(TabSheet4);
+    wbHTML->setAccessibleName(QStringLiteral("Vaata tulemust HTMLina"));
     TabSheet4->layout()->addWidget(Panel4);
     TabSheet4->layout()->addWidget(wbHTML);
 
     // Page 4: the tree.
     TreeView1 = new QTreeView(TabSheet5);
+    TreeView1->setAccessibleName(QStringLiteral("XML puu"));
     TreeView1Model = new TreeModel(TreeView1);
     configureTreeView(TreeView1, TreeView1Model);
     TabSheet5->layout()->addWidget(TreeView1);
@@ -215,9 +242,40 @@ void TfXMLMain::runPageWork(int index)
 
 void TfXMLMain::transformPage()
 {
-    // A parse failure goes to the error box and leaves mRes as it was.
-    const TransformOutcome outcome = sulvana::transformPage(mXML->utf8Text(), mXSL->utf8Text(), m_xslFileName);
+    // A parse failure goes to the error box and leaves mRes as it was; the memo that failed
+    // gets its caret on the error's line.
+    const QByteArray source = mXML->utf8Text();
+    TransformOutcome outcome;
+    try {
+        outcome = sulvana::transformPage(source, mXSL->utf8Text(), m_xslFileName);
+    } catch (const ParseError &e) {
+        Memo *memo = failedMemo(e, source);
+        memo->goToLine(memoLine(memo->document(), e.line()));
+        throw;
+    }
     mRes->setUtf8Text(outcome.text);
+}
+
+Memo *TfXMLMain::failedMemo(const ParseError &error, const QByteArray &source) const
+{
+    // The message does not say which text failed. Its excerpt of the failing line tells them
+    // apart when only one memo has such a line there; else the source is parsed again.
+    const QStringList parts = error.message().split(QStringLiteral("\r\n"));
+    const auto fits = [&](const Memo *memo) {
+        const MemoText &text = memo->document();
+        const qsizetype line = qsizetype(memoLine(text, error.line())) - 1;
+        return parts.size() >= 3 && line >= 0 && line < text.lineCount()
+            && QString::fromUtf8(text.line(line)).startsWith(parts[2]);
+    };
+    const bool inSource = fits(mXML);
+    if (inSource != fits(mXSL))
+        return inSource ? mXML : mXSL;
+    try {
+        XmlDocument::parseText(source);
+    } catch (const ParseError &) {
+        return mXML;
+    }
+    return mXSL;
 }
 
 void TfXMLMain::bbtnLoadXMLClick()

@@ -13,6 +13,9 @@ class QTreeView;
 class BrowserView;
 class Memo;
 class TreeModel;
+namespace sulvana {
+class ParseError;
+}
 
 // The one main window. Its controls are public so that the handlers of other files and the
 // tests reach them by the names the rest of the program uses.
@@ -66,6 +69,7 @@ private:
     void buildControls();
     void runPageWork(int index);
     void transformPage();
+    Memo *failedMemo(const sulvana::ParseError &error, const QByteArray &source) const;
 
     QString m_xslFileName;
 };

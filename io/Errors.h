@@ -28,7 +28,20 @@ private:
 // The parser rejected a file or a text.
 class ParseError : public Error
 {
+public:
     using Error::Error;
+    // The line the message names after "Line: ", 0 when it names none.
+    qint64 line() const
+    {
+        const QString mark = QStringLiteral("\r\nLine: ");
+        const qsizetype at = message().indexOf(mark);
+        if (at < 0)
+            return 0;
+        qsizetype end = at + mark.size();
+        while (end < message().size() && message().at(end).isDigit())
+            ++end;
+        return QStringView(message()).sliced(at + mark.size(), end - at - mark.size()).toLongLong();
+    }
 };
 // "No active document" and the payload rule of an element's text.
 class DocError : public Error

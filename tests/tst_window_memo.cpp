@@ -3,6 +3,7 @@
 #include "WindowTestMain.h"
 
 #include "app/Memo.h"
+#include "app/MemoHighlighter.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -45,12 +46,6 @@ QList<QByteArray> splitLines(const QByteArray &text)
         }
     }
     return lines;
-}
-
-MemoPos posOf(const QByteArray &text, qsizetype offset)
-{
-    const QList<QByteArray> lines = splitLines(text.left(offset));
-    return { lines.size() - 1, lines.back().size() };
 }
 
 QByteArray numberedLines(int count)
@@ -109,6 +104,10 @@ private slots:
     void replace();
     void randomEditsAcrossBlocks();
     void undoAndRedo();
+    void offsets_data();
+    void offsets();
+    void highlighting_data();
+    void highlighting();
     void columns_data();
     void columns();
     void longLineColumnsAgreeWithScan();
@@ -353,6 +352,115 @@ void TestMemo::undoAndRedo()
     QCOMPARE(model.utf8(), QByteArray("one ab\n\ntwo"));
     QCOMPARE(model.redo(), (MemoPos { 0, 1 }));
     QCOMPARE(model.utf8(), QByteArray("owo"));
+}
+
+void TestMemo::offsets_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray mixed("a\xc3\xb5\xf0\x9f\x98\x80\r\nb\rc\n\xe2\x82\xac");
+    QTest::newRow("one block") << mixed;
+    QTest::newRow("many blocks") << numberedLines(700) + mixed + numberedLines(300);
+}
+
+void TestMemo::offsets()
+{
+    // Every byte and UTF-16 offset of a text, edited or not, against QString's counting.
+    QFETCH(QByteArray, text);
+    MemoText model;
+    model.setUtf8(text);
+    for (int round = 0; round < 2; ++round) {
+        const QString utf16 = QString::fromUtf8(text);
+        QCOMPARE(model.unitCount(), utf16.size());
+        qint64 unit = 0;
+        for (qsizetype byte = 0; byte <= text.size(); ++byte) {
+            const bool charStart = byte == text.size() || (static_cast<unsigned char>(text[byte]) & 0xc0) != 0x80;
+            const bool insideBreak = byte > 0 && byte < text.size() && text[byte - 1] == '\r' && text[byte] == '\n';
+            if (charStart && !insideBreak) {
+                const MemoPos pos = model.posOfByte(byte);
+                QCOMPARE(model.byteOf(pos), byte);
+                QCOMPARE(model.unitOf(pos), unit);
+                QCOMPARE(model.posOfUnit(unit), pos);
+            }
+            if (insideBreak)
+                QCOMPARE(model.byteOf(model.posOfByte(byte)), byte - 1);
+            if (byte < text.size() && charStart)
+                unit += (static_cast<unsigned char>(text[byte]) >= 0xf0) ? 2 : 1;
+        }
+        // Once more after edits in the middle, which recount only the edited block.
+        const qsizetype mid = text.indexOf("\xe2\x82\xac");
+        model.replaceBytes(mid, mid, "\xf0\x9f\x98\x80\r");
+        text.insert(mid, "\xf0\x9f\x98\x80\r");
+    }
+}
+
+void TestMemo::highlighting_data()
+{
+    using T = MemoHighlighter::Token;
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<QList<QList<int>>>("spots"); // line, byte, token
+
+    QTest::newRow("comment over lines") << QByteArrayList { "<a><!-- one", "two", "three --><b x='1'/>" }
+                                        << QList<QList<int>> { { 0, 1, int(T::ElementName) }, { 0, 5, int(T::Comment) },
+                                               { 1, 0, int(T::Comment) }, { 2, 3, int(T::Comment) },
+                                               { 2, 10, int(T::ElementName) }, { 2, 12, int(T::AttributeName) },
+                                               { 2, 14, int(T::AttributeValue) } };
+    QTest::newRow("CDATA over lines") << QByteArrayList { "<r><![CDATA[a<b", "c]]>&amp;</r>" }
+                                      << QList<QList<int>> { { 0, 13, int(T::CData) }, { 1, 0, int(T::CData) },
+                                             { 1, 4, int(T::Entity) }, { 1, 11, int(T::ElementName) } };
+    QTest::newRow("attribute value over lines")
+        << QByteArrayList { "<a href=\"x", "y\" z='1'>t</a>" }
+        << QList<QList<int>> { { 0, 3, int(T::AttributeName) }, { 0, 9, int(T::AttributeValue) },
+               { 1, 0, int(T::AttributeValue) }, { 1, 3, int(T::AttributeName) }, { 1, 9, int(T::Text) } };
+    QTest::newRow("tag over lines") << QByteArrayList { "<elem", "  attr='v'", ">text &lt; more</elem>" }
+                                    << QList<QList<int>> { { 1, 2, int(T::AttributeName) },
+                                           { 1, 8, int(T::AttributeValue) }, { 2, 1, int(T::Text) },
+                                           { 2, 6, int(T::Entity) } };
+    QTest::newRow("declaration and instruction") << QByteArrayList { "<?xml version='1.0'?>", "<!DOCTYPE r>", "<r/>" }
+                                                 << QList<QList<int>> { { 0, 2, int(T::Instruction) },
+                                                        { 1, 3, int(T::Instruction) }, { 2, 1, int(T::ElementName) } };
+}
+
+void TestMemo::highlighting()
+{
+    QFETCH(QByteArrayList, lines);
+    QFETCH(QList<QList<int>>, spots);
+    // The construct starts just before a kept state, so its state crosses that boundary.
+    const qsizetype first = MemoHighlighter::kStride - 2;
+    QByteArray text;
+    for (qsizetype i = 0; i < first; ++i)
+        text += "<p>x</p>\r\n";
+    text += lines.join("\r\n") + "\r\n<end/>";
+    MemoText model;
+    model.setUtf8(text);
+    const auto tokenAt = [&](MemoHighlighter &h, qsizetype line, qsizetype byte) {
+        for (const MemoHighlighter::Span &span : h.spans(model, line, 0, model.lineLength(line))) {
+            if (span.from <= byte && byte < span.to)
+                return int(span.token);
+        }
+        return int(MemoHighlighter::Token::Text);
+    };
+    MemoHighlighter inOrder;
+    MemoHighlighter lastFirst; // asked for the last line first, as after a jump
+    QCOMPARE(tokenAt(lastFirst, model.lineCount() - 1, 1), int(MemoHighlighter::Token::ElementName));
+    for (const QList<int> &spot : spots) {
+        QCOMPARE(tokenAt(inOrder, first + spot[0], spot[1]), spot[2]);
+        QCOMPARE(tokenAt(lastFirst, first + spot[0], spot[1]), spot[2]);
+    }
+    // An edit that closes the construct early: the states after it are learnt again.
+    model.replace({ first, 0 }, { first, 0 }, "<x/>\r\n");
+    inOrder.invalidateFrom(first);
+    QCOMPARE(tokenAt(inOrder, first, 1), int(MemoHighlighter::Token::ElementName));
+    for (const QList<int> &spot : spots)
+        QCOMPARE(tokenAt(inOrder, first + 1 + spot[0], spot[1]), spot[2]);
+
+    // The widget paints it; the result memo highlights only a text that starts with a tag.
+    m_memo->setHighlighting(Memo::Highlighting::XmlWhenMarkup);
+    m_memo->setUtf8Text("\xef\xbb\xbf  " + text);
+    QVERIFY(m_memo->highlighted());
+    m_memo->setSelection({ first, 2 }, { first + 1, 1 });
+    QVERIFY(!m_memo->grab().isNull());
+    m_memo->setUtf8Text("a;b\r\n<c>");
+    QVERIFY(!m_memo->highlighted());
 }
 
 void TestMemo::columns_data()

@@ -22,15 +22,10 @@ bool loadXmlSource(XmlDocComponent &doc, const QString &name)
 
 QByteArray xmlMemoText(XmlDocComponent &doc)
 {
-    // The memo turns the CR LF of XMLDoc's lines back into LF: taken from the LF text
-    // straight away, with the line end that joining the lines gives the last line.
-    const XmlDocument *loaded = doc.document();
-    if (!loaded)
+    // The memo keeps the CR LF that ends each of XMLDoc's lines.
+    if (!doc.document())
         return {};
-    QByteArray text = memoTextUtf8(loaded->serialize());
-    if (!text.isEmpty() && !text.endsWith('\n'))
-        text.append('\n');
-    return text;
+    return memoTextUtf8(doc.xml());
 }
 
 QString stylesheetFileText(const QString &path)

@@ -17,8 +17,8 @@ class XmlDocComponent;
 // ends the command without a message.
 bool loadXmlSource(XmlDocComponent &doc, const QString &name);
 
-// The UTF-8 of the text mXML holds after "Lae XML fail": the document's serialized lines as
-// the memo keeps them (LF line ends), without building XMLDoc's CR LF lines first.
+// The UTF-8 of the text mXML holds after "Lae XML fail": the document's serialized lines, each
+// ended by CR LF.
 QByteArray xmlMemoText(XmlDocComponent &doc);
 
 // "Lae XLS fail": the text mXSL gets from a file (FileOpenError, IoError).
