@@ -445,8 +445,12 @@ void Memo::setCursorPosition(MemoPos pos)
 
 void Memo::setSelection(MemoPos anchor, MemoPos caret)
 {
+    const MemoPos oldAnchor = m_anchor;
+    const MemoPos oldCaret = m_caret;
     m_anchor = m_text.clamped(anchor);
     setCaret(m_text.clamped(caret), true);
+    if (m_anchor != oldAnchor && m_caret == oldCaret)
+        notifyCaret(oldAnchor, oldCaret);
 }
 
 QString Memo::selectedText() const

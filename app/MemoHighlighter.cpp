@@ -213,10 +213,13 @@ QColor MemoHighlighter::color(Token token, const QPalette &palette)
 void MemoHighlighter::clear()
 {
     m_states.clear();
+    m_nextLine = -1;
 }
 
 void MemoHighlighter::invalidateFrom(qsizetype line)
 {
+    if (m_nextLine > line)
+        m_nextLine = -1;
     const size_t keep = size_t(line / kStride) + 1;
     if (m_states.size() > keep)
         std::fill(m_states.begin() + qsizetype(keep), m_states.end(), qint8(-1));
@@ -224,6 +227,8 @@ void MemoHighlighter::invalidateFrom(qsizetype line)
 
 MemoHighlighter::State MemoHighlighter::stateAt(const MemoText &text, qsizetype line)
 {
+    if (line == m_nextLine)
+        return m_nextState;
     const size_t strides = size_t(text.lineCount() / kStride) + 1;
     if (m_states.size() != strides)
         m_states.resize(strides, -1);
@@ -247,7 +252,15 @@ std::vector<MemoHighlighter::Span> MemoHighlighter::spans(
 {
     std::vector<Span> out;
     const QByteArrayView bytes = text.line(line);
-    if (bytes.size() <= kLongLine || from < kLongLine / 2) {
+    if (bytes.size() <= kLongLine) {
+        m_nextState = lex(bytes, stateAt(text, line), &out);
+        m_nextLine = line + 1;
+        const size_t stride = size_t(m_nextLine / kStride);
+        if (m_nextLine % kStride == 0 && stride < m_states.size())
+            m_states[stride] = qint8(m_nextState);
+        return out;
+    }
+    if (from < kLongLine / 2) {
         lex(bytes.first(std::min(bytes.size(), std::max(to, kLongLine))), stateAt(text, line), &out);
         return out;
     }

@@ -53,5 +53,7 @@ public:
 
 private:
     std::vector<qint8> m_states; // per stride, -1 unknown
-    quint64 m_revision = 0;
+    // The state after the line painted last: painting goes line after line.
+    qsizetype m_nextLine = -1;
+    State m_nextState = State::Text;
 };

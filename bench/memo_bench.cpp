@@ -154,7 +154,8 @@ void runOurs(qsizetype megabytes)
         // Finding (the last line; a text that is not there, which reads the text twice) and
         // the same load and scroll with XML highlighting.
         const QByteArray text = formattedXml(megabytes);
-        for (const bool highlighted : { false, true }) {
+        // Highlighted first, so that neither gains from the other's warming up.
+        for (const bool highlighted : { true, false }) {
             Memo memo;
             memo.resize(800, 600);
             if (highlighted)
@@ -261,6 +262,7 @@ void runPlainTextEdit(qsizetype megabytes)
     clock.restart();
     edit.find(QStringLiteral("</andmed>"));
     clock.mark("find_end");
+    edit.moveCursor(QTextCursor::Start);
     clock.restart();
     edit.find(QStringLiteral("puudub"));
     clock.mark("find_missing");
