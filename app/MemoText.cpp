@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -620,8 +621,12 @@ qint64 MemoText::find(QByteArrayView needle, qint64 from, bool backward) const
     // joined until the next edit).
     const QByteArray all = utf8();
     from = std::clamp<qint64>(from, 0, all.size());
-    if (backward)
-        return QByteArrayView(all).first(from).lastIndexOf(needle);
+    if (backward) {
+        // Not QByteArrayView::lastIndexOf: Qt 6.4 looks one byte past the view for one byte.
+        const size_t hit = std::string_view(all.constData(), size_t(from))
+                               .rfind(std::string_view(needle.data(), size_t(needle.size())));
+        return hit == std::string_view::npos ? -1 : qint64(hit);
+    }
     if (all.size() - from < needle.size())
         return -1;
     const void *hit = memmem(all.constData() + from, size_t(all.size() - from), needle.data(), size_t(needle.size()));

@@ -154,8 +154,9 @@ void runOurs(qsizetype megabytes)
         // Finding (the last line; a text that is not there, which reads the text twice) and
         // the same load and scroll with XML highlighting.
         const QByteArray text = formattedXml(megabytes);
-        // Highlighted first, so that neither gains from the other's warming up.
-        for (const bool highlighted : { true, false }) {
+        // Each twice, in turns; the second of each is the one reported (the first load of a
+        // text in a process pays for warming up).
+        for (const bool highlighted : { true, false, true, false }) {
             Memo memo;
             memo.resize(800, 600);
             if (highlighted)
