@@ -1,16 +1,22 @@
 #include "app/Memo.h"
 
+#include "app/MemoAccessible.h"
+#include "app/MemoFind.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QInputMethod>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -87,6 +93,38 @@ bool typable(const QKeyEvent *event)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() != 0x7f; });
 }
 
+// The UTF-16 offset of a byte of the text; a byte between the CR and LF of a break counts
+// the CR before it.
+qint64 unitAtByte(const MemoText &text, qint64 byte)
+{
+    const MemoPos pos = text.posOfByte(byte);
+    return text.unitOf(pos) + (byte - text.byteOf(pos));
+}
+
+// A text for a notification: the head kept of a change, never more, never a cut character.
+QString changeText(QByteArray head, qint64 total)
+{
+    if (head.size() < total) {
+        qsizetype keep = head.size();
+        while (keep > 0 && (static_cast<unsigned char>(head[keep - 1]) & 0xc0) == 0x80)
+            --keep;
+        if (keep > 0 && static_cast<unsigned char>(head[keep - 1]) >= 0xc0)
+            --keep;
+        else
+            keep = head.size();
+        head.truncate(keep);
+    }
+    return QString::fromUtf8(head);
+}
+
+bool findKeys(const QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_F && mods == Qt::ControlModifier)
+        || (key->key() == Qt::Key_G && mods == Qt::ControlModifier)
+        || (key->key() == Qt::Key_F3 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier));
+}
+
 } // namespace
 
 Memo::Memo(QWidget *parent)
@@ -99,6 +137,7 @@ Memo::Memo(QWidget *parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     updateFont();
+    MemoAccessible::install();
 }
 
 Memo::~Memo() = default;
@@ -110,8 +149,13 @@ QString Memo::normalized(const QString &text)
 
 void Memo::setUtf8Text(const QByteArray &utf8)
 {
+    // What a notification carries is bounded: the heads of the old and the new text.
+    const bool report = MemoAccessible::reporting();
+    const qint64 oldSize = m_text.size();
+    const QByteArray oldHead = report ? m_text.slice({}, m_text.posOfByte(MemoText::kChangeHead)) : QByteArray();
     if (!m_text.setUtf8(utf8))
         return;
+    m_highlighter.clear();
     m_caret = m_anchor = {};
     m_goalColumn = -1;
     m_preedit.clear();
@@ -120,6 +164,44 @@ void Memo::setUtf8Text(const QByteArray &utf8)
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     viewport()->update();
+    if (report) {
+        const QByteArray newHead = m_text.slice({}, m_text.posOfByte(MemoText::kChangeHead));
+        QAccessibleTextUpdateEvent update(this, 0, changeText(oldHead, oldSize), changeText(newHead, m_text.size()));
+        MemoAccessible::notify(&update);
+        QAccessibleTextCursorEvent cursor(this, 0);
+        MemoAccessible::notify(&cursor);
+    }
+}
+
+void Memo::setHighlighting(Highlighting highlighting)
+{
+    m_highlighting = highlighting;
+    m_highlighter.clear();
+    viewport()->update();
+}
+
+bool Memo::highlighted() const
+{
+    if (m_highlighting != Highlighting::XmlWhenMarkup)
+        return m_highlighting == Highlighting::Xml;
+    if (m_markupRevision != m_text.revision()) {
+        // Markup: the first thing after white space (and a byte-order mark) is a tag.
+        m_markupRevision = m_text.revision();
+        m_markup = false;
+        for (qsizetype i = 0; i < std::min<qsizetype>(m_text.lineCount(), 64); ++i) {
+            QByteArrayView line = m_text.line(i);
+            if (i == 0 && line.startsWith("\xef\xbb\xbf"))
+                line = line.sliced(3);
+            qsizetype first = 0;
+            while (first < line.size() && (line[first] == ' ' || line[first] == '\t'))
+                ++first;
+            if (first < line.size()) {
+                m_markup = line[first] == '<';
+                break;
+            }
+        }
+    }
+    return m_markup;
 }
 
 // ---- geometry ----
@@ -242,24 +324,41 @@ void Memo::paintLine(QPainter &painter, qsizetype line, int y, MemoPos selFrom, 
     const auto xAt = [&](qint64 column) { return kMargin + qreal(column) * cell - scrollX; };
 
     // Only the visible slice of the line is decoded; a run of characters that fill their
-    // cells exactly is drawn as one string, any other character alone at its cell.
+    // cells exactly is drawn as one string, any other character alone at its cell. With
+    // highlighting a run also ends where the token does.
     struct Run {
         qreal x;
         QString text;
+        MemoHighlighter::Token token;
     };
     std::vector<Run> runs;
     const QByteArrayView bytes = m_text.line(line);
     const MemoColumns::Spot start = m_columns.charAt(m_text, line, leftColumn);
+    std::vector<MemoHighlighter::Span> spans;
+    if (highlighted()) {
+        // No more bytes than the painted cells can hold, whatever their characters.
+        const qsizetype reach = std::min<qsizetype>(bytes.size(), start.byte + (rightColumn - start.column + 2) * 8);
+        spans = m_highlighter.spans(m_text, line, start.byte, reach);
+    }
+    size_t span = 0;
+    const auto tokenAt = [&](qsizetype at) {
+        while (span < spans.size() && spans[span].to <= at)
+            ++span;
+        return span < spans.size() && spans[span].from <= at ? spans[span].token : MemoHighlighter::Token::Text;
+    };
     const char *p = bytes.data() + start.byte;
     const char *end = bytes.data() + bytes.size();
     qint64 column = start.column;
     bool open = false;
     while (p < end && column < rightColumn) {
+        const MemoHighlighter::Token token = tokenAt(p - bytes.data());
+        if (open && runs.back().token != token)
+            open = false;
         const char32_t c = MemoColumns::decode(p, end);
         if (c == '\t') {
             const qint64 stop = (column / MemoColumns::kTabCells + 1) * MemoColumns::kTabCells;
             if (!open)
-                runs.push_back({ xAt(column), {} });
+                runs.push_back({ xAt(column), {}, token });
             runs.back().text.append(QString(stop - column, u' '));
             open = true;
             column = stop;
@@ -268,21 +367,22 @@ void Memo::paintLine(QPainter &painter, qsizetype line, int y, MemoPos selFrom, 
         const char32_t shown = MemoColumns::shown(c);
         const bool fits = m_columns.fitsCells(c);
         if (!open || !fits)
-            runs.push_back({ xAt(column), {} });
+            runs.push_back({ xAt(column), {}, token });
         runs.back().text.append(QChar::fromUcs4(shown));
         open = fits;
         column += m_columns.cells(c);
     }
     widen(p == end ? column : m_columns.lineColumns(m_text, line));
 
-    const QColor text = palette().color(QPalette::Text);
-    const auto drawRuns = [&](const QColor &color) {
-        painter.setPen(color);
-        for (const Run &run : runs)
+    const QPalette &colors = palette();
+    const auto drawRuns = [&](const QColor *color) {
+        for (const Run &run : runs) {
+            painter.setPen(color ? *color : MemoHighlighter::color(run.token, colors));
             painter.drawText(QPointF(run.x, y + m_ascent), run.text);
+        }
     };
     if (selFrom == selTo || line < selFrom.line || line > selTo.line) {
-        drawRuns(text);
+        drawRuns(nullptr);
         return;
     }
     // The selection, with one more half cell where it takes the line break along.
@@ -295,16 +395,36 @@ void Memo::paintLine(QPainter &painter, qsizetype line, int y, MemoPos selFrom, 
     painter.fillRect(band, palette().color(QPalette::Highlight));
     painter.save();
     painter.setClipRegion(QRegion(0, y, width, m_lineHeight) - QRegion(band.toAlignedRect()));
-    drawRuns(text);
+    drawRuns(nullptr);
     painter.setClipRect(band);
-    drawRuns(palette().color(QPalette::HighlightedText));
+    const QColor selected = colors.color(QPalette::HighlightedText);
+    drawRuns(&selected);
     painter.restore();
 }
 
 // ---- caret and selection ----
 
+void Memo::notifyCaret(MemoPos oldAnchor, MemoPos oldCaret)
+{
+    if (!MemoAccessible::reporting())
+        return;
+    if (oldCaret != m_caret) {
+        QAccessibleTextCursorEvent event(this, int(std::min<qint64>(m_text.unitOf(m_caret), INT_MAX)));
+        MemoAccessible::notify(&event);
+    }
+    if (oldAnchor != m_anchor || (oldCaret != m_caret && hasSelection())) {
+        const MemoPos from = std::min(m_anchor, m_caret);
+        const MemoPos to = std::max(m_anchor, m_caret);
+        QAccessibleTextSelectionEvent event(this, int(std::min<qint64>(m_text.unitOf(from), INT_MAX)),
+            int(std::min<qint64>(m_text.unitOf(to), INT_MAX)));
+        MemoAccessible::notify(&event);
+    }
+}
+
 void Memo::setCaret(MemoPos caret, bool select, bool keepGoal)
 {
+    const MemoPos oldAnchor = m_anchor;
+    const MemoPos oldCaret = m_caret;
     m_caret = caret;
     if (!select)
         m_anchor = caret;
@@ -315,6 +435,7 @@ void Memo::setCaret(MemoPos caret, bool select, bool keepGoal)
     viewport()->update();
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+    notifyCaret(oldAnchor, oldCaret);
 }
 
 void Memo::setCursorPosition(MemoPos pos)
@@ -324,8 +445,12 @@ void Memo::setCursorPosition(MemoPos pos)
 
 void Memo::setSelection(MemoPos anchor, MemoPos caret)
 {
+    const MemoPos oldAnchor = m_anchor;
+    const MemoPos oldCaret = m_caret;
     m_anchor = m_text.clamped(anchor);
     setCaret(m_text.clamped(caret), true);
+    if (m_anchor != oldAnchor && m_caret == oldCaret)
+        notifyCaret(oldAnchor, oldCaret);
 }
 
 QString Memo::selectedText() const
@@ -335,10 +460,105 @@ QString Memo::selectedText() const
 
 void Memo::selectAll()
 {
+    const MemoPos oldAnchor = m_anchor;
+    const MemoPos oldCaret = m_caret;
     m_anchor = {};
     m_caret = m_text.end();
     m_goalColumn = -1;
     viewport()->update();
+    notifyCaret(oldAnchor, oldCaret);
+}
+
+void Memo::scrollTo(MemoPos pos)
+{
+    pos = m_text.clamped(pos);
+    if (!isVisible()) {
+        // A hidden memo's size is not settled yet: placed when it is shown.
+        m_scrollOnShow = true;
+        return;
+    }
+    QScrollBar *v = verticalScrollBar();
+    const int full = visibleLines();
+    if (pos.line < v->value() || pos.line >= v->value() + full)
+        v->setValue(int(std::clamp<qsizetype>(pos.line - full / 2, 0, std::numeric_limits<int>::max())));
+    if (pos == m_caret)
+        ensureCaretVisible();
+}
+
+void Memo::goToLine(qint64 line)
+{
+    const qsizetype target = qsizetype(std::clamp<qint64>(line - 1, 0, m_text.lineCount() - 1));
+    m_scrollOnShow = false;
+    scrollTo({ target, 0 });
+    setCaret({ target, 0 }, false);
+}
+
+void Memo::askLineNumber()
+{
+    if (const std::optional<qint64> line = sulvana::promptForLine(this, m_caret.line + 1, m_text.lineCount()))
+        goToLine(*line);
+}
+
+void Memo::showFindBar()
+{
+    if (!m_findBar)
+        m_findBar = new MemoFindBar(this);
+    if (hasSelection() && m_anchor.line == m_caret.line && !m_findBar->isVisible())
+        m_findBar->field()->setText(selectedText());
+    else if (m_findBar->field()->text().isEmpty())
+        m_findBar->field()->setText(m_needle);
+    m_findBar->show();
+    placeFindBar();
+    m_findBar->field()->selectAll();
+    m_findBar->field()->setFocus();
+}
+
+void Memo::closeFindBar()
+{
+    if (!m_findBar || !m_findBar->isVisible())
+        return;
+    m_needle = m_findBar->field()->text();
+    m_findBar->setNotFound(false);
+    m_findBar->hide();
+    placeFindBar();
+    setFocus();
+}
+
+void Memo::placeFindBar()
+{
+    const bool shown = m_findBar && m_findBar->isVisible();
+    const int height = shown ? m_findBar->sizeHint().height() : 0;
+    setViewportMargins(0, 0, 0, height);
+    if (shown) {
+        const QRect view = viewport()->geometry();
+        m_findBar->setGeometry(view.left(), view.bottom() + 1, view.width(), height);
+    }
+}
+
+bool Memo::findNext(bool backward)
+{
+    if (m_findBar && m_findBar->isVisible())
+        m_needle = m_findBar->field()->text();
+    if (m_needle.isEmpty()) {
+        showFindBar();
+        return false;
+    }
+    const QByteArray needle = m_needle.toUtf8();
+    const qint64 from = m_text.byteOf(backward ? std::min(m_anchor, m_caret) : std::max(m_anchor, m_caret));
+    qint64 hit = m_text.find(needle, from, backward);
+    if (hit < 0) // round the end of the text
+        hit = m_text.find(needle, backward ? m_text.size() : 0, backward);
+    if (hit < 0) {
+        showFindBar();
+        m_findBar->setNotFound(true);
+        return false;
+    }
+    if (m_findBar)
+        m_findBar->setNotFound(false);
+    const MemoPos start = m_text.posOfByte(hit);
+    scrollTo(start);
+    setSelection(start, m_text.posOfByte(hit + needle.size()));
+    return true;
 }
 
 void Memo::ensureCaretVisible()
@@ -462,8 +682,31 @@ void Memo::replaceSelection(QByteArrayView utf8, bool typing)
     textEdited(end);
 }
 
+void Memo::replaceRange(MemoPos from, MemoPos to, QByteArrayView utf8)
+{
+    textEdited(m_text.replace(from, to, utf8));
+}
+
 void Memo::textEdited(MemoPos caret)
 {
+    const MemoText::Change &change = m_text.lastChange();
+    const qsizetype changedLine = m_text.posOfByte(change.at).line;
+    m_highlighter.invalidateFrom(std::max<qsizetype>(0, changedLine - 1));
+    if (MemoAccessible::reporting()) {
+        const int at = int(std::min<qint64>(unitAtByte(m_text, change.at), INT_MAX));
+        const QString removed = changeText(change.removedHead, change.removed);
+        const QString inserted = changeText(change.insertedHead, change.inserted);
+        if (change.removed == 0) {
+            QAccessibleTextInsertEvent event(this, at, inserted);
+            MemoAccessible::notify(&event);
+        } else if (change.inserted == 0) {
+            QAccessibleTextRemoveEvent event(this, at, removed);
+            MemoAccessible::notify(&event);
+        } else {
+            QAccessibleTextUpdateEvent event(this, at, removed, inserted);
+            MemoAccessible::notify(&event);
+        }
+    }
     m_preedit.clear();
     widen(m_text.longestLineBound());
     updateScrollBars();
@@ -528,7 +771,7 @@ bool Memo::event(QEvent *event)
             QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll, QKeySequence::Delete,
             QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord, QKeySequence::MoveToStartOfLine,
             QKeySequence::MoveToEndOfLine, QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument };
-        if (typable(key)
+        if (typable(key) || findKeys(key)
             || std::any_of(std::begin(editing), std::end(editing), [&](auto k) { return key->matches(k); })) {
             key->accept();
             return true;
@@ -578,6 +821,19 @@ void Memo::keyPressEvent(QKeyEvent *event)
             moveCaret(binding.move, binding.select);
             return;
         }
+    }
+    if (findKeys(event)) {
+        if (event->key() == Qt::Key_F)
+            showFindBar();
+        else if (event->key() == Qt::Key_G)
+            askLineNumber();
+        else
+            findNext(event->modifiers() & Qt::ShiftModifier);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && m_findBar && m_findBar->isVisible()) {
+        closeFindBar();
+        return;
     }
     if (event->matches(QKeySequence::SelectAll))
         selectAll();
@@ -753,6 +1009,18 @@ void Memo::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
+    if (m_findBar && m_findBar->isVisible())
+        placeFindBar();
+}
+
+void Memo::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (m_scrollOnShow) {
+        m_scrollOnShow = false;
+        updateScrollBars();
+        scrollTo(m_caret);
+    }
 }
 
 void Memo::scrollContentsBy(int, int)

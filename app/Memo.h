@@ -1,24 +1,34 @@
 #pragma once
 
 #include "app/MemoColumns.h"
+#include "app/MemoHighlighter.h"
 #include "app/MemoText.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 
 class QMenu;
+class MemoFindBar;
 
 // A memo: an editable plain text with both scroll bars and no wrapping, built for texts of a
 // hundred megabytes and more (only the visible lines, and only their visible slices, are ever
-// measured or drawn). Its text uses LF line ends: setting a text turns CR LF and lone CR into
-// LF and ends it at its first NUL. Tab and Shift+Tab move the focus on, and Ctrl+Tab is left to
-// the window. The text is drawn in a fixed-pitch face of the memo's font size.
+// measured or drawn). Its text keeps the bytes it is given: CR LF, LF and a lone CR each end a
+// line and stay as they were; the text ends at its first NUL; Enter types LF. Tab and Shift+Tab
+// move the focus on, and Ctrl+Tab is left to the window. Ctrl+F opens a find bar, F3 and
+// Shift+F3 find again, Ctrl+G asks for a line to go to. The text is drawn in a fixed-pitch face
+// of the memo's font size, optionally with XML highlighting.
 class Memo : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
     explicit Memo(QWidget *parent = nullptr);
     ~Memo() override;
+
+    enum class Highlighting { None, Xml, XmlWhenMarkup };
+    void setHighlighting(Highlighting highlighting);
+    Highlighting highlighting() const { return m_highlighting; }
+    // Whether the text is drawn highlighted now (XmlWhenMarkup: when it starts with a tag).
+    bool highlighted() const;
 
     // The whole text as UTF-8, without a line break added after the last line.
     QByteArray utf8Text() const { return m_text.utf8(); }
@@ -30,6 +40,7 @@ public:
 
     const MemoText &document() const { return m_text; }
     MemoPos cursorPosition() const { return m_caret; }
+    MemoPos selectionAnchor() const { return m_anchor; }
     // Moves the caret (the selection collapses) and scrolls it into view.
     void setCursorPosition(MemoPos pos);
     void setSelection(MemoPos anchor, MemoPos caret);
@@ -37,6 +48,24 @@ public:
     QString selectedText() const;
     // Where the caret stands at pos, in the viewport's coordinates.
     QRect cursorRect(MemoPos pos) const;
+    // The place nearest to a point of the viewport.
+    MemoPos positionAt(QPoint viewportPoint) const { return posAt(viewportPoint); }
+    // Scrolls pos into view; a place out of view comes to the middle of the memo.
+    void scrollTo(MemoPos pos);
+    // Replaces [from, to) as an edit of the user would (undo step, notifications).
+    void replaceRange(MemoPos from, MemoPos to, QByteArrayView utf8);
+
+    // The caret to the start of a line (1-based, clamped), the line brought into view.
+    void goToLine(qint64 line);
+    // Selects the next (or previous) match of the find bar's text, wrapping around the text;
+    // false when there is none ("Teksti ei leitud" shows in the bar).
+    bool findNext(bool backward = false);
+    void showFindBar();
+    void closeFindBar();
+    // The bar, once opened.
+    MemoFindBar *findBar() const { return m_findBar; }
+    // Ctrl+G: asks for a line number and goes there.
+    void askLineNumber();
     // Undo, Redo, Cut, Copy, Paste, Delete and Select All; the caller owns the menu.
     QMenu *createStandardContextMenu();
 
@@ -66,6 +95,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     enum class Move { Left, Right, WordLeft, WordRight, Up, Down, PageUp, PageDown, Home, End, Top, Bottom };
@@ -91,6 +121,8 @@ private:
     void ensureCaretVisible();
     void restartBlink();
     void textEdited(MemoPos caret);
+    void placeFindBar();
+    void notifyCaret(MemoPos oldAnchor, MemoPos oldCaret);
 
     MemoText m_text;
     MemoColumns m_columns;
@@ -107,4 +139,11 @@ private:
     QPoint m_dragPoint;
     QBasicTimer m_blink;
     QBasicTimer m_dragScroll;
+    Highlighting m_highlighting = Highlighting::None;
+    MemoHighlighter m_highlighter;
+    mutable quint64 m_markupRevision = ~quint64(0);
+    mutable bool m_markup = false;
+    MemoFindBar *m_findBar = nullptr;
+    QString m_needle;
+    bool m_scrollOnShow = false;
 };

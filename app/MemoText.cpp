@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -13,7 +14,7 @@ bool isContinuation(char c)
     return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
 }
 
-const char *find(const char *from, const char *end, char c)
+const char *findByte(const char *from, const char *end, char c)
 {
     if (from == end)
         return end;
@@ -24,14 +25,14 @@ const char *find(const char *from, const char *end, char c)
 bool needsNormalizing(QByteArrayView bytes)
 {
     const char *end = bytes.data() + bytes.size();
-    return find(bytes.data(), end, '\r') != end || find(bytes.data(), end, '\0') != end || !bytes.isValidUtf8();
+    return findByte(bytes.data(), end, '\0') != end || !bytes.isValidUtf8();
 }
 
 // The text before its first NUL; a caller's raw (unowned) bytes are copied, since we keep them.
 QByteArray cutAtNul(const QByteArray &bytes)
 {
     const char *end = bytes.constData() + bytes.size();
-    const char *nul = find(bytes.constData(), end, '\0');
+    const char *nul = findByte(bytes.constData(), end, '\0');
     if (nul != end)
         return bytes.left(nul - bytes.constData());
     if (!bytes.isEmpty() && !const_cast<QByteArray &>(bytes).data_ptr().d_ptr())
@@ -44,24 +45,40 @@ QByteArray cutAtNul(const QByteArray &bytes)
 constexpr qsizetype kBlockLines = 128;
 constexpr size_t kMaxBlockLines = 4 * kBlockLines;
 
-// Copies bytes with CR LF and lone CR turned into LF; returns the bytes written.
-qsizetype copyNormalized(char *dst, const char *src, qsizetype size)
+int breakBytes(MemoBreak brk)
 {
-    const char *p = src;
-    const char *end = src + size;
-    char *out = dst;
-    for (;;) {
-        const char *cr = find(p, end, '\r');
-        if (cr != p)
-            std::memcpy(out, p, size_t(cr - p));
-        out += cr - p;
-        if (cr == end)
-            return out - dst;
-        *out++ = '\n';
-        p = cr + 1;
-        if (p < end && *p == '\n')
-            ++p;
+    return brk == MemoBreak::None ? 0 : brk == MemoBreak::CrLf ? 2 : 1;
+}
+
+const char *breakText(MemoBreak brk)
+{
+    switch (brk) {
+    case MemoBreak::Lf:
+        return "\n";
+    case MemoBreak::CrLf:
+        return "\r\n";
+    case MemoBreak::Cr:
+        return "\r";
+    case MemoBreak::None:
+    default:
+        return "";
     }
+}
+
+// UTF-16 units of valid UTF-8: one per character, two for a character beyond the BMP. A plain
+// loop the compiler vectorises.
+qint64 countUnits(const char *p, qsizetype size)
+{
+    qint64 units = 0;
+    const auto *b = reinterpret_cast<const unsigned char *>(p);
+    for (qsizetype i = 0; i < size; ++i)
+        units += int((b[i] & 0xc0) != 0x80) + int((b[i] & 0xf8) == 0xf0);
+    return units;
+}
+
+qint64 countUnits(QByteArrayView bytes)
+{
+    return countUnits(bytes.data(), bytes.size());
 }
 
 } // namespace
@@ -77,14 +94,14 @@ public:
         m_index = size_t(line - text.m_firstLine[m_block]);
         load();
     }
-    QByteArrayView next()
+    const Line &next()
     {
         while (m_index >= m_lines->size()) {
             ++m_block;
             m_index = 0;
             load();
         }
-        return m_text.view((*m_lines)[m_index++]);
+        return (*m_lines)[m_index++];
     }
 
 private:
@@ -108,7 +125,9 @@ private:
 
 MemoText::MemoText()
 {
-    m_blocks.push_back(Block { 0, 0, 1, true, {} });
+    m_blocks.push_back(Block {});
+    m_blocks.back().count = 1;
+    m_blocks.back().units = 0;
     renumber(0);
 }
 
@@ -118,20 +137,28 @@ void MemoText::scanLines(
     // Two memchr cursors: a text without CR costs one vectorised pass over LF.
     const char *end = data + size;
     const char *p = data;
-    const char *cr = find(p, end, '\r');
+    const char *cr = findByte(p, end, '\r');
     for (;;) {
-        const char *lf = find(p, end, '\n');
+        const char *lf = findByte(p, end, '\n');
         const char *brk = cr < lf ? cr : lf;
-        out.push_back(makeLine(base + (p - data), brk - p, kind));
+        MemoBreak type = MemoBreak::None;
+        const char *next = brk + 1;
+        if (brk == end) {
+            type = MemoBreak::None;
+        } else if (brk == cr) {
+            type = next < end && *next == '\n' ? MemoBreak::CrLf : MemoBreak::Cr;
+            if (type == MemoBreak::CrLf)
+                ++next;
+        } else {
+            type = MemoBreak::Lf;
+        }
+        out.push_back(makeLine(base + (p - data), brk - p, type, kind));
         longest = std::max(longest, qsizetype(brk - p));
         if (brk == end)
             return;
-        p = brk + 1;
-        if (brk == cr) {
-            if (p < end && *p == '\n')
-                ++p;
-            cr = find(p, end, '\r');
-        }
+        p = next;
+        if (brk == cr)
+            cr = findByte(p, end, '\r');
     }
 }
 
@@ -144,55 +171,44 @@ void MemoText::load(const QByteArray &bytes)
     const char *data = m_base.constData();
     const char *end = data + m_base.size();
     const char *p = data;
-    const char *cr = find(p, end, '\r');
-    m_baseHasCr = cr != end;
+    const char *cr = findByte(p, end, '\r');
     m_blocks.clear();
     const char *blockBegin = p;
     qsizetype count = 0;
-    qsizetype lines = 0;
-    qsizetype content = 0;
     qsizetype longest = 0;
+    const auto close = [&](const char *blockEnd) {
+        Block block;
+        block.begin = blockBegin - data;
+        block.end = blockEnd - data;
+        block.count = count;
+        block.bytes = block.end - block.begin;
+        m_blocks.push_back(std::move(block));
+    };
     for (;;) {
-        const char *lf = find(p, end, '\n');
+        const char *lf = findByte(p, end, '\n');
         const char *brk = cr < lf ? cr : lf;
         longest = std::max(longest, qsizetype(brk - p));
-        content += brk - p;
         ++count;
-        ++lines;
         if (brk == end)
             break;
         p = brk + 1;
         if (brk == cr) {
             if (p < end && *p == '\n')
                 ++p;
-            cr = find(p, end, '\r');
+            cr = findByte(p, end, '\r');
         }
         if (count == kBlockLines) {
-            m_blocks.push_back(Block { blockBegin - data, p - data, count, true, {} });
+            close(p);
             blockBegin = p;
             count = 0;
         }
     }
-    m_blocks.push_back(Block { blockBegin - data, end - data, count, true, {} });
+    close(end);
+    m_unitsKnown = 1;
     renumber(0);
-    m_size = content + lines - 1;
+    m_size = m_base.size();
     m_longest = longest;
-    m_flat = !m_baseHasCr;
-}
-
-bool MemoText::sameLines(const MemoText &other) const
-{
-    if (m_flat && other.m_flat)
-        return m_base == other.m_base;
-    Walker mine(*this, 0);
-    Walker theirs(other, 0);
-    for (qsizetype i = 0; i < lineCount(); ++i) {
-        const QByteArrayView a = mine.next();
-        const QByteArrayView b = theirs.next();
-        if (a.size() != b.size() || (!a.isEmpty() && std::memcmp(a.data(), b.data(), size_t(a.size())) != 0))
-            return false;
-    }
-    return true;
+    m_flat = true;
 }
 
 bool MemoText::setUtf8(const QByteArray &bytes)
@@ -201,9 +217,10 @@ bool MemoText::setUtf8(const QByteArray &bytes)
         return false;
     MemoText next;
     next.load(bytes);
-    if (next.m_size == m_size && next.lineCount() == lineCount() && sameLines(next))
+    if (next.m_size == m_size && utf8() == next.m_base)
         return false;
     next.m_revision = m_revision + 1;
+    next.m_change = { 0, m_size, next.m_size, {}, {} };
     *this = std::move(next);
     return true;
 }
@@ -221,29 +238,30 @@ QByteArray MemoText::utf8() const
         const Block &block = m_blocks[k];
         const qint64 begin = pos;
         if (block.untouched) {
-            const char *src = m_base.constData() + block.begin;
             const qsizetype size = block.end - block.begin;
-            if (m_baseHasCr) {
-                pos += copyNormalized(dst + pos, src, size);
-            } else if (size > 0) {
-                std::memcpy(dst + pos, src, size_t(size));
-                pos += size;
-            }
+            if (size > 0)
+                std::memcpy(dst + pos, m_base.constData() + block.begin, size_t(size));
+            pos += size;
         } else {
-            const bool lastBlock = k + 1 == m_blocks.size();
-            for (size_t i = 0; i < block.lines.size(); ++i) {
-                const QByteArrayView v = view(block.lines[i]);
+            for (const Line &l : block.lines) {
+                const QByteArrayView v = view(l);
                 if (!v.isEmpty())
                     std::memcpy(dst + pos, v.data(), size_t(v.size()));
                 pos += v.size();
-                if (!lastBlock || i + 1 < block.lines.size())
-                    dst[pos++] = '\n';
+                const int n = breakBytes(breakOf(l));
+                std::memcpy(dst + pos, breakText(breakOf(l)), size_t(n));
+                pos += n;
             }
         }
-        rebased.push_back(Block { begin, pos, m_firstLine[k + 1] - m_firstLine[k], true, {} });
+        Block flat;
+        flat.begin = begin;
+        flat.end = pos;
+        flat.count = m_firstLine[k + 1] - m_firstLine[k];
+        flat.bytes = pos - begin;
+        flat.units = block.units;
+        rebased.push_back(std::move(flat));
     }
     m_base = out;
-    m_baseHasCr = false;
     m_blocks = std::move(rebased);
     m_added = QByteArray();
     std::vector<QByteArray>().swap(m_owned);
@@ -256,9 +274,8 @@ QByteArray MemoText::utf8() const
 QByteArray MemoText::normalized(QByteArrayView bytes)
 {
     const char *begin = bytes.data();
-    const char *end = find(begin, begin + bytes.size(), '\0');
-    QByteArray out(end - begin, Qt::Uninitialized);
-    out.truncate(copyNormalized(out.data(), begin, end - begin));
+    const char *end = findByte(begin, begin + bytes.size(), '\0');
+    QByteArray out(begin, end - begin);
     if (!QByteArrayView(out).isValidUtf8())
         out = QString::fromUtf8(out).toUtf8();
     return out;
@@ -268,6 +285,12 @@ size_t MemoText::blockOf(qsizetype line) const
 {
     const auto after = std::upper_bound(m_firstLine.begin(), m_firstLine.end() - 1, line);
     return std::min(size_t(after - m_firstLine.begin()) - 1, m_blocks.size() - 1);
+}
+
+size_t MemoText::blockOfByte(qint64 byte) const
+{
+    const auto after = std::upper_bound(m_firstByte.begin(), m_firstByte.end() - 1, byte);
+    return std::min(size_t(std::max<qsizetype>(1, after - m_firstByte.begin())) - 1, m_blocks.size() - 1);
 }
 
 std::vector<MemoText::Line> MemoText::decode(const Block &block) const
@@ -314,24 +337,41 @@ std::vector<MemoText::Line> &MemoText::edit(size_t index)
     return block.lines;
 }
 
+void MemoText::recount(size_t index)
+{
+    Block &block = m_blocks[index];
+    if (block.untouched)
+        return;
+    qint64 bytes = 0;
+    for (const Line &l : block.lines)
+        bytes += view(l).size() + breakBytes(breakOf(l));
+    block.bytes = bytes;
+    block.count = qsizetype(block.lines.size());
+}
+
 void MemoText::renumber(size_t fromBlock)
 {
     m_firstLine.resize(m_blocks.size() + 1);
-    if (fromBlock == 0)
+    m_firstByte.resize(m_blocks.size() + 1);
+    m_firstUnit.resize(m_blocks.size() + 1);
+    if (fromBlock == 0) {
         m_firstLine[0] = 0;
-    for (size_t k = fromBlock; k < m_blocks.size(); ++k) {
-        Block &block = m_blocks[k];
-        if (!block.untouched)
-            block.count = qsizetype(block.lines.size());
-        m_firstLine[k + 1] = m_firstLine[k] + block.count;
+        m_firstByte[0] = 0;
+        m_firstUnit[0] = 0;
     }
+    for (size_t k = fromBlock; k < m_blocks.size(); ++k) {
+        const Block &block = m_blocks[k];
+        m_firstLine[k + 1] = m_firstLine[k] + block.count;
+        m_firstByte[k + 1] = m_firstByte[k] + block.bytes;
+    }
+    m_unitsKnown = std::min(m_unitsKnown, fromBlock + 1);
 }
 
-void MemoText::splitLarge(size_t index)
+bool MemoText::splitLarge(size_t index)
 {
     std::vector<Line> &lines = m_blocks[index].lines;
     if (m_blocks[index].untouched || lines.size() <= kMaxBlockLines)
-        return;
+        return false;
     std::vector<Block> parts;
     for (size_t i = kBlockLines; i < lines.size(); i += kBlockLines) {
         Block part;
@@ -341,9 +381,36 @@ void MemoText::splitLarge(size_t index)
         parts.push_back(std::move(part));
     }
     lines.resize(kBlockLines);
+    m_blocks[index].units = -1;
+    const size_t count = parts.size();
     m_blocks.insert(m_blocks.begin() + qsizetype(index) + 1, std::make_move_iterator(parts.begin()),
         std::make_move_iterator(parts.end()));
+    for (size_t k = index; k <= index + count; ++k)
+        recount(k);
     renumber(index);
+    return true;
+}
+
+qint64 MemoText::blockUnits(size_t index) const
+{
+    Block &block = m_blocks[index];
+    if (block.units >= 0)
+        return block.units;
+    if (block.untouched) {
+        block.units = countUnits(m_base.constData() + block.begin, block.end - block.begin);
+    } else {
+        qint64 units = 0;
+        for (const Line &l : block.lines)
+            units += countUnits(view(l)) + breakBytes(breakOf(l));
+        block.units = units;
+    }
+    return block.units;
+}
+
+void MemoText::countUnitsUpTo(size_t index) const
+{
+    for (; m_unitsKnown <= index + 1; ++m_unitsKnown)
+        m_firstUnit[m_unitsKnown] = m_firstUnit[m_unitsKnown - 1] + blockUnits(m_unitsKnown - 1);
 }
 
 QByteArrayView MemoText::view(const Line &l) const
@@ -352,10 +419,10 @@ QByteArrayView MemoText::view(const Line &l) const
     case Owned:
         return m_owned[size_t(l.offset)];
     case Added:
-        return QByteArrayView(m_added.constData() + l.offset, qsizetype(l.sizeKind >> 2));
+        return QByteArrayView(m_added.constData() + l.offset, sliceSize(l));
     case Base:
     default:
-        return QByteArrayView(m_base.constData() + l.offset, qsizetype(l.sizeKind >> 2));
+        return QByteArrayView(m_base.constData() + l.offset, sliceSize(l));
     }
 }
 
@@ -363,6 +430,12 @@ QByteArrayView MemoText::line(qsizetype index) const
 {
     const size_t block = blockOf(index);
     return view(linesOf(block)[size_t(index - m_firstLine[block])]);
+}
+
+MemoBreak MemoText::lineBreak(qsizetype index) const
+{
+    const size_t block = blockOf(index);
+    return breakOf(linesOf(block)[size_t(index - m_firstLine[block])]);
 }
 
 MemoPos MemoText::end() const
@@ -419,23 +492,148 @@ QByteArray MemoText::slice(MemoPos from, MemoPos to) const
         std::swap(from, to);
     if (from.line == to.line)
         return line(from.line).sliced(from.column, to.column - from.column).toByteArray();
-    qsizetype size = m_size;
-    if (from != MemoPos {} || to != end()) {
-        Walker sizes(*this, from.line);
-        size = sizes.next().size() - from.column;
-        for (qsizetype i = from.line + 1; i <= to.line; ++i)
-            size += 1 + sizes.next().size();
-        size -= lineLength(to.line) - to.column;
-    }
     QByteArray out;
-    out.reserve(size);
+    out.reserve(byteOf(to) - byteOf(from));
     Walker lines(*this, from.line);
-    out.append(lines.next().sliced(from.column));
-    for (qsizetype i = from.line + 1; i < to.line; ++i)
-        out.append('\n').append(lines.next());
-    out.append('\n').append(lines.next().first(to.column));
+    const Line &first = lines.next();
+    out.append(view(first).sliced(from.column)).append(breakText(breakOf(first)));
+    for (qsizetype i = from.line + 1; i < to.line; ++i) {
+        const Line &l = lines.next();
+        out.append(view(l)).append(breakText(breakOf(l)));
+    }
+    out.append(view(lines.next()).first(to.column));
     return out;
 }
+
+// ---- offsets ----
+
+MemoText::Spot MemoText::locate(qint64 byte) const
+{
+    const size_t k = blockOfByte(byte);
+    const std::vector<Line> &lines = linesOf(k);
+    qint64 start = m_firstByte[k];
+    qsizetype index = m_firstLine[k];
+    for (size_t i = 0; i < lines.size(); ++i, ++index) {
+        const qint64 length = view(lines[i]).size() + breakBytes(breakOf(lines[i]));
+        if (byte < start + length || i + 1 == lines.size())
+            return { index, qsizetype(byte - start), lines[i] };
+        start += length;
+    }
+    return { index, 0, Line {} };
+}
+
+char MemoText::byteAt(qint64 byte) const
+{
+    const Spot spot = locate(byte);
+    const QByteArrayView text = view(spot.l);
+    if (spot.offset < text.size())
+        return text[spot.offset];
+    const char *brk = breakText(breakOf(spot.l));
+    return spot.offset - text.size() < breakBytes(breakOf(spot.l)) ? brk[spot.offset - text.size()] : '\0';
+}
+
+qint64 MemoText::byteOf(MemoPos pos) const
+{
+    pos = clamped(pos);
+    const size_t k = blockOf(pos.line);
+    const std::vector<Line> &lines = linesOf(k);
+    qint64 byte = m_firstByte[k];
+    for (size_t i = 0; i < size_t(pos.line - m_firstLine[k]); ++i)
+        byte += view(lines[i]).size() + breakBytes(breakOf(lines[i]));
+    return byte + pos.column;
+}
+
+MemoPos MemoText::posOfByte(qint64 byte, bool after) const
+{
+    byte = std::clamp<qint64>(byte, 0, m_size);
+    const Spot spot = locate(byte);
+    const QByteArrayView text = view(spot.l);
+    if (spot.offset > text.size())
+        return after ? MemoPos { spot.line + 1, 0 } : MemoPos { spot.line, text.size() };
+    qsizetype column = spot.offset;
+    if (after) {
+        while (column < text.size() && isContinuation(text[column]))
+            ++column;
+    } else {
+        while (column > 0 && column < text.size() && isContinuation(text[column]))
+            --column;
+    }
+    return { spot.line, column };
+}
+
+qint64 MemoText::unitOf(MemoPos pos) const
+{
+    pos = clamped(pos);
+    const size_t k = blockOf(pos.line);
+    countUnitsUpTo(k);
+    const std::vector<Line> &lines = linesOf(k);
+    qint64 unit = m_firstUnit[k];
+    for (size_t i = 0; i < size_t(pos.line - m_firstLine[k]); ++i)
+        unit += countUnits(view(lines[i])) + breakBytes(breakOf(lines[i]));
+    return unit + countUnits(line(pos.line).first(pos.column));
+}
+
+MemoPos MemoText::posOfUnit(qint64 unit) const
+{
+    countUnitsUpTo(m_blocks.size() - 1);
+    unit = std::clamp<qint64>(unit, 0, m_firstUnit.back());
+    const auto after = std::upper_bound(m_firstUnit.begin(), m_firstUnit.end() - 1, unit);
+    const size_t k = std::min(size_t(std::max<qsizetype>(1, after - m_firstUnit.begin())) - 1, m_blocks.size() - 1);
+    const std::vector<Line> &lines = linesOf(k);
+    qint64 start = m_firstUnit[k];
+    qsizetype index = m_firstLine[k];
+    for (size_t i = 0; i < lines.size(); ++i, ++index) {
+        const QByteArrayView text = view(lines[i]);
+        const qint64 textUnits = countUnits(text);
+        const bool last = i + 1 == lines.size();
+        if (unit < start + textUnits + breakBytes(breakOf(lines[i])) || last) {
+            if (unit >= start + textUnits)
+                return { index, text.size() };
+            // Walk the characters; a unit inside a surrogate pair goes to the pair's start.
+            qsizetype column = 0;
+            while (column < text.size()) {
+                const auto lead = static_cast<unsigned char>(text[column]);
+                const int n = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+                const int units = n == 4 ? 2 : 1;
+                if (start + units > unit)
+                    break;
+                start += units;
+                column += n;
+            }
+            return { index, std::min(column, text.size()) };
+        }
+        start += textUnits + breakBytes(breakOf(lines[i]));
+    }
+    return end();
+}
+
+qint64 MemoText::unitCount() const
+{
+    countUnitsUpTo(m_blocks.size() - 1);
+    return m_firstUnit.back();
+}
+
+qint64 MemoText::find(QByteArrayView needle, qint64 from, bool backward) const
+{
+    if (needle.isEmpty())
+        return -1;
+    // The joined text is searched in one pass; an edited text is joined once (and stays
+    // joined until the next edit).
+    const QByteArray all = utf8();
+    from = std::clamp<qint64>(from, 0, all.size());
+    if (backward) {
+        // Not QByteArrayView::lastIndexOf: Qt 6.4 looks one byte past the view for one byte.
+        const size_t hit = std::string_view(all.constData(), size_t(from))
+                               .rfind(std::string_view(needle.data(), size_t(needle.size())));
+        return hit == std::string_view::npos ? -1 : qint64(hit);
+    }
+    if (all.size() - from < needle.size())
+        return -1;
+    const void *hit = memmem(all.constData() + from, size_t(all.size() - from), needle.data(), size_t(needle.size()));
+    return hit ? static_cast<const char *>(hit) - all.constData() : -1;
+}
+
+// ---- editing ----
 
 QByteArray &MemoText::own(Line &l)
 {
@@ -445,12 +643,12 @@ QByteArray &MemoText::own(Line &l)
         QByteArray copy;
         copy.reserve(bytes.size() + bytes.size() / 8 + 16);
         copy.append(bytes);
-        l = ownedLine(std::move(copy));
+        l = ownedLine(std::move(copy), breakOf(l));
     }
     return m_owned[size_t(l.offset)];
 }
 
-MemoText::Line MemoText::ownedLine(QByteArray bytes)
+MemoText::Line MemoText::ownedLine(QByteArray bytes, MemoBreak brk)
 {
     qint64 slot;
     if (!m_freeSlots.empty()) {
@@ -461,7 +659,7 @@ MemoText::Line MemoText::ownedLine(QByteArray bytes)
         slot = qint64(m_owned.size());
         m_owned.push_back(std::move(bytes));
     }
-    return makeLine(slot, 0, Owned);
+    return makeLine(slot, 0, brk, Owned);
 }
 
 MemoText::Line MemoText::joinedLine(const Line &l, qsizetype keep, QByteArrayView rest)
@@ -478,7 +676,7 @@ MemoText::Line MemoText::joinedLine(const Line &l, qsizetype keep, QByteArrayVie
     bytes.reserve(keep + rest.size());
     bytes.append(view(l).first(keep)).append(rest);
     m_longest = std::max(m_longest, bytes.size());
-    return ownedLine(std::move(bytes));
+    return ownedLine(std::move(bytes), breakOf(l));
 }
 
 void MemoText::release(const Line &l)
@@ -517,12 +715,13 @@ void MemoText::removeRange(MemoPos from, MemoPos to)
         const qsizetype len = view(first).size();
         // Cutting the start or the end of a slice needs no copy.
         if (kind(first) != Owned && from.column == 0)
-            first = makeLine(first.offset + to.column, len - to.column, kind(first));
+            first = makeLine(first.offset + to.column, len - to.column, breakOf(first), kind(first));
         else if (kind(first) != Owned && to.column == len)
-            first = makeLine(first.offset, from.column, kind(first));
+            first = makeLine(first.offset, from.column, breakOf(first), kind(first));
         else
             own(first).remove(from.column, to.column - from.column);
     } else {
+        // The joined line ends as the last removed line ended.
         const Line lastLine = lines[b];
         const qsizetype lastLen = view(lastLine).size();
         bool lastMoved = false;
@@ -530,20 +729,22 @@ void MemoText::removeRange(MemoPos from, MemoPos to)
             if (kind(first) == Owned)
                 m_owned[size_t(first.offset)].truncate(from.column);
             else
-                first = makeLine(first.offset, from.column, kind(first));
+                first = makeLine(first.offset, from.column, breakOf(first), kind(first));
         } else if (from.column == 0 && kind(lastLine) != Owned) {
             release(first);
-            first = makeLine(lastLine.offset + to.column, lastLen - to.column, kind(lastLine));
+            first = makeLine(lastLine.offset + to.column, lastLen - to.column, breakOf(lastLine), kind(lastLine));
             lastMoved = true;
         } else {
             first = joinedLine(first, from.column, view(lastLine).sliced(to.column));
         }
+        setBreak(first, breakOf(lastLine));
         for (size_t i = a + 1; i < b; ++i)
             release(lines[i]);
         if (!lastMoved)
             release(lastLine);
         lines.erase(lines.begin() + qsizetype(a) + 1, lines.begin() + qsizetype(b) + 1);
     }
+    recount(index);
     renumber(index);
 }
 
@@ -556,70 +757,124 @@ MemoPos MemoText::insertAt(MemoPos at, QByteArrayView text)
     const size_t local = size_t(at.line - m_firstLine[index]);
     const char *begin = text.data();
     const char *end = begin + text.size();
-    const char *firstBreak = find(begin, end, '\n');
+    const char *firstBreak = std::min(findByte(begin, end, '\n'), findByte(begin, end, '\r'));
     if (firstBreak == end) {
         QByteArray &target = own(lines[local]);
         target.insert(at.column, text);
         m_longest = std::max(m_longest, target.size());
+        recount(index);
+        renumber(index);
         return { at.line, at.column + text.size() };
     }
-    const char *lastBreak = firstBreak;
-    for (const char *p = end - 1; p > firstBreak; --p) {
-        if (*p == '\n') {
-            lastBreak = p;
-            break;
-        }
+    MemoBreak headBreak = MemoBreak::Lf;
+    const char *afterFirst = firstBreak + 1;
+    if (*firstBreak == '\r') {
+        headBreak = afterFirst < end && *afterFirst == '\n' ? MemoBreak::CrLf : MemoBreak::Cr;
+        if (headBreak == MemoBreak::CrLf)
+            ++afterFirst;
     }
+    const char *afterLast = end;
+    while (afterLast > afterFirst && afterLast[-1] != '\n' && afterLast[-1] != '\r')
+        --afterLast;
+    if (afterLast < afterFirst)
+        afterLast = afterFirst;
     const QByteArrayView head(begin, firstBreak - begin);
-    const QByteArrayView tail(lastBreak + 1, end - lastBreak - 1);
+    const QByteArrayView tail(afterLast, end - afterLast);
 
-    // The last new line: the tail of the text, then the rest of the line it was put into.
+    // The last new line: the tail of the text, then the rest of the line it was put into,
+    // ended as that line was.
     const Line split = lines[local];
     const qsizetype splitLen = view(split).size();
     Line last;
     if (tail.isEmpty() && kind(split) != Owned) {
-        last = makeLine(split.offset + at.column, splitLen - at.column, kind(split));
+        last = makeLine(split.offset + at.column, splitLen - at.column, breakOf(split), kind(split));
     } else {
         QByteArray bytes;
         bytes.reserve(tail.size() + splitLen - at.column);
         bytes.append(tail).append(view(split).sliced(at.column));
         m_longest = std::max(m_longest, bytes.size());
-        last = ownedLine(std::move(bytes));
+        last = ownedLine(std::move(bytes), breakOf(split));
     }
     if (kind(split) != Owned && head.isEmpty())
-        lines[local] = makeLine(split.offset, at.column, kind(split));
+        lines[local] = makeLine(split.offset, at.column, headBreak, kind(split));
     else
         lines[local] = joinedLine(split, at.column, head);
+    setBreak(lines[local], headBreak);
 
     std::vector<Line> fresh;
-    if (lastBreak != firstBreak) {
+    if (afterLast > afterFirst) {
         const qint64 base = m_added.size();
-        m_added.append(firstBreak + 1, lastBreak - firstBreak - 1);
-        scanLines(m_added.constData() + base, lastBreak - firstBreak - 1, base, Added, fresh, m_longest);
+        m_added.append(afterFirst, afterLast - afterFirst);
+        scanLines(m_added.constData() + base, afterLast - afterFirst, base, Added, fresh, m_longest);
+        fresh.pop_back(); // the empty rest after the last break
     }
     fresh.push_back(last);
     lines.insert(lines.begin() + qsizetype(local) + 1, fresh.begin(), fresh.end());
+    recount(index);
     renumber(index);
-    splitLarge(index);
+    m_split = splitLarge(index) || m_split;
     return { at.line + qsizetype(fresh.size()), tail.size() };
 }
 
-MemoPos MemoText::apply(MemoPos from, MemoPos to, qsizetype removedBytes, QByteArrayView text)
+void MemoText::apply(qint64 from, qint64 to, QByteArrayView removed, QByteArrayView text)
 {
-    removeRange(from, to);
-    const MemoPos end = insertAt(from, text);
-    m_size += text.size() - removedBytes;
+    // The line engine works between whole breaks: a place between the CR and LF of a break,
+    // or a CR and an LF that the edit brings together, takes those bytes into the edit.
+    const qint64 unitDelta = countUnits(text) - countUnits(removed);
+    QByteArray own;
+    const auto prepend = [&](char c) {
+        own = c + (own.isNull() ? text.toByteArray() : own);
+        text = own;
+        --from;
+    };
+    const auto append = [&](char c) {
+        own = (own.isNull() ? text.toByteArray() : own) + c;
+        text = own;
+        ++to;
+    };
+    const auto insideCrLf
+        = [&](qint64 at) { return at > 0 && at < m_size && byteAt(at - 1) == '\r' && byteAt(at) == '\n'; };
+    if (insideCrLf(from))
+        prepend('\r');
+    if (insideCrLf(to))
+        append('\n');
+    if (from > 0 && byteAt(from - 1) == '\r') {
+        const char next = !text.isEmpty() ? text.front() : to < m_size ? byteAt(to) : '\0';
+        if (next == '\n')
+            prepend('\r');
+    }
+    if (!text.isEmpty() && text.back() == '\r' && to < m_size && byteAt(to) == '\n')
+        append('\n');
+
+    const MemoPos a = posOfByte(from);
+    const MemoPos b = posOfByte(to);
+    const size_t first = blockOf(a.line);
+    const size_t last = blockOf(b.line);
+    qint64 units = 0;
+    for (size_t k = first; k <= last && units >= 0; ++k)
+        units = m_blocks[k].units < 0 ? -1 : units + m_blocks[k].units;
+    m_split = false;
+    removeRange(a, b);
+    insertAt(a, text);
+    m_blocks[first].units = units < 0 || m_split ? -1 : units + unitDelta;
+    m_size += text.size() - (to - from);
     m_flat = false;
     ++m_revision;
-    return end;
 }
 
-MemoPos MemoText::replace(MemoPos from, MemoPos to, QByteArrayView text, bool typing)
+void MemoText::noteChange(const Edit &edit, bool undone)
 {
-    from = clamped(from);
-    to = clamped(to);
+    const QByteArray &removed = undone ? edit.inserted : edit.removed;
+    const QByteArray &inserted = undone ? edit.removed : edit.inserted;
+    m_change = { edit.at, removed.size(), inserted.size(), removed.left(kChangeHead), inserted.left(kChangeHead) };
+}
+
+qint64 MemoText::replaceBytes(qint64 from, qint64 to, QByteArrayView text, bool typing)
+{
     if (to < from)
         std::swap(from, to);
+    from = byteOf(posOfByte(from));
+    to = byteOf(posOfByte(to));
     QByteArray clean;
     if (needsNormalizing(text)) {
         clean = normalized(text);
@@ -627,17 +882,24 @@ MemoPos MemoText::replace(MemoPos from, MemoPos to, QByteArrayView text, bool ty
     }
     if (from == to && text.isEmpty())
         return from;
-    Edit edit { from, slice(from, to), text.toByteArray(), {}, typing };
-    edit.insertedEnd = apply(from, to, edit.removed.size(), edit.inserted);
+    Edit edit { from, slice(posOfByte(from), posOfByte(to)), text.toByteArray(), typing };
+    apply(from, to, edit.removed, edit.inserted);
+    noteChange(edit, false);
     m_redo.clear();
-    if (typing && from == to && !m_undo.empty() && m_undo.back().typing && m_undo.back().insertedEnd == from
-        && !text.contains('\n')) {
-        m_undo.back().inserted += edit.inserted;
-        m_undo.back().insertedEnd = edit.insertedEnd;
+    Edit *previous = m_undo.empty() ? nullptr : &m_undo.back();
+    if (typing && from == to && previous && previous->typing && previous->at + previous->inserted.size() == from
+        && !text.contains('\n') && !text.contains('\r')) {
+        previous->inserted += edit.inserted;
     } else {
         m_undo.push_back(std::move(edit));
     }
-    return m_undo.back().insertedEnd;
+    return from + text.size();
+}
+
+MemoPos MemoText::replace(MemoPos from, MemoPos to, QByteArrayView text, bool typing)
+{
+    const qint64 end = replaceBytes(byteOf(from), byteOf(to), text, typing);
+    return posOfByte(end, true);
 }
 
 MemoPos MemoText::undo()
@@ -646,9 +908,11 @@ MemoPos MemoText::undo()
         return {};
     Edit edit = std::move(m_undo.back());
     m_undo.pop_back();
-    const MemoPos end = apply(edit.at, edit.insertedEnd, edit.inserted.size(), edit.removed);
+    apply(edit.at, edit.at + edit.inserted.size(), edit.inserted, edit.removed);
+    noteChange(edit, true);
+    const qint64 end = edit.at + edit.removed.size();
     m_redo.push_back(std::move(edit));
-    return end;
+    return posOfByte(end, true);
 }
 
 MemoPos MemoText::redo()
@@ -657,17 +921,10 @@ MemoPos MemoText::redo()
         return {};
     Edit edit = std::move(m_redo.back());
     m_redo.pop_back();
-    // Where the text put back by the undo ends.
-    MemoPos removedEnd = edit.at;
-    const qsizetype lastBreak = edit.removed.lastIndexOf('\n');
-    if (lastBreak < 0) {
-        removedEnd.column += edit.removed.size();
-    } else {
-        removedEnd.line += edit.removed.count('\n');
-        removedEnd.column = edit.removed.size() - lastBreak - 1;
-    }
-    edit.insertedEnd = apply(edit.at, removedEnd, edit.removed.size(), edit.inserted);
+    apply(edit.at, edit.at + edit.removed.size(), edit.removed, edit.inserted);
+    noteChange(edit, false);
+    const qint64 end = edit.at + edit.inserted.size();
     edit.typing = false;
     m_undo.push_back(std::move(edit));
-    return m_undo.back().insertedEnd;
+    return posOfByte(end, true);
 }

@@ -22,6 +22,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 using namespace sulvana;
 
 TfXMLMain *fXMLMain = nullptr;
@@ -67,6 +69,22 @@ QWidget *page(QTabWidget *pages, const QString &caption)
     layout->setSpacing(0);
     pages->addTab(sheet, caption);
     return sheet;
+}
+
+// The memo line where the parser's line starts: the parser counts LF (CR LF once) but not a
+// lone CR, which the memo shows as a line break of its own.
+qint64 memoLine(const MemoText &text, qint64 parserLine)
+{
+    const QByteArray bytes = text.utf8();
+    const char *p = bytes.constData();
+    const char *end = p + bytes.size();
+    for (qint64 n = 1; n < parserLine && p < end; ++n) {
+        const void *lf = std::memchr(p, '\n', size_t(end - p));
+        if (!lf)
+            return text.lineCount();
+        p = static_cast<const char *>(lf) + 1;
+    }
+    return text.posOfByte(p - bytes.constData()).line + 1;
 }
 
 } // namespace
@@ -118,6 +136,8 @@ void TfXMLMain::buildControls()
     cbPacked->setToolTip(QStringLiteral("Tegu on pakitud failiga"));
     bbtnLoadXML = pictureButton(Panel1, QStringLiteral("Lae XML fail"), loadPicture(), 121);
     mXML = new Memo(TabSheet1);
+    mXML->setAccessibleName(QStringLiteral("XML l\u00e4htefail"));
+    mXML->setHighlighting(Memo::Highlighting::Xml);
     TabSheet1->layout()->addWidget(Panel1);
     TabSheet1->layout()->addWidget(mXML);
 
@@ -125,6 +145,8 @@ void TfXMLMain::buildControls()
     Panel2 = buttonBar(TabSheet2);
     bbtnLoadXSL = pictureButton(Panel2, QStringLiteral("Lae XLS fail"), loadPicture(), 121);
     mXSL = new Memo(TabSheet2);
+    mXSL->setAccessibleName(QStringLiteral("XSL fail"));
+    mXSL->setHighlighting(Memo::Highlighting::Xml);
     TabSheet2->layout()->addWidget(Panel2);
     TabSheet2->layout()->addWidget(mXSL);
 
@@ -132,6 +154,8 @@ void TfXMLMain::buildControls()
     Panel3 = buttonBar(TabSheet3);
     bbtnSave = pictureButton(Panel3, QStringLiteral("Salvesta tulemus faili"), savePicture(), 145);
     mRes = new Memo(TabSheet3);
+    mRes->setAccessibleName(QStringLiteral("Tulemus"));
+    mRes->setHighlighting(Memo::Highlighting::XmlWhenMarkup);
     TabSheet3->layout()->addWidget(Panel3);
     TabSheet3->layout()->addWidget(mRes);
 
@@ -139,11 +163,13 @@ void TfXMLMain::buildControls()
     Panel4 = buttonBar(TabSheet4);
     btnSaveHtmlTxt = pictureButton(Panel4, QStringLiteral("Salvesta tekstina"), savePicture(), 145);
     wbHTML = new BrowserView(TabSheet4);
+    wbHTML->setAccessibleName(QStringLiteral("Vaata tulemust HTMLina"));
     TabSheet4->layout()->addWidget(Panel4);
     TabSheet4->layout()->addWidget(wbHTML);
 
     // Page 4: the tree.
     TreeView1 = new QTreeView(TabSheet5);
+    TreeView1->setAccessibleName(QStringLiteral("XML puu"));
     TreeView1Model = new TreeModel(TreeView1);
     configureTreeView(TreeView1, TreeView1Model);
     TabSheet5->layout()->addWidget(TreeView1);
@@ -214,8 +240,16 @@ void TfXMLMain::runPageWork(int index)
 
 void TfXMLMain::transformPage()
 {
-    // A parse failure goes to the error box and leaves mRes as it was.
-    const TransformOutcome outcome = sulvana::transformPage(mXML->utf8Text(), mXSL->utf8Text(), m_xslFileName);
+    // A parse failure goes to the error box and leaves mRes as it was; the memo that failed
+    // gets its caret on the error's line.
+    TransformOutcome outcome;
+    try {
+        outcome = sulvana::transformPage(mXML->utf8Text(), mXSL->utf8Text(), m_xslFileName);
+    } catch (const MemoParseError &e) {
+        Memo *memo = e.memo() == MemoParseError::Memo::Source ? mXML : mXSL;
+        memo->goToLine(memoLine(memo->document(), e.line()));
+        throw;
+    }
     mRes->setUtf8Text(outcome.text);
 }
 

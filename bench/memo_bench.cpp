@@ -1,9 +1,11 @@
 // Times the memo on a large formatted XML text against QPlainTextEdit on the same text, each in
-// a child process of its own so that peak memory is each one's own.
+// a child process of its own so that peak memory is each one's own: loading, painting,
+// scrolling, editing, finding, and the memo with XML highlighting beside the plain memo.
 //
 //   memo_bench [megabytes]          (default 100; a 30 MB single line is timed for the memo too)
 
 #include "app/Memo.h"
+#include "app/MemoFind.h"
 #include "commands/XmlDocComponent.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QTextStream>
 
 #include <QFile>
+#include <QLineEdit>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -132,7 +135,8 @@ void runOurs(qsizetype megabytes)
         clock.mark("backspace_join");
         back = memo.utf8Text();
         clock.mark("get_edited");
-        std::printf("unchanged %d\n", back == QByteArray(text).replace("\r\n", "\n") ? 1 : 0);
+        // The text keeps its bytes, CR LF included.
+        std::printf("unchanged %d\n", back == text ? 1 : 0);
         const QString utf16 = memo.text();
         clock.mark("text_utf16");
     }
@@ -145,6 +149,47 @@ void runOurs(qsizetype megabytes)
         clock.mark("set_lf");
         const QByteArray back = memo.utf8Text();
         clock.mark("get_lf");
+    }
+    {
+        // Finding (the last line; a text that is not there, which reads the text twice) and
+        // the same load and scroll with XML highlighting.
+        const QByteArray text = formattedXml(megabytes);
+        // Each twice, in turns; the second of each is the one reported (the first load of a
+        // text in a process pays for warming up).
+        for (const bool highlighted : { true, false, true, false }) {
+            Memo memo;
+            memo.resize(800, 600);
+            if (highlighted)
+                memo.setHighlighting(Memo::Highlighting::Xml);
+            memo.show();
+            memo.grab();
+            clock.restart();
+            memo.setUtf8Text(text);
+            memo.grab();
+            clock.mark(highlighted ? "hl_set_paint" : "plain_set_paint");
+            memo.verticalScrollBar()->setValue(memo.verticalScrollBar()->maximum());
+            memo.grab();
+            clock.mark(highlighted ? "hl_scroll_end" : "plain_scroll_end");
+            for (int i = 0; i < 50; ++i) {
+                memo.verticalScrollBar()->setValue(memo.verticalScrollBar()->value() - 40);
+                memo.grab();
+            }
+            clock.mark(highlighted ? "hl_page_up_50" : "plain_page_up_50");
+            if (highlighted)
+                continue;
+            memo.showFindBar();
+            memo.findBar()->field()->setText(QStringLiteral("</andmed>"));
+            memo.setCursorPosition({});
+            clock.restart();
+            const bool found = memo.findNext();
+            memo.grab();
+            clock.mark("find_end");
+            std::printf("found %d\n", found ? 1 : 0);
+            memo.findBar()->field()->setText(QStringLiteral("puudub"));
+            clock.restart();
+            memo.findNext();
+            clock.mark("find_missing");
+        }
     }
     std::printf("peak_kb %lld\n", static_cast<long long>(peakKb()));
 
@@ -214,7 +259,38 @@ void runPlainTextEdit(qsizetype megabytes)
     QTest::keyClick(&edit, Qt::Key_Backspace);
     edit.grab();
     clock.mark("backspace_join");
+    edit.moveCursor(QTextCursor::Start);
+    clock.restart();
+    edit.find(QStringLiteral("</andmed>"));
+    clock.mark("find_end");
+    edit.moveCursor(QTextCursor::Start);
+    clock.restart();
+    edit.find(QStringLiteral("puudub"));
+    clock.mark("find_missing");
     std::printf("peak_kb %lld\n", static_cast<long long>(peakKb()));
+}
+
+// grep -F on the same bytes in a file, the way a user looks for text outside the program.
+void runGrep(qsizetype megabytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.xml"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(formattedXml(megabytes));
+    }
+    Clock clock;
+    for (const char *needle : { "</andmed>", "puudub" }) {
+        QProcess grep;
+        grep.setStandardOutputFile(QProcess::nullDevice());
+        clock.restart();
+        grep.start(
+            QStringLiteral("grep"), { QStringLiteral("-F"), QStringLiteral("-c"), QString::fromLatin1(needle), path });
+        grep.waitForFinished(-1);
+        clock.mark(qstrcmp(needle, "puudub") == 0 ? "grep_missing" : "grep_end");
+    }
 }
 
 // The window's load path (parse, serialize, show in the memo) beside xmllint --format on the
@@ -285,6 +361,8 @@ int main(int argc, char *argv[])
             runOurs(megabytes);
         else if (qstrcmp(argv[2], "load") == 0)
             runLoad(megabytes);
+        else if (qstrcmp(argv[2], "grep") == 0)
+            runGrep(megabytes);
         else
             runPlainTextEdit(megabytes);
         return 0;
@@ -294,6 +372,7 @@ int main(int argc, char *argv[])
     const QMap<QString, double> ours = runPart(QStringLiteral("ours"), megabytes);
     const QMap<QString, double> qt = runPart(QStringLiteral("qt"), megabytes);
     const QMap<QString, double> load = runPart(QStringLiteral("load"), megabytes);
+    const QMap<QString, double> grep = runPart(QStringLiteral("grep"), megabytes);
 
     QTextStream out(stdout);
     out << "memo_bench: " << qint64(ours.value(QStringLiteral("bytes"))) << " bytes of formatted XML (CR LF), "
@@ -324,6 +403,8 @@ int main(int argc, char *argv[])
     row("2x Backspace (join)", v(ours, "backspace_join"), v(qt, "backspace_join"));
     row("get edited text", v(ours, "get_edited"), -1);
     row("text() as UTF-16", v(ours, "text_utf16"), -1);
+    row("find: last line", v(ours, "find_end"), v(qt, "find_end"));
+    row("find: no match", v(ours, "find_missing"), v(qt, "find_missing"));
     const double setPaint = v(ours, "set") + v(ours, "first_paint");
     const double qtLoad = v(qt, "to_utf16") + v(qt, "set") + v(qt, "first_paint");
     row("set + first paint", setPaint, qtLoad);
@@ -335,6 +416,17 @@ int main(int argc, char *argv[])
         << QString::number(v(ours, "peak_kb") / 1024, 'f', 0) << ", QPlainTextEdit "
         << QString::number(v(qt, "peak_kb") / 1024, 'f', 0) << "\n";
     out << "edited text round trip intact: " << (v(ours, "unchanged") == 1 ? "yes" : "NO") << "\n";
+    out << "\nfind beside grep -F -c on the same bytes in a file (ms): last line " << v(ours, "find_end") << " vs "
+        << v(grep, "grep_end") << ", no match " << v(ours, "find_missing") << " (reads the text twice) vs "
+        << v(grep, "grep_missing") << "; found " << (v(ours, "found") == 1 ? "yes" : "NO") << "\n";
+    out << "\nXML highlighting (ms), plain memo / highlighted memo (ratio):\n";
+    const auto pair = [&](const char *label, const char *plain, const char *hl) {
+        out << "  " << label << ": " << v(ours, plain) << " / " << v(ours, hl) << " ("
+            << QString::number(v(ours, hl) / std::max(0.01, v(ours, plain)), 'f', 2) << ")\n";
+    };
+    pair("set + paint", "plain_set_paint", "hl_set_paint");
+    pair("scroll to end + paint", "plain_scroll_end", "hl_scroll_end");
+    pair("50 pages up, each painted", "plain_page_up_50", "hl_page_up_50");
     out << "\nMemo on one line of 30 MB (ms): set + paint " << v(ours, "long_set_paint") << ", End "
         << v(ours, "long_end") << ", type at end " << v(ours, "long_type_end") << ", type again "
         << v(ours, "long_type_again") << ", Home " << v(ours, "long_home") << "\n";

@@ -17,6 +17,15 @@ bool isMarker(const XmlDocument::TopLevelNode &node)
     return node.type != XmlNode::Type::Comment && node.name == "CompressedData";
 }
 
+template <typename Parse> XmlDocument parseMemo(Parse parse, MemoParseError::Memo memo)
+{
+    try {
+        return parse();
+    } catch (const ParseError &e) {
+        throw MemoParseError(e, memo);
+    }
+}
+
 } // namespace
 
 QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen)
@@ -59,8 +68,10 @@ TransformOutcome transformPage(const QByteArray &sourceMemo, const QByteArray &s
     const QString &stylesheetBase, const StylesheetParams &params)
 {
     // Both texts are parsed before the guard: their failures go to the error box.
-    const XmlDocument source = XmlDocument::parseText(sourceMemo);
-    XmlDocument stylesheet = XmlDocument::parseStylesheetText(stylesheetMemo, stylesheetBase);
+    const XmlDocument source
+        = parseMemo([&] { return XmlDocument::parseText(sourceMemo); }, MemoParseError::Memo::Source);
+    XmlDocument stylesheet = parseMemo([&] { return XmlDocument::parseStylesheetText(stylesheetMemo, stylesheetBase); },
+        MemoParseError::Memo::Stylesheet);
     try {
         return { transformDocument(source, std::move(stylesheet), params), false };
     } catch (const Error &e) {

@@ -40,9 +40,25 @@ struct TransformOutcome {
     bool failed = false; // text is the message of a failure while transforming
 };
 
+// A memo text of page "Tulemus" that does not parse, and which one it was.
+class MemoParseError : public ParseError
+{
+public:
+    enum class Memo { Source, Stylesheet };
+    MemoParseError(const ParseError &error, Memo memo)
+        : ParseError(error)
+        , m_memo(memo)
+    {
+    }
+    Memo memo() const noexcept { return m_memo; }
+
+private:
+    Memo m_memo;
+};
+
 // Page "Tulemus" on the texts of mXML and mXSL (UTF-8); the stylesheet's relative references
-// resolve against stylesheetBase. A text that does not parse raises ParseError (the error
-// box); a failure while transforming becomes the outcome's text, as mRes shows it.
+// resolve against stylesheetBase. A text that does not parse raises MemoParseError (the
+// error box); a failure while transforming becomes the outcome's text, as mRes shows it.
 TransformOutcome transformPage(const QByteArray &sourceMemo, const QByteArray &stylesheetMemo,
     const QString &stylesheetBase, const StylesheetParams &params = {});
 

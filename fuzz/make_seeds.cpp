@@ -136,6 +136,23 @@ int main(int argc, char **argv)
         ok = write(unpackDir, u++, "\7" + doc) && ok;
         ok = write(base64Dir, b++, stream.toBase64(QByteArray::Base64Encoding)) && ok;
     }
+    // The memo model: a starting text, then steps (kind, two offsets, an argument).
+    const QString memoDir = out + QStringLiteral("/fuzz_memo");
+    ok = QDir().mkpath(memoDir) && ok;
+    int m = 0;
+    const QByteArray steps("\0\0\2\0\3\2"
+                           "\1\0\1\0\1\1"
+                           "\3\0\0\0\0\0"
+                           "\4\0\0\0\0\0"
+                           "\2\0\1\0\2\7"
+                           "\5\0\0\0\0\3"
+                           "\6\0\0\0\0\0"
+                           "\0\0\4\0\x09\4",
+        48);
+    for (const QByteArray &doc : docs) {
+        const QByteArray text = doc.left(255);
+        ok = write(memoDir, m++, char(text.size()) + text + steps) && ok;
+    }
     if (!ok) {
         std::fprintf(stderr, "could not write the seeds under %s\n", argv[1]);
         return 1;

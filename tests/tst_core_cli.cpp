@@ -156,9 +156,9 @@ void TestCli::transformGivesSavedResult_data()
 {
     QTest::addColumn<QStringList>("params");
     QTest::addColumn<QByteArray>("firstLine");
-    QTest::newRow("default parameter") << QStringList() << QByteArray("Tellimused\n");
+    QTest::newRow("default parameter") << QStringList() << QByteArray("Tellimused\r\n");
     QTest::newRow("string parameter with quotes") << QStringList { QStringLiteral("title"),
-        QStringLiteral("\u00dcle'vaade\"") } << QByteArray("\xc3\x9cle'vaade\"\n");
+        QStringLiteral("\u00dcle'vaade\"") } << QByteArray("\xc3\x9cle'vaade\"\r\n");
 }
 
 void TestCli::transformGivesSavedResult()
@@ -175,11 +175,10 @@ void TestCli::transformGivesSavedResult()
     }
     const QByteArray expected = windowResult(source, xsl, coreParams);
     QVERIFY(expected.startsWith(firstLine));
-    // The import beside the stylesheet resolved, CR LF written by the stylesheet became LF,
-    // the no-break space survived.
-    QVERIFY(expected.contains("P\xc3\xb5hi: 2\xc2\xa0/ \xf0\x9f\x98\x80 emoji\n"));
-    QVERIFY(expected.endsWith("end\n"));
-    QVERIFY(!expected.contains('\r'));
+    // The import beside the stylesheet resolved, the CR LF and the lone CR written by the
+    // stylesheet kept, the no-break space survived.
+    QVERIFY(expected.contains("P\xc3\xb5hi: 2\xc2\xa0/ \xf0\x9f\x98\x80 emoji\r\n"));
+    QVERIFY(expected.endsWith("end\r"));
 
     const CliRun run = runCli(args, m_dir->path());
     QCOMPARE(run.status, 0);

@@ -308,20 +308,20 @@ void TestWindow::loadXmlEncodings_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("memo");
 
-    const QString body = QString::fromUtf8("<r a=\"\xc3\xa4\">\n  <t>\xc3\xb5\xc5\xa1</t>\n</r>\n");
+    const QString body = QString::fromUtf8("<r a=\"\xc3\xa4\">\r\n  <t>\xc3\xb5\xc5\xa1</t>\r\n</r>\r\n");
     QTest::newRow("no declaration, non-ASCII text")
         << QByteArray("<r a='\xc3\xa4'>\n\t<t>\xc3\xb5\xc5\xa1</t>\n</r>") << body;
     QTest::newRow("ISO-8859-1 declared")
         << QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<r a='\xe4'><t>\xf5</t></r>")
         << QString::fromUtf8(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r a=\"\xc3\xa4\">\n  <t>\xc3\xb5</t>\n</r>\n");
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<r a=\"\xc3\xa4\">\r\n  <t>\xc3\xb5</t>\r\n</r>\r\n");
     QTest::newRow("windows-1257 declared")
         << QByteArray("<?xml version='1.0' encoding='windows-1257'?><r a='\xe4'><t>\xf5\xf0</t></r>")
-        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + body;
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n") + body;
     QStringEncoder toUtf16(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
     QTest::newRow("UTF-16 with BOM") << QByteArray(toUtf16(
         QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a='\xc3\xa4'><t>\xc3\xb5\xc5\xa1</t></r>")))
-                                     << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + body;
+                                     << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n") + body;
 }
 
 void TestWindow::loadXmlEncodings()
@@ -358,10 +358,10 @@ void TestWindow::loadXmlReloadsChangedFile()
     QVERIFY(writeFile(path, "<r>one</r>"));
     m_fx.answerPrompts({ path, path });
     m_fx.win()->bbtnLoadXMLClick();
-    QCOMPARE(m_fx.win()->mXML->text(), QStringLiteral("<r>one</r>\n"));
+    QCOMPARE(m_fx.win()->mXML->text(), QStringLiteral("<r>one</r>\r\n"));
     QVERIFY(writeFile(path, "<r>two</r>"));
     m_fx.win()->bbtnLoadXMLClick();
-    QCOMPARE(m_fx.win()->mXML->text(), QStringLiteral("<r>two</r>\n"));
+    QCOMPARE(m_fx.win()->mXML->text(), QStringLiteral("<r>two</r>\r\n"));
 }
 
 void TestWindow::loadXmlFailureKeepsMemo()
@@ -375,7 +375,7 @@ void TestWindow::loadXmlFailureKeepsMemo()
     m_fx.win()->bbtnLoadXMLClick();
     QCOMPARE(m_fx.boxes.size(), 1);
     QVERIFY(m_fx.boxes[0].contains(QStringLiteral("\r\nLine: 2\r\n<x></r>")));
-    QCOMPARE(m_fx.win()->mXML->text(), QStringLiteral("<r/>\n"));
+    QCOMPARE(m_fx.win()->mXML->text(), QStringLiteral("<r/>\r\n"));
     QVERIFY(!m_fx.win()->XMLDoc.active());
     QCOMPARE(readFile(bad), QByteArray("<r>\n<x></r>"));
 }
@@ -406,7 +406,7 @@ void TestWindow::loadXslFile_data()
     QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbf<x>\xc3\xa4</x>")
                                     << QString::fromUtf8("<x>\xc3\xa4</x>");
     QTest::newRow("LF-only lines") << QByteArray("<x>\n<y/>\n</x>") << QStringLiteral("<x>\n<y/>\n</x>");
-    QTest::newRow("CR LF lines") << QByteArray("<x>\r\n</x>\r\n") << QStringLiteral("<x>\n</x>\n");
+    QTest::newRow("CR LF lines") << QByteArray("<x>\r\n</x>\r\n") << QStringLiteral("<x>\r\n</x>\r\n");
     QTest::newRow("declared single-byte encoding, declaration kept")
         << QByteArray("<?xml version='1.0' encoding='windows-1257'?><x>\xf5</x>")
         << QString::fromUtf8("<?xml version='1.0' encoding='windows-1257'?><x>\xc3\xb5</x>");

@@ -3,6 +3,7 @@
 #include "WindowTestMain.h"
 
 #include "app/Memo.h"
+#include "app/MemoHighlighter.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -20,24 +21,31 @@ template <> char *toString(const MemoPos &pos)
 
 namespace {
 
-// The lines of a model read one by one, without asking for the joined text (which would
-// rebase the model and hide how its edited blocks read).
+// The lines of a model read one by one with their breaks, without asking for the joined text
+// (which would rebase the model and hide how its edited blocks read).
 QByteArray linesJoined(const MemoText &text)
 {
+    static const char *const breaks[] = { "", "\n", "\r\n", "\r" };
     QByteArray out;
-    for (qsizetype i = 0; i < text.lineCount(); ++i) {
-        if (i > 0)
-            out += '\n';
-        out += text.line(i).toByteArray();
-    }
+    for (qsizetype i = 0; i < text.lineCount(); ++i)
+        out += text.line(i).toByteArray() + breaks[int(text.lineBreak(i))];
     return out;
 }
 
-MemoPos posOf(const QByteArray &text, qsizetype offset)
+// The lines of bytes as a reader splits them: at CR LF, lone CR and LF.
+QList<QByteArray> splitLines(const QByteArray &text)
 {
-    const QByteArray before = text.left(offset);
-    const qsizetype lastBreak = before.lastIndexOf('\n');
-    return { before.count('\n'), offset - lastBreak - 1 };
+    QList<QByteArray> lines { QByteArray() };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            lines.append(QByteArray());
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    return lines;
 }
 
 QByteArray numberedLines(int count)
@@ -96,6 +104,10 @@ private slots:
     void replace();
     void randomEditsAcrossBlocks();
     void undoAndRedo();
+    void offsets_data();
+    void offsets();
+    void highlighting_data();
+    void highlighting();
     void columns_data();
     void columns();
     void longLineColumnsAgreeWithScan();
@@ -143,22 +155,24 @@ void TestMemo::roundTrip_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("lines");
 
-    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QByteArray("a\nb\n") << 3;
-    QTest::newRow("lone CR") << QByteArray("a\rb\r\rc") << QByteArray("a\nb\n\nc") << 4;
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n") << 3;
+    QTest::newRow("lone CR") << QByteArray("a\rb\r\rc") << QByteArray("a\rb\r\rc") << 4;
     QTest::newRow("lone LF") << QByteArray("a\nb") << QByteArray("a\nb") << 2;
-    QTest::newRow("mixed, LF after a lone CR") << QByteArray("a\r\n\r\nb\n\rc\r") << QByteArray("a\n\nb\n\nc\n") << 6;
+    QTest::newRow("mixed, LF after a lone CR")
+        << QByteArray("a\r\n\r\nb\n\rc\r") << QByteArray("a\r\n\r\nb\n\rc\r") << 6;
     QTest::newRow("NUL ends the text") << QByteArray("ab\0cd\r\nef", 9) << QByteArray("ab") << 1;
     QTest::newRow("NUL first") << QByteArray("\0abc", 4) << QByteArray() << 1;
+    QTest::newRow("NUL after a CR") << QByteArray("ab\r\0\ncd", 8) << QByteArray("ab\r") << 2;
     QTest::newRow("empty") << QByteArray() << QByteArray() << 1;
     QTest::newRow("no line break added") << QByteArray("abc") << QByteArray("abc") << 1;
-    QTest::newRow("only a line break") << QByteArray("\r\n") << QByteArray("\n") << 2;
+    QTest::newRow("only a line break") << QByteArray("\r\n") << QByteArray("\r\n") << 2;
     QTest::newRow("non-ASCII") << QByteArray("\xc3\xb5\xc3\xa4\r\n\xc5\xa1\xc5\xbe")
-                               << QByteArray("\xc3\xb5\xc3\xa4\n\xc5\xa1\xc5\xbe") << 2;
+                               << QByteArray("\xc3\xb5\xc3\xa4\r\n\xc5\xa1\xc5\xbe") << 2;
     QTest::newRow("non-BMP") << QByteArray("\xf0\x9f\x98\x80\r\xf0\x9d\x84\x9e")
-                             << QByteArray("\xf0\x9f\x98\x80\n\xf0\x9d\x84\x9e") << 2;
+                             << QByteArray("\xf0\x9f\x98\x80\r\xf0\x9d\x84\x9e") << 2;
     QTest::newRow("bytes that are not UTF-8")
         << QByteArray("a\xff\xc3") << QByteArray("a\xef\xbf\xbd\xef\xbf\xbd") << 1;
-    QTest::newRow("many blocks of lines") << numberedLines(1000) << numberedLines(1000).replace("\r\n", "\n") << 1001;
+    QTest::newRow("many blocks of lines") << numberedLines(1000) << numberedLines(1000) << 1001;
 }
 
 void TestMemo::roundTrip()
@@ -183,6 +197,7 @@ void TestMemo::roundTrip()
     m_memo->setText(QString::fromUtf8(input));
     QCOMPARE(m_memo->utf8Text(), text);
     QCOMPARE(Memo::normalized(QString::fromUtf8(input)), QString::fromUtf8(text));
+    QCOMPARE(splitLines(text).size(), lines);
 }
 
 void TestMemo::equalTextChangesNothing()
@@ -192,12 +207,11 @@ void TestMemo::equalTextChangesNothing()
     model.replace({ 1, 1 }, { 1, 1 }, "x");
     model.undo();
     const quint64 revision = model.revision();
-    QVERIFY(!model.setUtf8("a\nb\nc"));
-    QVERIFY(!model.setUtf8(QByteArray("a\r\nb\r\nc\0tail", 12)));
+    QVERIFY(!model.setUtf8(QByteArray("a\r\nb\rc\0tail", 10)));
     QVERIFY(!model.setUtf8(model.utf8()));
     QCOMPARE(model.revision(), revision);
     QVERIFY(model.canRedo()); // the history stays
-    QVERIFY(model.setUtf8("a\nb\nd"));
+    QVERIFY(model.setUtf8("a\nb\rc")); // other bytes: another text
     QVERIFY(!model.canRedo());
     QVERIFY(model.revision() != revision);
 }
@@ -230,7 +244,21 @@ void TestMemo::replace_data()
         << QByteArray("a1\n2\n3\n4f") << MemoPos { 3, 1 };
     QTest::newRow("CR LF and NUL in inserted text")
         << QByteArray("ab") << MemoPos { 0, 1 } << MemoPos { 0, 1 } << QByteArray("1\r\n2\r3\0zz", 9)
-        << QByteArray("a1\n2\n3b") << MemoPos { 2, 1 };
+        << QByteArray("a1\r\n2\r3b") << MemoPos { 2, 1 };
+    QTest::newRow("a split line keeps its break on its second half")
+        << QByteArray("ab\r\ncd") << MemoPos { 0, 1 } << MemoPos { 0, 1 } << QByteArray("\n")
+        << QByteArray("a\nb\r\ncd") << MemoPos { 1, 0 };
+    QTest::newRow("a joined line ends as the second did")
+        << QByteArray("ab\r\ncd\ref") << MemoPos { 0, 1 } << MemoPos { 1, 1 } << QByteArray() << QByteArray("ad\ref")
+        << MemoPos { 0, 1 };
+    QTest::newRow("LF typed after a lone CR joins it into CR LF")
+        << QByteArray("a\rb") << MemoPos { 1, 0 } << MemoPos { 1, 0 } << QByteArray("\n") << QByteArray("a\r\nb")
+        << MemoPos { 1, 0 };
+    QTest::newRow("removing what stood between a CR and an LF")
+        << QByteArray("a\rb\nc") << MemoPos { 1, 0 } << MemoPos { 1, 1 } << QByteArray() << QByteArray("a\r\nc")
+        << MemoPos { 1, 0 };
+    QTest::newRow("CR pasted before an LF") << QByteArray("a\nb") << MemoPos { 0, 1 } << MemoPos { 0, 1 }
+                                            << QByteArray("x\r") << QByteArray("ax\r\nb") << MemoPos { 1, 0 };
     QTest::newRow("text ending in a line break") << QByteArray("ab") << MemoPos { 0, 2 } << MemoPos { 0, 2 }
                                                  << QByteArray("\n") << QByteArray("ab\n") << MemoPos { 1, 0 };
     QTest::newRow("positions out of range are clamped") << QByteArray("ab\ncd") << MemoPos { 1, 99 } << MemoPos { 7, 0 }
@@ -261,39 +289,41 @@ void TestMemo::replace()
 
 void TestMemo::randomEditsAcrossBlocks()
 {
-    // Edits anywhere in a text of many blocks, checked against a plain byte array; the joined
-    // text is asked for now and then, so edits meet both edited and rebased blocks.
+    // Edits anywhere in a text of many blocks with all three kinds of break, checked against
+    // a plain byte array; the joined text is asked for now and then, so edits meet both edited
+    // and rebased blocks.
     QRandomGenerator random(20050812);
-    QByteArray reference = numberedLines(3000).replace("\r\n", "\n");
+    const QByteArray start = numberedLines(3000).replace("7\r\n", "7\n").replace("5\r\n", "5\r");
+    QByteArray reference = start;
     MemoText model;
     model.setUtf8(reference);
-    const QByteArray pieces[]
-        = { "", "x", "\xc3\xa4", "\n", "ab\ncd", "\n\n\n", numberedLines(700).replace("\r\n", "\n") };
+    const QByteArray pieces[] = { "", "x", "\xc3\xa4", "\n", "\r", "\r\n", "ab\ncd", "\n\r\n\r", numberedLines(700) };
+    // Offsets inside a character or a CR LF go back to its start, as the model moves them.
+    const auto onStart = [&](qsizetype at) {
+        while (at > 0 && at < reference.size() && (static_cast<unsigned char>(reference[at]) & 0xc0) == 0x80)
+            --at;
+        if (at > 0 && at < reference.size() && reference[at - 1] == '\r' && reference[at] == '\n')
+            --at;
+        return at;
+    };
     for (int step = 0; step < 400; ++step) {
         const qsizetype a = random.bounded(reference.size() + 1);
         const qsizetype span = random.bounded(4) == 0 ? random.bounded(20000) : random.bounded(30);
-        qsizetype b = std::min(reference.size(), a + span);
-        // keep both ends on character starts
-        auto start = [&](qsizetype at) {
-            while (at > 0 && at < reference.size() && (static_cast<unsigned char>(reference[at]) & 0xc0) == 0x80)
-                --at;
-            return at;
-        };
-        const qsizetype from = start(a);
-        b = start(b);
+        const qsizetype from = onStart(a);
+        const qsizetype to = onStart(std::min(reference.size(), a + span));
         const QByteArray &insert = pieces[random.bounded(int(std::size(pieces)))];
-        const MemoPos end = model.replace(posOf(reference, from), posOf(reference, b), insert);
-        reference.replace(from, b - from, insert);
-        QCOMPARE(end, posOf(reference, from + insert.size()));
+        QCOMPARE(model.replaceBytes(from, to, insert), from + insert.size());
+        reference.replace(from, to - from, insert);
         QCOMPARE(model.size(), reference.size());
         if (step % 50 == 0)
             QCOMPARE(model.utf8(), reference);
     }
     QCOMPARE(linesJoined(model), reference);
-    QCOMPARE(model.lineCount(), reference.count('\n') + 1);
+    QCOMPARE(model.lineCount(), splitLines(reference).size());
+    QCOMPARE(model.unitCount(), QString::fromUtf8(reference).size());
     while (model.canUndo())
         model.undo();
-    QCOMPARE(model.utf8(), numberedLines(3000).replace("\r\n", "\n"));
+    QCOMPARE(model.utf8(), start);
 }
 
 void TestMemo::undoAndRedo()
@@ -322,6 +352,115 @@ void TestMemo::undoAndRedo()
     QCOMPARE(model.utf8(), QByteArray("one ab\n\ntwo"));
     QCOMPARE(model.redo(), (MemoPos { 0, 1 }));
     QCOMPARE(model.utf8(), QByteArray("owo"));
+}
+
+void TestMemo::offsets_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray mixed("a\xc3\xb5\xf0\x9f\x98\x80\r\nb\rc\n\xe2\x82\xac");
+    QTest::newRow("one block") << mixed;
+    QTest::newRow("many blocks") << numberedLines(700) + mixed + numberedLines(300);
+}
+
+void TestMemo::offsets()
+{
+    // Every byte and UTF-16 offset of a text, edited or not, against QString's counting.
+    QFETCH(QByteArray, text);
+    MemoText model;
+    model.setUtf8(text);
+    for (int round = 0; round < 2; ++round) {
+        const QString utf16 = QString::fromUtf8(text);
+        QCOMPARE(model.unitCount(), utf16.size());
+        qint64 unit = 0;
+        for (qsizetype byte = 0; byte <= text.size(); ++byte) {
+            const bool charStart = byte == text.size() || (static_cast<unsigned char>(text[byte]) & 0xc0) != 0x80;
+            const bool insideBreak = byte > 0 && byte < text.size() && text[byte - 1] == '\r' && text[byte] == '\n';
+            if (charStart && !insideBreak) {
+                const MemoPos pos = model.posOfByte(byte);
+                QCOMPARE(model.byteOf(pos), byte);
+                QCOMPARE(model.unitOf(pos), unit);
+                QCOMPARE(model.posOfUnit(unit), pos);
+            }
+            if (insideBreak)
+                QCOMPARE(model.byteOf(model.posOfByte(byte)), byte - 1);
+            if (byte < text.size() && charStart)
+                unit += (static_cast<unsigned char>(text[byte]) >= 0xf0) ? 2 : 1;
+        }
+        // Once more after edits in the middle, which recount only the edited block.
+        const qsizetype mid = text.indexOf("\xe2\x82\xac");
+        model.replaceBytes(mid, mid, "\xf0\x9f\x98\x80\r");
+        text.insert(mid, "\xf0\x9f\x98\x80\r");
+    }
+}
+
+void TestMemo::highlighting_data()
+{
+    using T = MemoHighlighter::Token;
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<QList<QList<int>>>("spots"); // line, byte, token
+
+    QTest::newRow("comment over lines") << QByteArrayList { "<a><!-- one", "two", "three --><b x='1'/>" }
+                                        << QList<QList<int>> { { 0, 1, int(T::ElementName) }, { 0, 5, int(T::Comment) },
+                                               { 1, 0, int(T::Comment) }, { 2, 3, int(T::Comment) },
+                                               { 2, 10, int(T::ElementName) }, { 2, 12, int(T::AttributeName) },
+                                               { 2, 14, int(T::AttributeValue) } };
+    QTest::newRow("CDATA over lines") << QByteArrayList { "<r><![CDATA[a<b", "c]]>&amp;</r>" }
+                                      << QList<QList<int>> { { 0, 13, int(T::CData) }, { 1, 0, int(T::CData) },
+                                             { 1, 4, int(T::Entity) }, { 1, 11, int(T::ElementName) } };
+    QTest::newRow("attribute value over lines")
+        << QByteArrayList { "<a href=\"x", "y\" z='1'>t</a>" }
+        << QList<QList<int>> { { 0, 3, int(T::AttributeName) }, { 0, 9, int(T::AttributeValue) },
+               { 1, 0, int(T::AttributeValue) }, { 1, 3, int(T::AttributeName) }, { 1, 9, int(T::Text) } };
+    QTest::newRow("tag over lines") << QByteArrayList { "<elem", "  attr='v'", ">text &lt; more</elem>" }
+                                    << QList<QList<int>> { { 1, 2, int(T::AttributeName) },
+                                           { 1, 8, int(T::AttributeValue) }, { 2, 1, int(T::Text) },
+                                           { 2, 6, int(T::Entity) } };
+    QTest::newRow("declaration and instruction") << QByteArrayList { "<?xml version='1.0'?>", "<!DOCTYPE r>", "<r/>" }
+                                                 << QList<QList<int>> { { 0, 2, int(T::Instruction) },
+                                                        { 1, 3, int(T::Instruction) }, { 2, 1, int(T::ElementName) } };
+}
+
+void TestMemo::highlighting()
+{
+    QFETCH(QByteArrayList, lines);
+    QFETCH(QList<QList<int>>, spots);
+    // The construct starts just before a kept state, so its state crosses that boundary.
+    const qsizetype first = MemoHighlighter::kStride - 2;
+    QByteArray text;
+    for (qsizetype i = 0; i < first; ++i)
+        text += "<p>x</p>\r\n";
+    text += lines.join("\r\n") + "\r\n<end/>";
+    MemoText model;
+    model.setUtf8(text);
+    const auto tokenAt = [&](MemoHighlighter &h, qsizetype line, qsizetype byte) {
+        for (const MemoHighlighter::Span &span : h.spans(model, line, 0, model.lineLength(line))) {
+            if (span.from <= byte && byte < span.to)
+                return int(span.token);
+        }
+        return int(MemoHighlighter::Token::Text);
+    };
+    MemoHighlighter inOrder;
+    MemoHighlighter lastFirst; // asked for the last line first, as after a jump
+    QCOMPARE(tokenAt(lastFirst, model.lineCount() - 1, 1), int(MemoHighlighter::Token::ElementName));
+    for (const QList<int> &spot : spots) {
+        QCOMPARE(tokenAt(inOrder, first + spot[0], spot[1]), spot[2]);
+        QCOMPARE(tokenAt(lastFirst, first + spot[0], spot[1]), spot[2]);
+    }
+    // An edit that closes the construct early: the states after it are learnt again.
+    model.replace({ first, 0 }, { first, 0 }, "<x/>\r\n");
+    inOrder.invalidateFrom(first);
+    QCOMPARE(tokenAt(inOrder, first, 1), int(MemoHighlighter::Token::ElementName));
+    for (const QList<int> &spot : spots)
+        QCOMPARE(tokenAt(inOrder, first + 1 + spot[0], spot[1]), spot[2]);
+
+    // The widget paints it; the result memo highlights only a text that starts with a tag.
+    m_memo->setHighlighting(Memo::Highlighting::XmlWhenMarkup);
+    m_memo->setUtf8Text("\xef\xbb\xbf  " + text);
+    QVERIFY(m_memo->highlighted());
+    m_memo->setSelection({ first, 2 }, { first + 1, 1 });
+    QVERIFY(!m_memo->grab().isNull());
+    m_memo->setUtf8Text("a;b\r\n<c>");
+    QVERIFY(!m_memo->highlighted());
 }
 
 void TestMemo::columns_data()
@@ -456,7 +595,7 @@ void TestMemo::pasteMultiLine()
     m_memo->setSelection({ 0, 4 }, { 0, 5 });
     QGuiApplication::clipboard()->setText(QStringLiteral("1\r\n2\r3\n"));
     QTest::keyClick(m_memo, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(m_memo->text(), QStringLiteral("head1\n2\n3\ntail"));
+    QCOMPARE(m_memo->text(), QStringLiteral("head1\r\n2\r3\ntail")); // pasted breaks keep their bytes
     QCOMPARE(m_memo->cursorPosition(), (MemoPos { 3, 0 }));
     QTest::keyClick(m_memo, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(m_memo->text(), QStringLiteral("head tail"));
@@ -656,7 +795,7 @@ void TestMemo::largeTextNavigationAndEdits()
     QTest::keyClick(m_memo, Qt::Key_Delete);
     QCOMPARE(m_memo->document().lineCount(), 100002);
     QCOMPARE(m_memo->document().line(0), QByteArrayView("line 100000"));
-    QVERIFY(m_memo->utf8Text().startsWith("line 100000\nline 100001"));
+    QVERIFY(m_memo->utf8Text().startsWith("line 100000\r\nline 100001"));
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestMemo)

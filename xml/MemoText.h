@@ -6,12 +6,12 @@
 
 namespace sulvana {
 
-// The text a memo holds once it is given a text: it ends at the first NUL, CR LF and lone CR
-// become LF (and, for bytes, what is not UTF-8 becomes U+FFFD).
+// The text a memo holds once it is given a text: it ends at the first NUL; line breaks keep
+// their bytes (and, for bytes, what is not UTF-8 becomes U+FFFD).
 QString memoText(const QString &text);
 
-// The UTF-8 of memoText(QString::fromUtf8(utf8)). Valid UTF-8 is converted in one pass over
-// the bytes, without the detour through UTF-16 that a large document would pay for twice.
+// The UTF-8 of memoText(QString::fromUtf8(utf8)), without the detour through UTF-16 that a
+// large document would pay for twice.
 QByteArray memoTextUtf8(QByteArrayView utf8);
 // The same; a text that needs no change comes back shared, not copied.
 QByteArray memoTextUtf8(const QByteArray &utf8);

@@ -228,7 +228,8 @@ void throwParseError(const QByteArray &reason, int line, const QByteArray &lineT
     throw ParseError(QStringLiteral("%1\r\nLine: %2\r\n%3")
                          .arg(QString::fromUtf8(reason))
                          .arg(line)
-                         .arg(firstCharacters(QString::fromUtf8(lineText), 40)));
+                         .arg(firstCharacters(QString::fromUtf8(lineText), 40)),
+        line);
 }
 
 namespace {

@@ -4,10 +4,19 @@
 
 namespace sulvana {
 
-// The parser rejected a file or a text.
+// The parser rejected a file or a text; line is the one the message names (0: none).
 class ParseError : public Error
 {
-    using Error::Error;
+public:
+    explicit ParseError(QString message, qint64 line = 0)
+        : Error(std::move(message))
+        , m_line(line)
+    {
+    }
+    qint64 line() const noexcept { return m_line; }
+
+private:
+    qint64 m_line;
 };
 // "No active document" and the payload rule of an element's text.
 class DocError : public Error
