@@ -3,6 +3,8 @@
 // Inside the xml layer only: the settings of every parse and what the parser's callbacks
 // collect while a document is parsed.
 
+#include "xml/CallbackGuard.h"
+
 #include <QByteArray>
 
 #include <libxml/parser.h>
@@ -32,6 +34,7 @@ struct ParseState {
     int firstLine = 0;
     QByteArray firstLineText;
     QByteArray heldBlanks; // see onIgnorableWhiteSpace
+    callbacks::Failure failure; // what a callback raised; the parse is stopped and it is rethrown
 };
 // The parse in progress on this thread, if any: the callbacks report into it, and the
 // entity loader refuses everything while one runs.

@@ -1,5 +1,7 @@
 #include "xml/XmlDocument.h"
 
+#include "xml/CallbackGuard.h"
+
 #include <libxml/xmlsave.h>
 
 #include <cstring>
@@ -13,10 +15,11 @@ namespace {
 // Receives the serializer's output; with CR LF line ends each line break (CR LF, lone CR or
 // lone LF) becomes CR LF on the way in, so the text is built once.
 struct SerializeSink {
-    QByteArray *out;
-    bool crlf;
+    QByteArray *out = nullptr;
+    bool crlf = false;
     bool skipLine = false; // the serializer's own declaration, up to its line end
     bool afterCr = false;
+    callbacks::Failure failure;
 
     void append(const char *p, const char *end)
     {
@@ -60,8 +63,11 @@ struct SerializeSink {
 
 int appendToSink(void *context, const char *buffer, int len)
 {
-    static_cast<SerializeSink *>(context)->append(buffer, buffer + len);
-    return len;
+    auto *sink = static_cast<SerializeSink *>(context);
+    return callbacks::guard(callbacks::Site::SerializeOutput, &sink->failure, -1, [&] {
+        sink->append(buffer, buffer + len);
+        return len;
+    });
 }
 
 int closeNothing(void *)
@@ -104,7 +110,9 @@ QByteArray XmlDocument::serialize(LineEnds lineEnds) const
     QByteArray out;
     if (!m_doc)
         return out;
-    SerializeSink sink { &out, lineEnds == LineEnds::CrLf };
+    SerializeSink sink;
+    sink.out = &out;
+    sink.crlf = lineEnds == LineEnds::CrLf;
     if (m_hasDeclaration) {
         sink.append("<?xml version=\"");
         sink.append(m_doc->version ? reinterpret_cast<const char *>(m_doc->version) : "1.0");
@@ -126,6 +134,7 @@ QByteArray XmlDocument::serialize(LineEnds lineEnds) const
         throw std::bad_alloc();
     xmlSaveDoc(save.get(), m_doc.get());
     save.reset(); // flushes
+    sink.failure.rethrowIfFailed();
     sink.finish();
     return out;
 }

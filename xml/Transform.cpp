@@ -2,6 +2,7 @@
 #include "xml/XmlErrors.h"
 
 #include "io/Errors.h"
+#include "xml/CallbackGuard.h"
 #include "xml/KeyFirst.h"
 #include "xml/LargeStack.h"
 
@@ -37,7 +38,8 @@ struct OutputBufferClose {
 class MessageCollector
 {
 public:
-    MessageCollector()
+    explicit MessageCollector(callbacks::Failure &failure)
+        : m_failure(failure)
     {
         xmlSetGenericErrorFunc(this, &MessageCollector::onMessage);
         xsltSetGenericErrorFunc(this, &MessageCollector::onMessage);
@@ -60,8 +62,10 @@ public:
         va_start(args, format);
         const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
         va_end(args);
-        if (n > 0)
-            self->m_text.append(buffer, qMin<int>(n, int(sizeof buffer) - 1));
+        callbacks::guardVoid(callbacks::Site::TransformMessage, &self->m_failure, [&] {
+            if (n > 0)
+                self->m_text.append(buffer, qMin<int>(n, int(sizeof buffer) - 1));
+        });
     }
 
     // Trailing white space, control characters and full stops removed.
@@ -74,13 +78,22 @@ public:
     }
 
 private:
+    callbacks::Failure &m_failure;
     QByteArray m_text;
 };
 
-int appendToByteArray(void *context, const char *buffer, int len)
+struct OutputSink {
+    QByteArray *out;
+    callbacks::Failure *failure;
+};
+
+int appendToOutput(void *context, const char *buffer, int len)
 {
-    static_cast<QByteArray *>(context)->append(buffer, len);
-    return len;
+    auto *sink = static_cast<OutputSink *>(context);
+    return callbacks::guard(callbacks::Site::TransformOutput, sink->failure, -1, [&] {
+        sink->out->append(buffer, len);
+        return len;
+    });
 }
 
 int closeNothing(void *)
@@ -93,15 +106,21 @@ constexpr int kMaxTransformDepth = 1000000;
 
 QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params)
 {
-    MessageCollector messages; // libxml2's handlers are per thread: installed on this one
+    // What the callbacks raise while libxslt runs (they are the loaders, KeyFirst, the messages
+    // and the output sink); rethrown after each call into it.
+    callbacks::Failure failure;
+    const callbacks::FailureScope failureScope(failure);
+    MessageCollector messages(failure); // libxml2's handlers are per thread: installed on this one
 
     rewriteKeyFirstInStylesheet(stylesheet.handle());
     // On success the stylesheet owns its document; on failure the document stays ours.
     xsltStylesheetPtr compiled = xsltParseStylesheetDoc(stylesheet.handle());
+    if (compiled)
+        stylesheet.release();
+    std::unique_ptr<xsltStylesheet, StylesheetFree> style(compiled);
+    failure.rethrowIfFailed();
     if (!compiled)
         throw TransformError(messages.description("The document is not a valid stylesheet"));
-    stylesheet.release();
-    std::unique_ptr<xsltStylesheet, StylesheetFree> style(compiled);
 
     // Output in UTF-8 whatever xsl:output names, so a declaration or meta tag says UTF-8.
     xmlFree(style->encoding);
@@ -121,23 +140,29 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
         paramArray.push_back(value.constData());
     }
     paramArray.push_back(nullptr);
-    if (!params.isEmpty() && xsltQuoteUserParams(ctxt.get(), paramArray.data()) != 0)
+    const bool paramsSet = params.isEmpty() || xsltQuoteUserParams(ctxt.get(), paramArray.data()) == 0;
+    failure.rethrowIfFailed();
+    if (!paramsSet)
         throw TransformError(messages.description("A stylesheet parameter could not be set"));
 
     XmlDocPtr result(xsltApplyStylesheetUser(style.get(), source.handle(), nullptr, nullptr, nullptr, ctxt.get()));
+    failure.rethrowIfFailed();
     if (!result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED)
         throw TransformError(messages.description("The transformation failed"));
 
     QByteArray output;
     if (!result->children)
         return output;
+    OutputSink sink { &output, &failure };
     std::unique_ptr<xmlOutputBuffer, OutputBufferClose> buffer(
-        xmlOutputBufferCreateIO(appendToByteArray, closeNothing, &output, nullptr));
+        xmlOutputBufferCreateIO(appendToOutput, closeNothing, &sink, nullptr));
     if (!buffer)
         throw std::bad_alloc();
-    if (xsltSaveResultTo(buffer.get(), result.get(), style.get()) < 0)
+    const bool written = xsltSaveResultTo(buffer.get(), result.get(), style.get()) >= 0;
+    const bool flushed = xmlOutputBufferClose(buffer.release()) >= 0; // flushes into output
+    failure.rethrowIfFailed();
+    if (!written || !flushed)
         throw TransformError(messages.description("The result could not be written"));
-    buffer.reset(); // flushes into output
     return output;
 }
 
