@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 using namespace sulvana;
 
 namespace {
@@ -84,6 +86,7 @@ private slots:
     void stylesheetCannotWriteFiles();
     void importResolvesBesideStylesheet();
     void stringParameters();
+    void transformMessagesStayOnTheirThread();
     void keyFirstRewriting_data();
     void keyFirstRewriting();
     void keyFirstKeepsOutput_data();
@@ -590,6 +593,41 @@ void TestXml::stringParameters()
                                       "<xsl:template match='/'><xsl:value-of select='$who'/></xsl:template>");
     QCOMPARE(transformTexts("<r/>", xsl, {}), QByteArray("nobody"));
     QCOMPARE(transformTexts("<r/>", xsl, {}, { { "who", "it's \"me\"" } }), QByteArray("it's \"me\""));
+}
+
+// libxslt reports compile errors through one process-wide handler: two transformations at once
+// must each get only their own messages, at compile time and while running.
+void TestXml::transformMessagesStayOnTheirThread()
+{
+    auto messagesOf = [](const QByteArray &name, bool compileError) {
+        QByteArray body;
+        if (compileError) {
+            body = QByteArray("<xsl:template match='" + name + "['/>").repeated(20);
+        } else {
+            body = "<xsl:template match='/'>" + QByteArray("<xsl:message>" + name + "</xsl:message>").repeated(20)
+                + "<xsl:message terminate='yes'>" + name + "</xsl:message></xsl:template>";
+        }
+        try {
+            transformTexts("<r/>", stylesheet(body), {});
+        } catch (const TransformError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    QString wrong[2];
+    auto run = [&](int index, const QByteArray &own) {
+        for (int i = 0; i < 150 && wrong[index].isEmpty(); ++i) {
+            const QString message = messagesOf(own, i % 2 == 0);
+            if (!message.contains(QString::fromUtf8(own)) || message.contains(u"alpha") == message.contains(u"beta"))
+                wrong[index] = message.isEmpty() ? QStringLiteral("(no message)") : message;
+        }
+    };
+    std::thread first(run, 0, QByteArray("alpha"));
+    std::thread second(run, 1, QByteArray("beta"));
+    first.join();
+    second.join();
+    QVERIFY2(wrong[0].isEmpty(), qPrintable(wrong[0]));
+    QVERIFY2(wrong[1].isEmpty(), qPrintable(wrong[1]));
 }
 
 void TestXml::keyFirstRewriting_data()

@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace sulvana {
@@ -33,6 +34,31 @@ struct OutputBufferClose {
     void operator()(xmlOutputBuffer *buffer) const noexcept { xmlOutputBufferClose(buffer); }
 };
 
+class MessageCollector;
+// The collector of the transformation running on this thread.
+thread_local MessageCollector *t_collector = nullptr;
+
+// libxslt reports compile errors (and some others) through one process-wide handler. While any
+// transformation runs, that handler is ours and passes each message to the collector of the
+// thread that raised it; the handler found before the first one is put back after the last.
+std::mutex g_globalHandlerLock;
+int g_globalHandlerUsers = 0;
+xmlGenericErrorFunc g_previousHandler = nullptr;
+void *g_previousContext = nullptr;
+
+void forwardToPrevious(const char *text)
+{
+    xmlGenericErrorFunc handler;
+    void *context;
+    {
+        const std::lock_guard lock(g_globalHandlerLock);
+        handler = g_previousHandler;
+        context = g_previousContext;
+    }
+    if (handler)
+        handler(context, "%s", text);
+}
+
 // Collects what libxml2 and libxslt report while a stylesheet is compiled and run; the text
 // becomes the description shown in the result memo.
 class MessageCollector
@@ -40,32 +66,55 @@ class MessageCollector
 public:
     explicit MessageCollector(callbacks::Failure &failure)
         : m_failure(failure)
+        , m_outer(t_collector)
+        , m_previousXmlHandler(xmlGenericError)
+        , m_previousXmlContext(xmlGenericErrorContext)
     {
+        t_collector = this;
+        // libxml2 keeps its handler per thread: this one is ours while we run.
         xmlSetGenericErrorFunc(this, &MessageCollector::onMessage);
-        xsltSetGenericErrorFunc(this, &MessageCollector::onMessage);
+        const std::lock_guard lock(g_globalHandlerLock);
+        if (g_globalHandlerUsers++ == 0) {
+            g_previousHandler = xsltGenericError;
+            g_previousContext = xsltGenericErrorContext;
+            xsltSetGenericErrorFunc(nullptr, &MessageCollector::onGlobalMessage);
+        }
     }
     ~MessageCollector()
     {
-        xmlSetGenericErrorFunc(nullptr, nullptr);
-        xsltSetGenericErrorFunc(nullptr, nullptr);
+        {
+            const std::lock_guard lock(g_globalHandlerLock);
+            if (--g_globalHandlerUsers == 0)
+                xsltSetGenericErrorFunc(g_previousContext, g_previousHandler);
+        }
+        xmlSetGenericErrorFunc(m_previousXmlContext, m_previousXmlHandler);
+        t_collector = m_outer;
     }
     MessageCollector(const MessageCollector &) = delete;
     MessageCollector &operator=(const MessageCollector &) = delete;
 
+    // The handler of one transformation (its context and libxml2's on its thread).
     static void onMessage(void *context, const char *format, ...)
     {
-        auto *self = static_cast<MessageCollector *>(context);
-        if (self->m_text.size() > 64 * 1024)
-            return; // a runaway stylesheet must not fill memory with messages
-        char buffer[4096];
         va_list args;
         va_start(args, format);
-        const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+        static_cast<MessageCollector *>(context)->collect(format, args);
         va_end(args);
-        callbacks::guardVoid(callbacks::Site::TransformMessage, &self->m_failure, [&] {
-            if (n > 0)
-                self->m_text.append(buffer, qMin<int>(n, int(sizeof buffer) - 1));
-        });
+    }
+
+    // libxslt's process-wide handler while transformations run.
+    static void onGlobalMessage(void *, const char *format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        if (t_collector) {
+            t_collector->collect(format, args);
+        } else {
+            char buffer[4096];
+            if (std::vsnprintf(buffer, sizeof buffer, format, args) > 0)
+                forwardToPrevious(buffer);
+        }
+        va_end(args);
     }
 
     // Trailing white space, control characters and full stops removed.
@@ -78,7 +127,22 @@ public:
     }
 
 private:
+    void collect(const char *format, va_list args)
+    {
+        if (m_text.size() > 64 * 1024)
+            return; // a runaway stylesheet must not fill memory with messages
+        char buffer[4096];
+        const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+        callbacks::guardVoid(callbacks::Site::TransformMessage, &m_failure, [&] {
+            if (n > 0)
+                m_text.append(buffer, qMin<int>(n, int(sizeof buffer) - 1));
+        });
+    }
+
     callbacks::Failure &m_failure;
+    MessageCollector *m_outer;
+    xmlGenericErrorFunc m_previousXmlHandler;
+    void *m_previousXmlContext;
     QByteArray m_text;
 };
 
@@ -110,7 +174,7 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     // and the output sink); rethrown after each call into it.
     callbacks::Failure failure;
     const callbacks::FailureScope failureScope(failure);
-    MessageCollector messages(failure); // libxml2's handlers are per thread: installed on this one
+    MessageCollector messages(failure);
 
     rewriteKeyFirstInStylesheet(stylesheet.handle());
     // On success the stylesheet owns its document; on failure the document stays ours.
