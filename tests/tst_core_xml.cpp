@@ -3,6 +3,7 @@
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "xml/KeyFirst.h"
+#include "xml/LargeStack.h"
 #include "xml/TextCodec.h"
 #include "xml/Transform.h"
 #include "xml/XmlDocument.h"
@@ -68,6 +69,7 @@ private slots:
     void internalSubsetApplies_data();
     void internalSubsetApplies();
     void deepNestingParsesAndTransforms();
+    void deepDocumentOnSmallStackGetsMessage();
     void fileEncodings_data();
     void fileEncodings();
     void serializedTextReparsesToSameDocument();
@@ -301,6 +303,49 @@ void TestXml::deepNestingParsesAndTransforms()
         QFAIL("expected a recursion error");
     } catch (const TransformError &e) {
         QVERIFY(e.message().contains(QStringLiteral("recursion")));
+    }
+}
+
+// When the large stack cannot be had (an address-space limit, strict overcommit) the helper
+// thread runs on a small one, and the depth limit follows the stack it got.
+void TestXml::deepDocumentOnSmallStackGetsMessage()
+{
+    forceStackSizeForTest(std::size_t(1) << 20);
+    struct Restore {
+        ~Restore() { forceStackSizeForTest(0); }
+    } restore;
+    auto nested = [](int depth) -> QByteArray {
+        return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+    };
+    const QByteArray copy = stylesheet("<xsl:template match='/'><xsl:copy-of select='.'/></xsl:template>");
+
+    int limit = 0;
+    try {
+        transformTexts(nested(100000), copy, {});
+        QFAIL("a document deeper than the small stack allows was transformed");
+    } catch (const TransformError &e) {
+        const QString prefix = QStringLiteral("The document is nested too deeply to transform (depth 100000, at most ");
+        QVERIFY2(e.message().startsWith(prefix), qPrintable(e.message()));
+        limit = e.message().mid(prefix.size()).chopped(1).toInt();
+    }
+    QVERIFY(limit > 100 && limit < 100000);
+
+    // Up to the limit everything runs on that stack: copying, and template recursion or nested
+    // instructions of a stylesheet as deep, which end at libxslt's bound (lowered to fit) with a
+    // message.
+    QVERIFY(transformTexts(nested(limit), copy, {}).contains(QByteArray("<a>").repeated(100)));
+    const QByteArray identity = stylesheet("<xsl:template match='@*|node()'><xsl:copy><xsl:apply-templates "
+                                           "select='@*|node()'/></xsl:copy></xsl:template>");
+    const QByteArray deepIf = stylesheet("<xsl:output method='text'/><xsl:template match='/'>"
+        + QByteArray("<xsl:if test='1'>").repeated(limit - 3) + "x" + QByteArray("</xsl:if>").repeated(limit - 3)
+        + "</xsl:template>");
+    for (const auto &[text, xsl] : { std::pair(nested(limit), identity), std::pair(QByteArray("<r/>"), deepIf) }) {
+        try {
+            transformTexts(text, xsl, {});
+            QFAIL("the recursion bound was not reached");
+        } catch (const TransformError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("recursion")), qPrintable(e.message()));
+        }
     }
 }
 

@@ -11,9 +11,11 @@
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
 #include <libxslt/variables.h>
+#include <libxslt/xslt.h>
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -165,11 +167,43 @@ int closeNothing(void *)
     return 0;
 }
 
-// Nesting up to this depth transforms within the helper thread's stack.
-constexpr int kMaxTransformDepth = 1000000;
+// How deep a document may nest for the stack a transformation runs on. libxslt recurses once per
+// level where it copies a tree (about 100 bytes a level, measured; counted at 256 here) and once
+// per template call, which it bounds itself. A part of the stack is held back for the template
+// calls and XPath, at about 1 KB per call (a little over 400 measured).
+struct StackBudget {
+    int maxDepth;
+    int maxTemplateDepth;
+};
 
-QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params)
+constexpr int kMaxTransformDepth = 1000000;
+constexpr std::size_t kBytesPerLevel = 256;
+constexpr std::size_t kBytesPerTemplateCall = 1024;
+constexpr std::size_t kTemplateReserve = std::size_t(8) << 20;
+
+StackBudget stackBudget(std::size_t stackBytes)
 {
+    const std::size_t reserve = std::min(kTemplateReserve, stackBytes / 2);
+    const std::size_t levels = (stackBytes - reserve) / kBytesPerLevel;
+    const std::size_t calls = reserve / kBytesPerTemplateCall;
+    return { int(std::min<std::size_t>(levels, kMaxTransformDepth)),
+        int(std::min<std::size_t>(calls, std::size_t(xsltMaxDepth))) };
+}
+
+void checkDepth(const XmlDocument &doc, int maxDepth)
+{
+    if (doc.depth() > maxDepth)
+        throw TransformError(QStringLiteral("The document is nested too deeply to transform (depth %1, at most %2)")
+                                 .arg(doc.depth())
+                                 .arg(maxDepth));
+}
+
+QByteArray transformHere(
+    const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params, const StackBudget &budget)
+{
+    checkDepth(source, budget.maxDepth);
+    checkDepth(stylesheet, budget.maxDepth);
+
     // What the callbacks raise while libxslt runs (they are the loaders, KeyFirst, the messages
     // and the output sink); rethrown after each call into it.
     callbacks::Failure failure;
@@ -194,6 +228,7 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
         xsltNewTransformContext(style.get(), source.handle()));
     if (!ctxt)
         throw std::bad_alloc();
+    ctxt->maxTemplateDepth = std::min(ctxt->maxTemplateDepth, budget.maxTemplateDepth);
     xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), ctxt.get());
     registerKeyFirst(ctxt.get());
     xsltSetTransformErrorFunc(ctxt.get(), &messages, &MessageCollector::onMessage);
@@ -235,14 +270,10 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
 QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params)
 {
     initXmlLibraries();
-    for (const XmlDocument *doc : { &source, static_cast<const XmlDocument *>(&stylesheet) }) {
-        if (doc->depth() > kMaxTransformDepth)
-            throw TransformError(QStringLiteral("The document is nested too deeply to transform (depth %1, at most %2)")
-                                     .arg(doc->depth())
-                                     .arg(kMaxTransformDepth));
-    }
     QByteArray output;
-    runWithLargeStack([&] { output = transformHere(source, std::move(stylesheet), params); });
+    runWithLargeStack([&](std::size_t stackBytes) {
+        output = transformHere(source, std::move(stylesheet), params, stackBudget(stackBytes));
+    });
     return output;
 }
 
