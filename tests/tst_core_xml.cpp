@@ -41,6 +41,19 @@ QByteArray serializedBody(const QByteArray &text)
     return XmlDocument::parseText(text).serialize();
 }
 
+// Every node below node in a compact form: kind, name, value, attributes, children.
+QByteArray structure(const XmlNode &node)
+{
+    QByteArray out = "(" + QByteArray::number(int(node.type())) + " " + node.nameUtf8();
+    if (node.type() != XmlNode::Type::Element)
+        out += " '" + node.valueUtf8() + "'";
+    for (const XmlNode &attribute : node.attributeNodes())
+        out += " @" + attribute.nameUtf8() + "='" + attribute.valueUtf8() + "'";
+    for (const XmlNode &child : node.childNodes())
+        out += structure(child);
+    return out + ")";
+}
+
 QString parseErrorOf(const QByteArray &text)
 {
     try {
@@ -73,6 +86,8 @@ private slots:
     void fileEncodings_data();
     void fileEncodings();
     void serializedTextReparsesToSameDocument();
+    void memoTextKeepsPreserveScopes_data();
+    void memoTextKeepsPreserveScopes();
     void missingFileIsParseError();
     void topLevelNodes_data();
     void topLevelNodes();
@@ -394,6 +409,50 @@ void TestXml::serializedTextReparsesToSameDocument()
     const QByteArray once = XmlDocument::parseText(text).serialize();
     QCOMPARE(XmlDocument::parseText(once).serialize(), once);
     QVERIFY(once.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
+}
+
+// Indentation inside an xml:space="preserve" scope would be content once the memo text is parsed
+// again (page "Tulemus"): the memo text of a loaded file parses back to the loaded document.
+void TestXml::memoTextKeepsPreserveScopes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("indented"); // outside the preserve scopes
+
+    QTest::newRow("elements only") << QByteArray("<r><a xml:space='preserve'><b/><c>t</c></a></r>") << true;
+    QTest::newRow("root preserves") << QByteArray("<r xml:space='preserve'><a><b/></a><c/></r>") << false;
+    QTest::newRow("comment and instruction only")
+        << QByteArray("<r><a xml:space='preserve'><!--c--><?pi x?></a></r>") << true;
+    QTest::newRow("default inside preserve")
+        << QByteArray("<r xml:space='preserve'><a xml:space='default'><b/><c/></a><d><e/></d></r>") << false;
+    QTest::newRow("preserve inside default inside preserve")
+        << QByteArray("<r xml:space='preserve'><a xml:space='default'><b xml:space='preserve'><c/></b></a></r>")
+        << false;
+    QTest::newRow("sibling scopes") << QByteArray(
+        "<r><a xml:space='preserve'><b/></a><c><d/></c><e xml:space='preserve'><f><g/></f></e></r>")
+                                    << true;
+    QTest::newRow("white space kept in the scope")
+        << QByteArray("<r><a xml:space='preserve'> <b/>\n <c/></a>\n <d/></r>") << true;
+    QTest::newRow("preserve by a declared default")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST a xml:space (default|preserve) 'preserve'>]><r><a><b/><c/></a></r>")
+        << true;
+    QTest::newRow("no preserve scope") << QByteArray("<r>\n  <a><b/></a>\n</r>") << true;
+}
+
+void TestXml::memoTextKeepsPreserveScopes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, indented);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.xml"));
+    writeFile(path, text);
+    XmlDocComponent component;
+    component.setFileName(path);
+    component.setActive(true);
+    const QByteArray loaded = structure(component.document()->documentNode());
+    const QByteArray memo = component.xml();
+    QCOMPARE(structure(XmlDocument::parseText(memo).documentNode()), loaded);
+    QCOMPARE(structure(component.document()->documentNode()), loaded); // serializing changed nothing
+    QVERIFY2(memo.contains("\r\n  <") == indented, memo.constData());
 }
 
 void TestXml::missingFileIsParseError()

@@ -281,7 +281,7 @@ int finishParse(xmlDoc *doc, const xmlParserCtxt *ctxt, ParseState &state, const
     checkParsed(doc, ctxt, state, noDocument);
     if (!xmlDocGetRootElement(doc))
         throwParseError("The document has no root element", 0, {});
-    return stripWhiteSpaceText(doc, strip);
+    return stripWhiteSpaceText(doc, strip, &state.preserveScopes);
 }
 
 } // namespace sulvana::parsing

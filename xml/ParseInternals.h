@@ -10,6 +10,7 @@
 #include <libxml/parser.h>
 
 #include <memory>
+#include <vector>
 
 namespace sulvana::parsing {
 
@@ -35,6 +36,7 @@ struct ParseState {
     QByteArray firstLineText;
     QByteArray heldBlanks; // see onIgnorableWhiteSpace
     callbacks::Failure failure; // what a callback raised; the parse is stopped and it is rethrown
+    std::vector<xmlNode *> preserveScopes; // see stripWhiteSpaceText
 };
 // The parse in progress on this thread, if any: the callbacks report into it, and the
 // entity loader refuses everything while one runs.
@@ -75,7 +77,8 @@ void installDeclarationHooks(xmlParserCtxt *ctxt);
 int finishParse(xmlDoc *doc, const xmlParserCtxt *ctxt, ParseState &state, const char *noDocument, bool strip);
 
 // Drops every text node that holds only XML white space (when strip is set), except under
-// xml:space="preserve". Returns the deepest nesting.
-int stripWhiteSpaceText(xmlDoc *doc, bool strip);
+// xml:space="preserve". Returns the deepest nesting. Lists in preserveScopes the outermost
+// elements with content that switch preserving on (the serializer must not indent inside them).
+int stripWhiteSpaceText(xmlDoc *doc, bool strip, std::vector<xmlNode *> *preserveScopes = nullptr);
 
 } // namespace sulvana::parsing

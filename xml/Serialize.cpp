@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace sulvana {
 
@@ -103,6 +104,58 @@ private:
     const xmlChar *m_old;
 };
 
+// libxml2's serializer indents the content of an element unless a child is text. Inside an
+// xml:space="preserve" scope that indentation would be content once the text is parsed again, so
+// while it lives each outermost preserving element whose content has no text gets an empty text
+// node in front: nothing is written for it, and nothing inside is indented. The rest of the
+// document keeps the serializer's own fast path.
+class PreserveScopesUnindented
+{
+public:
+    PreserveScopesUnindented(xmlDoc *doc, const std::vector<xmlNode *> &scopes)
+    {
+        m_markers.reserve(scopes.size());
+        for (xmlNode *element : scopes) {
+            if (!element->children || hasTextChild(element))
+                continue;
+            xmlNode *marker = xmlNewDocText(doc, nullptr); // no content: writes nothing
+            if (!marker) {
+                removeMarkers();
+                throw std::bad_alloc();
+            }
+            // Linked by hand: xmlAddPrevSibling would merge it into a neighbouring text node.
+            marker->parent = element;
+            marker->next = element->children;
+            element->children->prev = marker;
+            element->children = marker;
+            m_markers.push_back(marker); // reserved: cannot throw
+        }
+    }
+    ~PreserveScopesUnindented() { removeMarkers(); }
+    PreserveScopesUnindented(const PreserveScopesUnindented &) = delete;
+    PreserveScopesUnindented &operator=(const PreserveScopesUnindented &) = delete;
+
+private:
+    void removeMarkers() noexcept
+    {
+        for (xmlNode *marker : m_markers) {
+            xmlUnlinkNode(marker);
+            xmlFreeNode(marker);
+        }
+        m_markers.clear();
+    }
+    static bool hasTextChild(const xmlNode *element)
+    {
+        for (const xmlNode *child = element->children; child; child = child->next) {
+            if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE
+                || child->type == XML_ENTITY_REF_NODE)
+                return true;
+        }
+        return false;
+    }
+    std::vector<xmlNode *> m_markers;
+};
+
 } // namespace
 
 QByteArray XmlDocument::serialize(LineEnds lineEnds) const
@@ -128,6 +181,7 @@ QByteArray XmlDocument::serialize(LineEnds lineEnds) const
     // Our declaration stands above; the one the serializer writes is skipped.
     sink.skipLine = true;
     const Utf8Label utf8(m_doc.get());
+    const PreserveScopesUnindented unindented(m_doc.get(), m_preserveScopes);
     std::unique_ptr<xmlSaveCtxt, SaveCtxtClose> save(
         xmlSaveToIO(appendToSink, closeNothing, &sink, nullptr, XML_SAVE_FORMAT));
     if (!save)

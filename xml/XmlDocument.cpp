@@ -91,6 +91,7 @@ XmlDocument XmlDocument::parseFile(const QString &path)
 
     XmlDocument result;
     result.m_doc = std::move(doc);
+    result.m_preserveScopes = std::move(state.preserveScopes);
     result.m_depth = depth;
     result.m_hasDeclaration = startsWithXmlDeclaration(input.head);
     return result;
@@ -128,6 +129,7 @@ XmlDocument XmlDocument::parseMemory(const QByteArray &utf8, const QString &base
 
     XmlDocument result;
     result.m_doc = std::move(doc);
+    result.m_preserveScopes = std::move(state.preserveScopes);
     result.m_depth = depth;
     result.m_hasDeclaration = startsWithXmlDeclaration(utf8.left(256));
     return result;
