@@ -174,6 +174,8 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
 {
     dropHeldBlanks();
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
+    if (nbNamespaces > 0 && nbAttributes > nbDefaulted)
+        recordStartTagOrder(static_cast<xmlParserCtxt *>(ctx));
 }
 
 void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri)

@@ -69,6 +69,10 @@ using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFree>;
 ParserCtxtPtr newParserContext(bool dropWhiteSpace);
 void installDeclarationHooks(xmlParserCtxt *ctxt);
 
+// Called when an element's start tag with namespace declarations and attributes has been
+// parsed: records where each declaration stood among the attributes (see XmlNode::attributeNodes).
+void recordStartTagOrder(xmlParserCtxt *ctxt);
+
 [[noreturn]] void throwParseError(const QByteArray &reason, int line, const QByteArray &lineText);
 
 // The tail every parse shares: raises the parse error when the parser judged the document
