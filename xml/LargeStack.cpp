@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <pthread.h>
+#include <sys/mman.h>
 
 namespace sulvana {
 
@@ -38,9 +39,23 @@ std::size_t stackLeftHere()
     return known && top > bottom ? std::size_t(top - bottom) : 0;
 }
 
+// Whether a stack of this size can be mapped now, asked the way the thread library maps one (an
+// address-space limit or strict overcommit refuses it), so that sizes out of reach are skipped
+// without QThread's warning.
+bool canMapStack(std::size_t size)
+{
+    void *probe = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED)
+        return false;
+    munmap(probe, size);
+    return true;
+}
+
 // Runs work on a thread of the given stack size; false when no such thread could be started.
 bool runOnThread(std::size_t stackSize, const std::function<void(std::size_t)> &work, std::exception_ptr &failure)
 {
+    if (!canMapStack(stackSize))
+        return false;
     bool ran = false;
     std::unique_ptr<QThread> thread(QThread::create([&] {
         ran = true;
