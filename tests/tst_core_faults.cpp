@@ -2,13 +2,17 @@
 // where a file should be, a missing folder, a full disk (/dev/full), a file that no one may write
 // (root included: a read-only sysctl file), a file that vanishes or turns into a folder before it is read.
 // Each gives its message, leaves no descriptor open and changes nothing on disk, and the same
-// operation works once the cause is gone.
+// operation works once the cause is gone. Memory running out inside each callback that libxml2
+// and libxslt make reaches the caller as an exception after the C call, never through it.
 #include "TestFiles.h"
+#include "commands/Commands.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
 #include "tree/TreeData.h"
+#include "xml/CallbackGuard.h"
+#include "xml/Transform.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlErrors.h"
 
@@ -18,8 +22,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
+#include <new>
 
 using namespace sulvana;
 
@@ -75,6 +81,46 @@ Operation operation(const QString &name)
     return {};
 }
 
+// The fault seam: every call of the chosen callback from the failFrom-th on runs out of memory.
+std::atomic<int> g_failingSite { -1 };
+std::atomic<int> g_failFrom { 1 };
+std::atomic<int> g_siteCalls { 0 };
+
+void outOfMemoryAtSite(callbacks::Site site)
+{
+    if (int(site) == g_failingSite && ++g_siteCalls >= g_failFrom)
+        throw std::bad_alloc();
+}
+
+class FaultAtSite
+{
+public:
+    FaultAtSite(callbacks::Site site, int failFrom)
+    {
+        g_failingSite = int(site);
+        g_failFrom = failFrom;
+        g_siteCalls = 0;
+        callbacks::g_faultHook = outOfMemoryAtSite;
+    }
+    ~FaultAtSite()
+    {
+        callbacks::g_faultHook = nullptr;
+        g_failingSite = -1;
+    }
+};
+
+QByteArray xslt(const QByteArray &body)
+{
+    return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>" + body
+        + "</xsl:stylesheet>";
+}
+
+// A document whose text fills several of the serializer's buffers.
+QByteArray largeDocument()
+{
+    return "<r>" + QByteArray("<item n='1'>some text</item>\n").repeated(20000) + "</r>";
+}
+
 } // namespace
 
 class TestFaults : public QObject
@@ -86,6 +132,8 @@ private slots:
     void failingOperationLeavesNothingBehind();
     void fileVanishesBeforeParse();
     void fileBecomesFolderBeforeParse();
+    void exceptionInCallbackDoesNotCrossCFrames_data();
+    void exceptionInCallbackDoesNotCrossCFrames();
 };
 
 void TestFaults::failingOperationLeavesNothingBehind_data()
@@ -249,6 +297,99 @@ void TestFaults::fileBecomesFolderBeforeParse()
         QCOMPARE(e.message().split(QStringLiteral("\r\n")).front(), systemErrorText(EISDIR));
     }
     QCOMPARE(openDescriptors(), descriptors);
+}
+
+void TestFaults::exceptionInCallbackDoesNotCrossCFrames_data()
+{
+    using callbacks::Site;
+    QTest::addColumn<int>("site");
+    QTest::addColumn<int>("failFrom"); // the first call that fails
+    QTest::addColumn<QString>("operation");
+
+    QTest::newRow("parse error collection") << int(Site::ParseError) << 1 << QStringLiteral("parse malformed");
+    QTest::newRow("white-space hook") << int(Site::WhiteSpace) << 2 << QStringLiteral("parse");
+    QTest::newRow("file input") << int(Site::FileInput) << 1 << QStringLiteral("parse file");
+    QTest::newRow("entity loader") << int(Site::EntityLoader) << 1 << QStringLiteral("parse entity");
+    // The sink fails in mid-document; closing the output buffer then calls it again.
+    QTest::newRow("serialization sink") << int(Site::SerializeOutput) << 2 << QStringLiteral("serialize");
+    QTest::newRow("transformation sink") << int(Site::TransformOutput) << 2 << QStringLiteral("transform copy");
+    QTest::newRow("transformation messages") << int(Site::TransformMessage) << 1 << QStringLiteral("transform message");
+    QTest::newRow("stylesheet compile messages")
+        << int(Site::TransformMessage) << 1 << QStringLiteral("transform bad stylesheet");
+    QTest::newRow("document loader") << int(Site::DocumentLoader) << 1 << QStringLiteral("transform document()");
+    QTest::newRow("KeyFirst function") << int(Site::KeyFirst) << 1 << QStringLiteral("transform key");
+}
+
+void TestFaults::exceptionInCallbackDoesNotCrossCFrames()
+{
+    QFETCH(int, site);
+    QFETCH(int, failFrom);
+    QFETCH(QString, operation);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("doc.xml"));
+    QVERIFY(writeFile(file, largeDocument()));
+    const QString xslPath = dir.filePath(QStringLiteral("s.xsl"));
+
+    // Each operation reaches its callback; the transformations go the way page "Tulemus" does.
+    QByteArray source = "<r><a k='1'>x</a></r>";
+    QByteArray xsl;
+    bool transforms = true;
+    std::function<void()> run;
+    if (operation == u"parse malformed")
+        run = [] { XmlDocument::parseText("<r><a></r>"); };
+    else if (operation == u"parse")
+        run = [] { XmlDocument::parseText("<r>\n  <a>x</a>\n  <b/>\n</r>"); };
+    else if (operation == u"parse file")
+        run = [&] { XmlDocument::parseFile(file); };
+    else if (operation == u"parse entity")
+        run = [] { XmlDocument::parseText("<!DOCTYPE r [<!ENTITY e SYSTEM 'e.txt'>]><r>&e;</r>"); };
+    else if (operation == u"serialize")
+        run = [] { XmlDocument::parseText(largeDocument()).serialize(XmlDocument::LineEnds::CrLf); };
+    if (run) {
+        transforms = false;
+    } else if (operation == u"transform copy") {
+        source = largeDocument();
+        xsl = xslt("<xsl:template match='/'><xsl:copy-of select='.'/></xsl:template>");
+    } else if (operation == u"transform message") {
+        xsl = xslt("<xsl:template match='/'><xsl:message>note</xsl:message><r/></xsl:template>");
+    } else if (operation == u"transform bad stylesheet") {
+        xsl = xslt("<xsl:template match='a['/>");
+    } else if (operation == u"transform document()") {
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("other.xml")), "<o>other</o>"));
+        xsl = xslt("<xsl:output method='text'/><xsl:template match='/'>"
+                   "<xsl:value-of select=\"document('other.xml')\"/></xsl:template>");
+    } else if (operation == u"transform key") {
+        xsl = xslt("<xsl:output method='text'/><xsl:key name='k' match='a' use='@k'/>"
+                   "<xsl:template match='/'><xsl:value-of select=\"key('k', '1')[1]\"/></xsl:template>");
+    }
+    QVERIFY(run || !xsl.isEmpty());
+    if (transforms)
+        run = [&] { transformTexts(source, xsl, xslPath); };
+
+    {
+        const FaultAtSite fault(callbacks::Site(site), failFrom);
+        try {
+            run();
+            QFAIL("no failure reached the caller");
+        } catch (const std::bad_alloc &) {
+        }
+        QVERIFY2(g_siteCalls >= failFrom, "the callback was not reached");
+        if (transforms) {
+            g_siteCalls = 0;
+            const TransformOutcome outcome = transformPage(source, xsl, xslPath);
+            QVERIFY(g_siteCalls >= failFrom);
+            QCOMPARE(outcome.text, QByteArray("Out of memory"));
+            QVERIFY(outcome.failed);
+        }
+    }
+    // Nothing of the failure stays behind: the same operation works.
+    if (operation == u"parse malformed")
+        QVERIFY_THROWS_EXCEPTION(ParseError, run());
+    else if (operation == u"transform bad stylesheet")
+        QVERIFY_THROWS_EXCEPTION(TransformError, run());
+    else
+        run();
 }
 
 QTEST_GUILESS_MAIN(TestFaults)

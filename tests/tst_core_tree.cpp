@@ -96,6 +96,8 @@ private slots:
     void dumpContent_data();
     void dumpContent();
     void dumpOfOtherNodesIsEmpty();
+    void attributesInStartTagOrder_data();
+    void attributesInStartTagOrder();
     void dumpDepthLimit_data();
     void dumpDepthLimit();
     void deepDocumentStopsWithoutCrash();
@@ -153,9 +155,6 @@ void TestCoreTree::dumpContent_data()
         << QByteArray("<r a=\"1\" b=\"\">hi</r>") << QByteArray("r = hi\r\n\t[a = 1]\r\n\t[b = ]\r\n");
     QTest::newRow("attributes before children")
         << QByteArray("<r><a k=\"v\"><b/></a></r>") << QByteArray("*r\r\n\t*a\r\n\t\t[k = v]\r\n\t\tb\r\n");
-    QTest::newRow("namespace declarations first")
-        << QByteArray("<r p:a=\"v\" xmlns=\"urn:d\" xmlns:p=\"urn:p\"/>")
-        << QByteArray("r\r\n\t[xmlns = urn:d]\r\n\t[xmlns:p = urn:p]\r\n\t[p:a = v]\r\n");
     QTest::newRow("prefixed element") << QByteArray("<p:r xmlns:p=\"u\"><p:c>x</p:c></p:r>")
                                       << QByteArray("*p:r\r\n\t[xmlns:p = u]\r\n\tp:c = x\r\n");
     QTest::newRow("line feed in value stays")
@@ -191,6 +190,57 @@ void TestCoreTree::dumpOfOtherNodesIsEmpty()
     QCOMPARE(DumpXMLNode(doc.documentNode(), 0), QByteArray());
     // A subtree dumped at level n starts n tabs in; its siblings stay out.
     QCOMPARE(DumpXMLNode(children[2], 3), QByteArray("\t\t\t*s\r\n\t\t\t\tx\r\n"));
+}
+
+// libxml2 keeps namespace declarations apart from the attributes; the dump lists them all in the
+// order of the start tag.
+void TestCoreTree::attributesInStartTagOrder_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QByteArray>("attributes"); // the names, in the order of the dump
+
+    QTest::newRow("attribute before the default namespace")
+        << QByteArray("<svg width=\"10\" xmlns=\"http://www.w3.org/2000/svg\"/>") << QByteArray("width xmlns");
+    QTest::newRow("declarations first") << QByteArray("<r xmlns=\"urn:d\" xmlns:p=\"urn:p\" p:a=\"v\" b=\"w\"/>")
+                                        << QByteArray("xmlns xmlns:p p:a b");
+    QTest::newRow("declarations last") << QByteArray("<r p:a=\"v\" xmlns=\"urn:d\" xmlns:p=\"urn:p\"/>")
+                                       << QByteArray("p:a xmlns xmlns:p");
+    QTest::newRow("interleaved") << QByteArray("<r a=\"1\" xmlns:p=\"urn:p\" p:b=\"2\" xmlns=\"urn:d\" c=\"3\"/>")
+                                 << QByteArray("a xmlns:p p:b xmlns c");
+    QTest::newRow("quotes, blanks and markup characters in values")
+        << QByteArray("<r a = '>=\"/' \n\txmlns:p\t=\t\"urn:x'y\"  b='&lt;x&gt;'/>") << QByteArray("a xmlns:p b");
+    QTest::newRow("on an inner element") << QByteArray("<r xmlns:a=\"u\"><c x=\"1\" xmlns:b=\"v\" y=\"2\"/></r>")
+                                         << QByteArray("x xmlns:b y");
+    QTest::newRow("xml prefix declared (not kept by the parser)")
+        << QByteArray("<r a=\"1\" xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" xmlns:p=\"u\" b=\"2\"/>")
+        << QByteArray("a xmlns:p b");
+    QTest::newRow("declared default attribute after the tag's own")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST r d CDATA 'x'>]><r a=\"1\" xmlns=\"urn:d\"/>") << QByteArray("a xmlns d");
+    QTest::newRow("long value across the reader's buffers")
+        << "<r a=\"" + QByteArray(100000, 'v') + "\" xmlns=\"urn:d\" b=\"2\"/>" << QByteArray("a xmlns b");
+}
+
+void TestCoreTree::attributesInStartTagOrder()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QByteArray, attributes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("order.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size());
+    file.close();
+    for (const XmlDocument &doc : { XmlDocument::parseText(xml), XmlDocument::parseFile(path) }) {
+        XmlNode element = doc.documentElement();
+        if (!element.firstChild().isNull())
+            element = element.firstChild();
+        QByteArrayList names;
+        for (const XmlNode &attribute : element.attributeNodes())
+            names << attribute.nameUtf8();
+        QCOMPARE(names.join(' '), attributes);
+    }
+    // The dump lists them so.
+    const QByteArray dump = dumpRoot("<svg width=\"10\" xmlns=\"http://www.w3.org/2000/svg\"/>");
+    QCOMPARE(dump, QByteArray("svg\r\n\t[width = 10]\r\n\t[xmlns = http://www.w3.org/2000/svg]\r\n"));
 }
 
 void TestCoreTree::dumpDepthLimit_data()

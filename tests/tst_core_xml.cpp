@@ -4,6 +4,7 @@
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "xml/KeyFirst.h"
+#include "xml/LargeStack.h"
 #include "xml/TextCodec.h"
 #include "xml/Transform.h"
 #include "xml/XmlDocument.h"
@@ -15,6 +16,8 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <thread>
 
 using namespace sulvana;
 
@@ -30,6 +33,19 @@ QByteArray stylesheet(const QByteArray &body)
 QByteArray serializedBody(const QByteArray &text)
 {
     return XmlDocument::parseText(text).serialize();
+}
+
+// Every node below node in a compact form: kind, name, value, attributes, children.
+QByteArray structure(const XmlNode &node)
+{
+    QByteArray out = "(" + QByteArray::number(int(node.type())) + " " + node.nameUtf8();
+    if (node.type() != XmlNode::Type::Element)
+        out += " '" + node.valueUtf8() + "'";
+    for (const XmlNode &attribute : node.attributeNodes())
+        out += " @" + attribute.nameUtf8() + "='" + attribute.valueUtf8() + "'";
+    for (const XmlNode &child : node.childNodes())
+        out += structure(child);
+    return out + ")";
 }
 
 QString parseErrorOf(const QByteArray &text)
@@ -80,9 +96,12 @@ private slots:
     void internalSubsetApplies_data();
     void internalSubsetApplies();
     void deepNestingParsesAndTransforms();
+    void deepDocumentOnSmallStackGetsMessage();
     void fileEncodings_data();
     void fileEncodings();
     void serializedTextReparsesToSameDocument();
+    void memoTextKeepsPreserveScopes_data();
+    void memoTextKeepsPreserveScopes();
     void missingFileIsParseError();
     void topLevelNodes_data();
     void topLevelNodes();
@@ -98,6 +117,7 @@ private slots:
     void stylesheetCannotWriteFiles();
     void importResolvesBesideStylesheet();
     void stringParameters();
+    void transformMessagesStayOnTheirThread();
     void keyFirstRewriting_data();
     void keyFirstRewriting();
     void keyFirstKeepsOutput_data();
@@ -315,6 +335,49 @@ void TestXml::deepNestingParsesAndTransforms()
     }
 }
 
+// When the large stack cannot be had (an address-space limit, strict overcommit) the helper
+// thread runs on a small one, and the depth limit follows the stack it got.
+void TestXml::deepDocumentOnSmallStackGetsMessage()
+{
+    forceStackSizeForTest(std::size_t(1) << 20);
+    struct Restore {
+        ~Restore() { forceStackSizeForTest(0); }
+    } restore;
+    auto nested = [](int depth) -> QByteArray {
+        return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+    };
+    const QByteArray copy = stylesheet("<xsl:template match='/'><xsl:copy-of select='.'/></xsl:template>");
+
+    int limit = 0;
+    try {
+        transformTexts(nested(100000), copy, {});
+        QFAIL("a document deeper than the small stack allows was transformed");
+    } catch (const TransformError &e) {
+        const QString prefix = QStringLiteral("The document is nested too deeply to transform (depth 100000, at most ");
+        QVERIFY2(e.message().startsWith(prefix), qPrintable(e.message()));
+        limit = e.message().mid(prefix.size()).chopped(1).toInt();
+    }
+    QVERIFY(limit > 100 && limit < 100000);
+
+    // Up to the limit everything runs on that stack: copying, and template recursion or nested
+    // instructions of a stylesheet as deep, which end at libxslt's bound (lowered to fit) with a
+    // message.
+    QVERIFY(transformTexts(nested(limit), copy, {}).contains(QByteArray("<a>").repeated(100)));
+    const QByteArray identity = stylesheet("<xsl:template match='@*|node()'><xsl:copy><xsl:apply-templates "
+                                           "select='@*|node()'/></xsl:copy></xsl:template>");
+    const QByteArray deepIf = stylesheet("<xsl:output method='text'/><xsl:template match='/'>"
+        + QByteArray("<xsl:if test='1'>").repeated(limit - 3) + "x" + QByteArray("</xsl:if>").repeated(limit - 3)
+        + "</xsl:template>");
+    for (const auto &[text, xsl] : { std::pair(nested(limit), identity), std::pair(QByteArray("<r/>"), deepIf) }) {
+        try {
+            transformTexts(text, xsl, {});
+            QFAIL("the recursion bound was not reached");
+        } catch (const TransformError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("recursion")), qPrintable(e.message()));
+        }
+    }
+}
+
 void TestXml::fileEncodings_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -360,6 +423,50 @@ void TestXml::serializedTextReparsesToSameDocument()
     const QByteArray once = XmlDocument::parseText(text).serialize();
     QCOMPARE(XmlDocument::parseText(once).serialize(), once);
     QVERIFY(once.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
+}
+
+// Indentation inside an xml:space="preserve" scope would be content once the memo text is parsed
+// again (page "Tulemus"): the memo text of a loaded file parses back to the loaded document.
+void TestXml::memoTextKeepsPreserveScopes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("indented"); // outside the preserve scopes
+
+    QTest::newRow("elements only") << QByteArray("<r><a xml:space='preserve'><b/><c>t</c></a></r>") << true;
+    QTest::newRow("root preserves") << QByteArray("<r xml:space='preserve'><a><b/></a><c/></r>") << false;
+    QTest::newRow("comment and instruction only")
+        << QByteArray("<r><a xml:space='preserve'><!--c--><?pi x?></a></r>") << true;
+    QTest::newRow("default inside preserve")
+        << QByteArray("<r xml:space='preserve'><a xml:space='default'><b/><c/></a><d><e/></d></r>") << false;
+    QTest::newRow("preserve inside default inside preserve")
+        << QByteArray("<r xml:space='preserve'><a xml:space='default'><b xml:space='preserve'><c/></b></a></r>")
+        << false;
+    QTest::newRow("sibling scopes") << QByteArray(
+        "<r><a xml:space='preserve'><b/></a><c><d/></c><e xml:space='preserve'><f><g/></f></e></r>")
+                                    << true;
+    QTest::newRow("white space kept in the scope")
+        << QByteArray("<r><a xml:space='preserve'> <b/>\n <c/></a>\n <d/></r>") << true;
+    QTest::newRow("preserve by a declared default")
+        << QByteArray("<!DOCTYPE r [<!ATTLIST a xml:space (default|preserve) 'preserve'>]><r><a><b/><c/></a></r>")
+        << true;
+    QTest::newRow("no preserve scope") << QByteArray("<r>\n  <a><b/></a>\n</r>") << true;
+}
+
+void TestXml::memoTextKeepsPreserveScopes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, indented);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.xml"));
+    writeFile(path, text);
+    XmlDocComponent component;
+    component.setFileName(path);
+    component.setActive(true);
+    const QByteArray loaded = structure(component.document()->documentNode());
+    const QByteArray memo = component.xml();
+    QCOMPARE(structure(XmlDocument::parseText(memo).documentNode()), loaded);
+    QCOMPARE(structure(component.document()->documentNode()), loaded); // serializing changed nothing
+    QVERIFY2(memo.contains("\r\n  <") == indented, memo.constData());
 }
 
 void TestXml::missingFileIsParseError()
@@ -604,6 +711,41 @@ void TestXml::stringParameters()
                                       "<xsl:template match='/'><xsl:value-of select='$who'/></xsl:template>");
     QCOMPARE(transformTexts("<r/>", xsl, {}), QByteArray("nobody"));
     QCOMPARE(transformTexts("<r/>", xsl, {}, { { "who", "it's \"me\"" } }), QByteArray("it's \"me\""));
+}
+
+// libxslt reports compile errors through one process-wide handler: two transformations at once
+// must each get only their own messages, at compile time and while running.
+void TestXml::transformMessagesStayOnTheirThread()
+{
+    auto messagesOf = [](const QByteArray &name, bool compileError) {
+        QByteArray body;
+        if (compileError) {
+            body = QByteArray("<xsl:template match='" + name + "['/>").repeated(20);
+        } else {
+            body = "<xsl:template match='/'>" + QByteArray("<xsl:message>" + name + "</xsl:message>").repeated(20)
+                + "<xsl:message terminate='yes'>" + name + "</xsl:message></xsl:template>";
+        }
+        try {
+            transformTexts("<r/>", stylesheet(body), {});
+        } catch (const TransformError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    QString wrong[2];
+    auto run = [&](int index, const QByteArray &own) {
+        for (int i = 0; i < 150 && wrong[index].isEmpty(); ++i) {
+            const QString message = messagesOf(own, i % 2 == 0);
+            if (!message.contains(QString::fromUtf8(own)) || message.contains(u"alpha") == message.contains(u"beta"))
+                wrong[index] = message.isEmpty() ? QStringLiteral("(no message)") : message;
+        }
+    };
+    std::thread first(run, 0, QByteArray("alpha"));
+    std::thread second(run, 1, QByteArray("beta"));
+    first.join();
+    second.join();
+    QVERIFY2(wrong[0].isEmpty(), qPrintable(wrong[0]));
+    QVERIFY2(wrong[1].isEmpty(), qPrintable(wrong[1]));
 }
 
 void TestXml::keyFirstRewriting_data()

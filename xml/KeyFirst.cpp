@@ -1,5 +1,7 @@
 #include "xml/KeyFirst.h"
 
+#include "xml/CallbackGuard.h"
+
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
@@ -221,7 +223,7 @@ xmlNode *groupFirst(xsltTransformContextPtr tctxt, const xmlChar *name, const xm
 // order key() returns (libxml2 does not sort a function's result before a predicate): the
 // group's first entry, and for a node-set value the first entry of the first value that has
 // a group.
-void keyFirst(xmlXPathParserContextPtr ctxt, int nargs)
+void keyFirstHere(xmlXPathParserContextPtr ctxt, int nargs)
 {
     xsltTransformContextPtr tctxt = xsltXPathGetTransformContext(ctxt);
     xmlNode *contextNode = ctxt->context ? ctxt->context->node : nullptr;
@@ -253,6 +255,18 @@ void keyFirst(xmlXPathParserContextPtr ctxt, int nargs)
     xmlXPathFreeObject(valuePop(ctxt));
     xmlXPathFreeObject(valuePop(ctxt));
     valuePush(ctxt, xmlXPathNewNodeSet(first)); // copies a namespace node, as key() does
+}
+
+// Called from the XPath evaluator: what it raises is kept for the transformation to rethrow, and
+// the evaluation fails.
+void keyFirst(xmlXPathParserContextPtr ctxt, int nargs)
+{
+    const bool done = callbacks::guard(callbacks::Site::KeyFirst, callbacks::t_failure, false, [&] {
+        keyFirstHere(ctxt, nargs);
+        return true;
+    });
+    if (!done)
+        xmlXPathErr(ctxt, XPATH_MEMORY_ERROR);
 }
 
 } // namespace

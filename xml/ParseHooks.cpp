@@ -52,10 +52,8 @@ using ReportedError = const xmlError;
 using ReportedError = xmlError;
 #endif
 
-void onStructuredError(void *, ReportedError *error)
+void collectError(ReportedError *error)
 {
-    if (!t_parse || !error || error->level < XML_ERR_ERROR)
-        return;
     const bool ends = endsParse(error);
     if (ends ? t_parse->failed : t_parse->hasFirstError)
         return;
@@ -75,6 +73,21 @@ void onStructuredError(void *, ReportedError *error)
         t_parse->firstLine = error->line;
         t_parse->firstLineText = lineText;
     }
+}
+
+// Keeps what a hook raised and stops the parser; the parse function rethrows it.
+void stopOnFailure(void *ctx)
+{
+    if (t_parse && t_parse->failure.failed() && ctx)
+        xmlStopParser(static_cast<xmlParserCtxt *>(ctx));
+}
+
+void onStructuredError(void *ctx, ReportedError *error)
+{
+    if (!t_parse || !error || error->level < XML_ERR_ERROR)
+        return;
+    callbacks::guardVoid(callbacks::Site::ParseError, &t_parse->failure, [&] { collectError(error); });
+    stopOnFailure(ctx);
 }
 
 // A document that declares entities gives up the relaxed limits, so that libxml2's guard
@@ -119,10 +132,13 @@ void onAttributeDecl(void *ctx, const xmlChar *elem, const xmlChar *fullname, in
 // text node would have held only white space, which the rule removes anyway, so it is never
 // made. (The parser's guess alone is not safe: it also takes the blanks before a CR LF that
 // ends a piece of text, and with a DTD whole runs of blanks before text.)
-void onIgnorableWhiteSpace(void *, const xmlChar *text, int len)
+void onIgnorableWhiteSpace(void *ctx, const xmlChar *text, int len)
 {
-    if (t_parse)
-        t_parse->heldBlanks.append(reinterpret_cast<const char *>(text), len);
+    if (!t_parse)
+        return;
+    callbacks::guardVoid(callbacks::Site::WhiteSpace, &t_parse->failure,
+        [&] { t_parse->heldBlanks.append(reinterpret_cast<const char *>(text), len); });
+    stopOnFailure(ctx);
 }
 
 void releaseHeldBlanks(void *ctx)
@@ -142,8 +158,15 @@ void dropHeldBlanks()
 
 void onCharacters(void *ctx, const xmlChar *text, int len)
 {
-    releaseHeldBlanks(ctx);
-    xmlSAX2Characters(ctx, text, len);
+    if (!t_parse) {
+        xmlSAX2Characters(ctx, text, len);
+        return;
+    }
+    callbacks::guardVoid(callbacks::Site::WhiteSpace, &t_parse->failure, [&] {
+        releaseHeldBlanks(ctx);
+        xmlSAX2Characters(ctx, text, len);
+    });
+    stopOnFailure(ctx);
 }
 
 void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri, int nbNamespaces,
@@ -151,6 +174,8 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
 {
     dropHeldBlanks();
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
+    if (nbNamespaces > 0 && nbAttributes > nbDefaulted)
+        recordStartTagOrder(static_cast<xmlParserCtxt *>(ctx));
 }
 
 void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri)
@@ -259,7 +284,7 @@ int finishParse(xmlDoc *doc, const xmlParserCtxt *ctxt, ParseState &state, const
     checkParsed(doc, ctxt, state, noDocument);
     if (!xmlDocGetRootElement(doc))
         throwParseError("The document has no root element", 0, {});
-    return stripWhiteSpaceText(doc, strip);
+    return stripWhiteSpaceText(doc, strip, &state.preserveScopes);
 }
 
 } // namespace sulvana::parsing

@@ -3,11 +3,14 @@
 // Inside the xml layer only: the settings of every parse and what the parser's callbacks
 // collect while a document is parsed.
 
+#include "xml/CallbackGuard.h"
+
 #include <QByteArray>
 
 #include <libxml/parser.h>
 
 #include <memory>
+#include <vector>
 
 namespace sulvana::parsing {
 
@@ -32,6 +35,8 @@ struct ParseState {
     int firstLine = 0;
     QByteArray firstLineText;
     QByteArray heldBlanks; // see onIgnorableWhiteSpace
+    callbacks::Failure failure; // what a callback raised; the parse is stopped and it is rethrown
+    std::vector<xmlNode *> preserveScopes; // see stripWhiteSpaceText
 };
 // The parse in progress on this thread, if any: the callbacks report into it, and the
 // entity loader refuses everything while one runs.
@@ -64,6 +69,10 @@ using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFree>;
 ParserCtxtPtr newParserContext(bool dropWhiteSpace);
 void installDeclarationHooks(xmlParserCtxt *ctxt);
 
+// Called when an element's start tag with namespace declarations and attributes has been
+// parsed: records where each declaration stood among the attributes (see XmlNode::attributeNodes).
+void recordStartTagOrder(xmlParserCtxt *ctxt);
+
 [[noreturn]] void throwParseError(const QByteArray &reason, int line, const QByteArray &lineText);
 
 // The tail every parse shares: raises the parse error when the parser judged the document
@@ -72,7 +81,8 @@ void installDeclarationHooks(xmlParserCtxt *ctxt);
 int finishParse(xmlDoc *doc, const xmlParserCtxt *ctxt, ParseState &state, const char *noDocument, bool strip);
 
 // Drops every text node that holds only XML white space (when strip is set), except under
-// xml:space="preserve". Returns the deepest nesting.
-int stripWhiteSpaceText(xmlDoc *doc, bool strip);
+// xml:space="preserve". Returns the deepest nesting. Lists in preserveScopes the outermost
+// elements with content that switch preserving on (the serializer must not indent inside them).
+int stripWhiteSpaceText(xmlDoc *doc, bool strip, std::vector<xmlNode *> *preserveScopes = nullptr);
 
 } // namespace sulvana::parsing

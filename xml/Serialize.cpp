@@ -1,10 +1,14 @@
 #include "xml/XmlDocument.h"
 
+#include "xml/CallbackGuard.h"
+
+#include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace sulvana {
 
@@ -13,10 +17,11 @@ namespace {
 // Receives the serializer's output; with CR LF line ends each line break (CR LF, lone CR or
 // lone LF) becomes CR LF on the way in, so the text is built once.
 struct SerializeSink {
-    QByteArray *out;
-    bool crlf;
+    QByteArray *out = nullptr;
+    bool crlf = false;
     bool skipLine = false; // the serializer's own declaration, up to its line end
     bool afterCr = false;
+    callbacks::Failure failure;
 
     void append(const char *p, const char *end)
     {
@@ -60,8 +65,11 @@ struct SerializeSink {
 
 int appendToSink(void *context, const char *buffer, int len)
 {
-    static_cast<SerializeSink *>(context)->append(buffer, buffer + len);
-    return len;
+    auto *sink = static_cast<SerializeSink *>(context);
+    return callbacks::guard(callbacks::Site::SerializeOutput, &sink->failure, -1, [&] {
+        sink->append(buffer, buffer + len);
+        return len;
+    });
 }
 
 int closeNothing(void *)
@@ -97,6 +105,79 @@ private:
     const xmlChar *m_old;
 };
 
+// libxml2's serializer indents the content of an element unless a child is text. Inside an
+// xml:space="preserve" scope that indentation would be content once the text is parsed again, so
+// while it lives each outermost preserving element whose content has no text gets an empty text
+// node in front: nothing is written for it, and nothing inside is indented. The rest of the
+// document keeps the serializer's own fast path.
+class PreserveScopesUnindented
+{
+public:
+    PreserveScopesUnindented(xmlDoc *doc, const std::vector<xmlNode *> &scopes)
+    {
+        m_markers.reserve(scopes.size());
+        for (xmlNode *element : scopes) {
+            if (!element->children || hasTextChild(element))
+                continue;
+            xmlNode *marker = xmlNewDocText(doc, nullptr); // no content: writes nothing
+            if (!marker) {
+                removeMarkers();
+                throw std::bad_alloc();
+            }
+            // Linked by hand: xmlAddPrevSibling would merge it into a neighbouring text node.
+            marker->parent = element;
+            marker->next = element->children;
+            element->children->prev = marker;
+            element->children = marker;
+            m_markers.push_back(marker); // reserved: cannot throw
+        }
+    }
+    ~PreserveScopesUnindented() { removeMarkers(); }
+    PreserveScopesUnindented(const PreserveScopesUnindented &) = delete;
+    PreserveScopesUnindented &operator=(const PreserveScopesUnindented &) = delete;
+
+private:
+    void removeMarkers() noexcept
+    {
+        for (xmlNode *marker : m_markers) {
+            xmlUnlinkNode(marker);
+            xmlFreeNode(marker);
+        }
+        m_markers.clear();
+    }
+    static bool hasTextChild(const xmlNode *element)
+    {
+        for (const xmlNode *child = element->children; child; child = child->next) {
+            if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE
+                || child->type == XML_ENTITY_REF_NODE)
+                return true;
+        }
+        return false;
+    }
+    std::vector<xmlNode *> m_markers;
+};
+
+// While it lives libxml2's messages on this thread go nowhere: a failure of the serializer is
+// reported by the exception serialize() throws, not on standard error.
+class QuietLibxml2
+{
+public:
+    QuietLibxml2()
+        : m_handler(xmlGenericError)
+        , m_context(xmlGenericErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, &QuietLibxml2::drop);
+    }
+    ~QuietLibxml2() { xmlSetGenericErrorFunc(m_context, m_handler); }
+    QuietLibxml2(const QuietLibxml2 &) = delete;
+    QuietLibxml2 &operator=(const QuietLibxml2 &) = delete;
+
+private:
+    static void drop(void *, const char *, ...) { }
+    xmlGenericErrorFunc m_handler;
+    void *m_context;
+};
+
 } // namespace
 
 QByteArray XmlDocument::serialize(LineEnds lineEnds) const
@@ -104,7 +185,9 @@ QByteArray XmlDocument::serialize(LineEnds lineEnds) const
     QByteArray out;
     if (!m_doc)
         return out;
-    SerializeSink sink { &out, lineEnds == LineEnds::CrLf };
+    SerializeSink sink;
+    sink.out = &out;
+    sink.crlf = lineEnds == LineEnds::CrLf;
     if (m_hasDeclaration) {
         sink.append("<?xml version=\"");
         sink.append(m_doc->version ? reinterpret_cast<const char *>(m_doc->version) : "1.0");
@@ -120,12 +203,19 @@ QByteArray XmlDocument::serialize(LineEnds lineEnds) const
     // Our declaration stands above; the one the serializer writes is skipped.
     sink.skipLine = true;
     const Utf8Label utf8(m_doc.get());
+    const PreserveScopesUnindented unindented(m_doc.get(), m_preserveScopes);
+    const QuietLibxml2 quiet;
     std::unique_ptr<xmlSaveCtxt, SaveCtxtClose> save(
         xmlSaveToIO(appendToSink, closeNothing, &sink, nullptr, XML_SAVE_FORMAT));
     if (!save)
         throw std::bad_alloc();
-    xmlSaveDoc(save.get(), m_doc.get());
-    save.reset(); // flushes
+    const bool saved = xmlSaveDoc(save.get(), m_doc.get()) >= 0;
+    const bool flushed = xmlSaveClose(save.release()) >= 0;
+    sink.failure.rethrowIfFailed();
+    // What fails inside libxml2 while it writes UTF-8 from a parsed tree is memory; the text would
+    // be cut short.
+    if (!saved || !flushed)
+        throw std::bad_alloc();
     sink.finish();
     return out;
 }

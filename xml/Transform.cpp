@@ -2,6 +2,7 @@
 #include "xml/XmlErrors.h"
 
 #include "io/Errors.h"
+#include "xml/CallbackGuard.h"
 #include "xml/KeyFirst.h"
 #include "xml/LargeStack.h"
 
@@ -10,12 +11,15 @@
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
 #include <libxslt/variables.h>
+#include <libxslt/xslt.h>
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace sulvana {
@@ -32,36 +36,87 @@ struct OutputBufferClose {
     void operator()(xmlOutputBuffer *buffer) const noexcept { xmlOutputBufferClose(buffer); }
 };
 
+class MessageCollector;
+// The collector of the transformation running on this thread.
+thread_local MessageCollector *t_collector = nullptr;
+
+// libxslt reports compile errors (and some others) through one process-wide handler. While any
+// transformation runs, that handler is ours and passes each message to the collector of the
+// thread that raised it; the handler found before the first one is put back after the last.
+std::mutex g_globalHandlerLock;
+int g_globalHandlerUsers = 0;
+xmlGenericErrorFunc g_previousHandler = nullptr;
+void *g_previousContext = nullptr;
+
+void forwardToPrevious(const char *text)
+{
+    xmlGenericErrorFunc handler;
+    void *context;
+    {
+        const std::lock_guard lock(g_globalHandlerLock);
+        handler = g_previousHandler;
+        context = g_previousContext;
+    }
+    if (handler)
+        handler(context, "%s", text);
+}
+
 // Collects what libxml2 and libxslt report while a stylesheet is compiled and run; the text
 // becomes the description shown in the result memo.
 class MessageCollector
 {
 public:
-    MessageCollector()
+    explicit MessageCollector(callbacks::Failure &failure)
+        : m_failure(failure)
+        , m_outer(t_collector)
+        , m_previousXmlHandler(xmlGenericError)
+        , m_previousXmlContext(xmlGenericErrorContext)
     {
+        t_collector = this;
+        // libxml2 keeps its handler per thread: this one is ours while we run.
         xmlSetGenericErrorFunc(this, &MessageCollector::onMessage);
-        xsltSetGenericErrorFunc(this, &MessageCollector::onMessage);
+        const std::lock_guard lock(g_globalHandlerLock);
+        if (g_globalHandlerUsers++ == 0) {
+            g_previousHandler = xsltGenericError;
+            g_previousContext = xsltGenericErrorContext;
+            xsltSetGenericErrorFunc(nullptr, &MessageCollector::onGlobalMessage);
+        }
     }
     ~MessageCollector()
     {
-        xmlSetGenericErrorFunc(nullptr, nullptr);
-        xsltSetGenericErrorFunc(nullptr, nullptr);
+        {
+            const std::lock_guard lock(g_globalHandlerLock);
+            if (--g_globalHandlerUsers == 0)
+                xsltSetGenericErrorFunc(g_previousContext, g_previousHandler);
+        }
+        xmlSetGenericErrorFunc(m_previousXmlContext, m_previousXmlHandler);
+        t_collector = m_outer;
     }
     MessageCollector(const MessageCollector &) = delete;
     MessageCollector &operator=(const MessageCollector &) = delete;
 
+    // The handler of one transformation (its context and libxml2's on its thread).
     static void onMessage(void *context, const char *format, ...)
     {
-        auto *self = static_cast<MessageCollector *>(context);
-        if (self->m_text.size() > 64 * 1024)
-            return; // a runaway stylesheet must not fill memory with messages
-        char buffer[4096];
         va_list args;
         va_start(args, format);
-        const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+        static_cast<MessageCollector *>(context)->collect(format, args);
         va_end(args);
-        if (n > 0)
-            self->m_text.append(buffer, qMin<int>(n, int(sizeof buffer) - 1));
+    }
+
+    // libxslt's process-wide handler while transformations run.
+    static void onGlobalMessage(void *, const char *format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        if (t_collector) {
+            t_collector->collect(format, args);
+        } else {
+            char buffer[4096];
+            if (std::vsnprintf(buffer, sizeof buffer, format, args) > 0)
+                forwardToPrevious(buffer);
+        }
+        va_end(args);
     }
 
     // Trailing white space, control characters and full stops removed.
@@ -74,13 +129,37 @@ public:
     }
 
 private:
+    void collect(const char *format, va_list args)
+    {
+        if (m_text.size() > 64 * 1024)
+            return; // a runaway stylesheet must not fill memory with messages
+        char buffer[4096];
+        const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+        callbacks::guardVoid(callbacks::Site::TransformMessage, &m_failure, [&] {
+            if (n > 0)
+                m_text.append(buffer, qMin<int>(n, int(sizeof buffer) - 1));
+        });
+    }
+
+    callbacks::Failure &m_failure;
+    MessageCollector *m_outer;
+    xmlGenericErrorFunc m_previousXmlHandler;
+    void *m_previousXmlContext;
     QByteArray m_text;
 };
 
-int appendToByteArray(void *context, const char *buffer, int len)
+struct OutputSink {
+    QByteArray *out;
+    callbacks::Failure *failure;
+};
+
+int appendToOutput(void *context, const char *buffer, int len)
 {
-    static_cast<QByteArray *>(context)->append(buffer, len);
-    return len;
+    auto *sink = static_cast<OutputSink *>(context);
+    return callbacks::guard(callbacks::Site::TransformOutput, sink->failure, -1, [&] {
+        sink->out->append(buffer, len);
+        return len;
+    });
 }
 
 int closeNothing(void *)
@@ -88,20 +167,58 @@ int closeNothing(void *)
     return 0;
 }
 
-// Nesting up to this depth transforms within the helper thread's stack.
-constexpr int kMaxTransformDepth = 1000000;
+// How deep a document may nest for the stack a transformation runs on. libxslt recurses once per
+// level where it copies a tree (about 100 bytes a level, measured; counted at 256 here) and once
+// per template call, which it bounds itself. A part of the stack is held back for the template
+// calls and XPath, at about 1 KB per call (a little over 400 measured).
+struct StackBudget {
+    int maxDepth;
+    int maxTemplateDepth;
+};
 
-QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params)
+constexpr int kMaxTransformDepth = 1000000;
+constexpr std::size_t kBytesPerLevel = 256;
+constexpr std::size_t kBytesPerTemplateCall = 1024;
+constexpr std::size_t kTemplateReserve = std::size_t(8) << 20;
+
+StackBudget stackBudget(std::size_t stackBytes)
 {
-    MessageCollector messages; // libxml2's handlers are per thread: installed on this one
+    const std::size_t reserve = std::min(kTemplateReserve, stackBytes / 2);
+    const std::size_t levels = (stackBytes - reserve) / kBytesPerLevel;
+    const std::size_t calls = reserve / kBytesPerTemplateCall;
+    return { int(std::min<std::size_t>(levels, kMaxTransformDepth)),
+        int(std::min<std::size_t>(calls, std::size_t(xsltMaxDepth))) };
+}
+
+void checkDepth(const XmlDocument &doc, int maxDepth)
+{
+    if (doc.depth() > maxDepth)
+        throw TransformError(QStringLiteral("The document is nested too deeply to transform (depth %1, at most %2)")
+                                 .arg(doc.depth())
+                                 .arg(maxDepth));
+}
+
+QByteArray transformHere(
+    const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params, const StackBudget &budget)
+{
+    checkDepth(source, budget.maxDepth);
+    checkDepth(stylesheet, budget.maxDepth);
+
+    // What the callbacks raise while libxslt runs (they are the loaders, KeyFirst, the messages
+    // and the output sink); rethrown after each call into it.
+    callbacks::Failure failure;
+    const callbacks::FailureScope failureScope(failure);
+    MessageCollector messages(failure);
 
     rewriteKeyFirstInStylesheet(stylesheet.handle());
     // On success the stylesheet owns its document; on failure the document stays ours.
     xsltStylesheetPtr compiled = xsltParseStylesheetDoc(stylesheet.handle());
+    if (compiled)
+        stylesheet.release();
+    std::unique_ptr<xsltStylesheet, StylesheetFree> style(compiled);
+    failure.rethrowIfFailed();
     if (!compiled)
         throw TransformError(messages.description("The document is not a valid stylesheet"));
-    stylesheet.release();
-    std::unique_ptr<xsltStylesheet, StylesheetFree> style(compiled);
 
     // Output in UTF-8 whatever xsl:output names, so a declaration or meta tag says UTF-8.
     xmlFree(style->encoding);
@@ -111,6 +228,7 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
         xsltNewTransformContext(style.get(), source.handle()));
     if (!ctxt)
         throw std::bad_alloc();
+    ctxt->maxTemplateDepth = std::min(ctxt->maxTemplateDepth, budget.maxTemplateDepth);
     xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), ctxt.get());
     registerKeyFirst(ctxt.get());
     xsltSetTransformErrorFunc(ctxt.get(), &messages, &MessageCollector::onMessage);
@@ -121,23 +239,29 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
         paramArray.push_back(value.constData());
     }
     paramArray.push_back(nullptr);
-    if (!params.isEmpty() && xsltQuoteUserParams(ctxt.get(), paramArray.data()) != 0)
+    const bool paramsSet = params.isEmpty() || xsltQuoteUserParams(ctxt.get(), paramArray.data()) == 0;
+    failure.rethrowIfFailed();
+    if (!paramsSet)
         throw TransformError(messages.description("A stylesheet parameter could not be set"));
 
     XmlDocPtr result(xsltApplyStylesheetUser(style.get(), source.handle(), nullptr, nullptr, nullptr, ctxt.get()));
+    failure.rethrowIfFailed();
     if (!result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED)
         throw TransformError(messages.description("The transformation failed"));
 
     QByteArray output;
     if (!result->children)
         return output;
+    OutputSink sink { &output, &failure };
     std::unique_ptr<xmlOutputBuffer, OutputBufferClose> buffer(
-        xmlOutputBufferCreateIO(appendToByteArray, closeNothing, &output, nullptr));
+        xmlOutputBufferCreateIO(appendToOutput, closeNothing, &sink, nullptr));
     if (!buffer)
         throw std::bad_alloc();
-    if (xsltSaveResultTo(buffer.get(), result.get(), style.get()) < 0)
+    const bool written = xsltSaveResultTo(buffer.get(), result.get(), style.get()) >= 0;
+    const bool flushed = xmlOutputBufferClose(buffer.release()) >= 0; // flushes into output
+    failure.rethrowIfFailed();
+    if (!written || !flushed)
         throw TransformError(messages.description("The result could not be written"));
-    buffer.reset(); // flushes into output
     return output;
 }
 
@@ -146,14 +270,10 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
 QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params)
 {
     initXmlLibraries();
-    for (const XmlDocument *doc : { &source, static_cast<const XmlDocument *>(&stylesheet) }) {
-        if (doc->depth() > kMaxTransformDepth)
-            throw TransformError(QStringLiteral("The document is nested too deeply to transform (depth %1, at most %2)")
-                                     .arg(doc->depth())
-                                     .arg(kMaxTransformDepth));
-    }
     QByteArray output;
-    runWithLargeStack([&] { output = transformHere(source, std::move(stylesheet), params); });
+    runWithLargeStack([&](std::size_t stackBytes) {
+        output = transformHere(source, std::move(stylesheet), params, stackBudget(stackBytes));
+    });
     return output;
 }
 

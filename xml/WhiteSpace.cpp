@@ -49,7 +49,7 @@ int spaceSetting(const xmlNode *element)
 } // namespace
 
 // xml:space="preserve". Iterative, so that depth costs no stack. Returns the deepest nesting.
-int stripWhiteSpaceText(xmlDoc *doc, bool strip)
+int stripWhiteSpaceText(xmlDoc *doc, bool strip, std::vector<xmlNode *> *preserveScopes)
 {
     std::size_t depth = 0;
     xmlNode *const top = reinterpret_cast<xmlNode *>(doc);
@@ -61,6 +61,8 @@ int stripWhiteSpaceText(xmlDoc *doc, bool strip)
             depth = std::max(depth, preserve.size() + 1);
             if (node->children) {
                 const int setting = spaceSetting(node);
+                if (setting == 1 && !preserving && preserveScopes)
+                    preserveScopes->push_back(node);
                 preserve.push_back(setting < 0 ? preserving : setting == 1);
                 node = node->children;
                 continue;

@@ -27,6 +27,7 @@ struct FileInput {
     int fd = -1;
     int readError = 0; // errno of a failed read (a folder gives EISDIR)
     QByteArray head;
+    callbacks::Failure failure;
     ~FileInput()
     {
         if (fd >= 0)
@@ -34,9 +35,8 @@ struct FileInput {
     }
 };
 
-int readFileInput(void *context, char *buffer, int len)
+int readSome(FileInput *input, char *buffer, int len)
 {
-    auto *input = static_cast<FileInput *>(context);
     for (;;) {
         const ssize_t n = ::read(input->fd, buffer, std::size_t(len));
         if (n < 0 && errno == EINTR)
@@ -47,6 +47,13 @@ int readFileInput(void *context, char *buffer, int len)
             input->readError = errno;
         return n < 0 ? -1 : int(n);
     }
+}
+
+int readFileInput(void *context, char *buffer, int len)
+{
+    auto *input = static_cast<FileInput *>(context);
+    return callbacks::guard(
+        callbacks::Site::FileInput, &input->failure, -1, [&] { return readSome(input, buffer, len); });
 }
 
 int closeFileInput(void *)
@@ -76,12 +83,15 @@ XmlDocument XmlDocument::parseFile(const QString &path)
         doc.reset(xmlCtxtReadIO(
             ctxt.get(), readFileInput, closeFileInput, &input, url.constData(), nullptr, kSourceParseOptions));
     }
+    input.failure.rethrowIfFailed();
+    state.failure.rethrowIfFailed();
     if (input.readError != 0) // the parser would only see the text end early
         throwParseError(systemErrorText(input.readError).toUtf8(), 0, {});
     const int depth = finishParse(doc.get(), ctxt.get(), state, "The file could not be read", true);
 
     XmlDocument result;
     result.m_doc = std::move(doc);
+    result.m_preserveScopes = std::move(state.preserveScopes);
     result.m_depth = depth;
     result.m_hasDeclaration = startsWithXmlDeclaration(input.head);
     return result;
@@ -114,10 +124,12 @@ XmlDocument XmlDocument::parseMemory(const QByteArray &utf8, const QString &base
             xmlCtxtReadMemory(ctxt.get(), utf8.constData(), int(utf8.size()), url.isEmpty() ? nullptr : url.constData(),
                 "UTF-8", (stripWhiteSpace ? kSourceParseOptions : kParseOptions) | XML_PARSE_IGNORE_ENC));
     }
+    state.failure.rethrowIfFailed();
     const int depth = finishParse(doc.get(), ctxt.get(), state, "The document is not well-formed", stripWhiteSpace);
 
     XmlDocument result;
     result.m_doc = std::move(doc);
+    result.m_preserveScopes = std::move(state.preserveScopes);
     result.m_depth = depth;
     result.m_hasDeclaration = startsWithXmlDeclaration(utf8.left(256));
     return result;

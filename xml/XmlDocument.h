@@ -71,6 +71,7 @@ private:
     XmlDocument() = default;
     static XmlDocument parseMemory(const QByteArray &utf8, const QString &baseUrl, bool stripWhiteSpace);
     XmlDocPtr m_doc;
+    std::vector<_xmlNode *> m_preserveScopes; // outermost elements under xml:space="preserve"
     bool m_hasDeclaration = false;
     int m_depth = 0;
 };

@@ -1,3 +1,4 @@
+#include "xml/CallbackGuard.h"
 #include "xml/ParseInternals.h"
 #include "xml/XmlDocument.h"
 
@@ -22,7 +23,7 @@ std::atomic<int> g_refusedEntityLoads { 0 };
 
 // documents a stylesheet loads (stylesheetDocLoader). Anything else that libxml2 loads on its own
 // stays local.
-xmlParserInputPtr entityLoader(const char *url, const char *id, xmlParserCtxtPtr ctxt)
+xmlParserInputPtr loadEntity(const char *url, const char *id, xmlParserCtxtPtr ctxt)
 {
     if (t_parse) {
         ++g_refusedEntityLoads;
@@ -34,7 +35,7 @@ xmlParserInputPtr entityLoader(const char *url, const char *id, xmlParserCtxtPtr
 // Documents that a stylesheet loads (document(), xsl:import, xsl:include) are read with the same
 // settings as ours: the named local file is read, and no DTD or entity it refers to. libxslt has
 // already applied the security preferences (no network) to the address.
-xmlDocPtr stylesheetDocLoader(const xmlChar *uri, xmlDictPtr dict, int options, void *, xsltLoadType)
+xmlDocPtr loadStylesheetDoc(const xmlChar *uri, xmlDictPtr dict, int options)
 {
     ParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt || !uri)
@@ -52,16 +53,31 @@ xmlDocPtr stylesheetDocLoader(const xmlChar *uri, xmlDictPtr dict, int options, 
     inputPush(ctxt.get(), input);
     if (!ctxt->directory)
         ctxt->directory = xmlParserGetDirectory(reinterpret_cast<const char *>(uri));
+    ParseState refuseEverything; // its errors go to libxslt's report; only the loader looks at it
     {
-        ParseState refuseEverything; // its errors go to libxslt's report; only the loader looks at it
         ParseScope scope(refuseEverything);
         xmlParseDocument(ctxt.get());
     }
     XmlDocPtr doc(ctxt->myDoc);
     ctxt->myDoc = nullptr;
+    refuseEverything.failure.rethrowIfFailed();
     if (!ctxt->wellFormed)
         return nullptr;
     return doc.release();
+}
+
+// What the loaders raise is kept for the parse or transformation in progress to rethrow.
+xmlParserInputPtr entityLoader(const char *url, const char *id, xmlParserCtxtPtr ctxt)
+{
+    callbacks::Failure *failure = t_parse ? &t_parse->failure : callbacks::t_failure;
+    return callbacks::guard(
+        callbacks::Site::EntityLoader, failure, xmlParserInputPtr(nullptr), [&] { return loadEntity(url, id, ctxt); });
+}
+
+xmlDocPtr stylesheetDocLoader(const xmlChar *uri, xmlDictPtr dict, int options, void *, xsltLoadType)
+{
+    return callbacks::guard(callbacks::Site::DocumentLoader, callbacks::t_failure, xmlDocPtr(nullptr),
+        [&] { return loadStylesheetDoc(uri, dict, options); });
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <libxml/tree.h>
 
+#include <cstdint>
+
 namespace sulvana {
 
 namespace {
@@ -194,10 +196,18 @@ std::vector<XmlNode> XmlNode::attributeNodes() const
     std::vector<XmlNode> nodes;
     if (!m_node || m_ns || m_node->type != XML_ELEMENT_NODE)
         return nodes;
-    for (xmlNs *ns = m_node->nsDef; ns; ns = ns->next)
-        nodes.push_back(namespaceDeclaration(m_node, ns));
-    for (xmlAttr *attr = m_node->properties; attr; attr = attr->next)
+    // The start tag's order: a declaration's _private holds the number of attributes before it
+    // (recorded while parsing; zero, all declarations first, for nodes made otherwise). Attributes
+    // supplied by a declared default follow those of the tag.
+    xmlNs *ns = m_node->nsDef;
+    std::uintptr_t index = 0;
+    for (xmlAttr *attr = m_node->properties; attr; attr = attr->next, ++index) {
+        for (; ns && reinterpret_cast<std::uintptr_t>(ns->_private) <= index; ns = ns->next)
+            nodes.push_back(namespaceDeclaration(m_node, ns));
         nodes.push_back(XmlNode(reinterpret_cast<xmlNode *>(attr)));
+    }
+    for (; ns; ns = ns->next)
+        nodes.push_back(namespaceDeclaration(m_node, ns));
     return nodes;
 }
 

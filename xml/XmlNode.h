@@ -13,7 +13,8 @@ struct _xmlNs;
 namespace sulvana {
 
 // A non-owning view of one node of a parsed document, valid while its document lives.
-// Attribute nodes include namespace declarations (xmlns, xmlns:prefix), listed first.
+// Attribute nodes include namespace declarations (xmlns, xmlns:prefix), in the order of the start
+// tag for documents parsed here.
 class XmlNode
 {
 public:

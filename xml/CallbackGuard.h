@@ -1,0 +1,106 @@
+#pragma once
+
+// Inside the xml layer only: no exception may cross libxml2's or libxslt's frames. Unwinding
+// through them leaks their state, and a sink that throws again while its buffer is closed (from a
+// noexcept deleter) ends the process. So every callback the libraries make catches what it
+// raises, keeps it and returns the library's error value; the caller rethrows once the C call has
+// returned.
+
+#include <atomic>
+#include <exception>
+#include <utility>
+
+namespace sulvana::callbacks {
+
+// The callbacks the C libraries make into this layer.
+enum class Site {
+    ParseError, // a parser error or warning collected
+    WhiteSpace, // the SAX hooks that hold back ignorable blanks
+    FileInput, // the parser reading a file
+    SerializeOutput, // the serializer writing the memo text
+    TransformMessage, // libxslt's messages while compiling and running a stylesheet
+    TransformOutput, // the serializer writing the transformation result
+    DocumentLoader, // libxslt loading a document (document(), imports)
+    EntityLoader, // libxml2 asking for an external entity
+    KeyFirst, // the XPath function of KeyFirst
+};
+
+// Test seam: when set, called on entry of every callback with its site. The fault tests throw
+// std::bad_alloc from it to stand for memory running out inside the callback.
+using FaultHook = void (*)(Site);
+inline std::atomic<FaultHook> g_faultHook { nullptr };
+
+inline void enter(Site site)
+{
+    if (const FaultHook hook = g_faultHook.load(std::memory_order_relaxed))
+        hook(site);
+}
+
+// The first exception caught while one C call ran.
+class Failure
+{
+public:
+    void catchCurrent() noexcept
+    {
+        if (!m_exception)
+            m_exception = std::current_exception();
+    }
+    bool failed() const noexcept { return bool(m_exception); }
+    void rethrowIfFailed() const
+    {
+        if (m_exception)
+            std::rethrow_exception(m_exception);
+    }
+
+private:
+    std::exception_ptr m_exception;
+};
+
+// Where callbacks without a context of ours (loaders, XPath functions) put what they catch: the
+// C call in progress on this thread.
+inline thread_local Failure *t_failure = nullptr;
+
+class FailureScope
+{
+public:
+    explicit FailureScope(Failure &failure)
+        : m_previous(t_failure)
+    {
+        t_failure = &failure;
+    }
+    ~FailureScope() { t_failure = m_previous; }
+    FailureScope(const FailureScope &) = delete;
+    FailureScope &operator=(const FailureScope &) = delete;
+
+private:
+    Failure *m_previous;
+};
+
+// Runs a callback's body: an exception is kept in failure (when there is one) and errorValue
+// returned instead. Once failure holds one, later calls return errorValue at once, so a
+// buffer flushed while it is closed finds the sink quiet.
+template <typename Result, typename Body>
+Result guard(Site site, Failure *failure, Result errorValue, Body &&body) noexcept
+{
+    if (failure && failure->failed())
+        return errorValue;
+    try {
+        enter(site);
+        return std::forward<Body>(body)();
+    } catch (...) {
+        if (failure)
+            failure->catchCurrent();
+        return errorValue;
+    }
+}
+
+// The same for a callback that returns nothing.
+template <typename Body> void guardVoid(Site site, Failure *failure, Body &&body) noexcept
+{
+    guard(site, failure, 0, [&] {
+        std::forward<Body>(body)();
+        return 0;
+    });
+}
+
+} // namespace sulvana::callbacks
