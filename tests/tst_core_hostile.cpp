@@ -204,7 +204,8 @@ void TestHostile::externalReferencesAreNotFollowed_data()
 }
 
 // On every path that parses: a file, memo text, the source and the stylesheet of a transformation,
-// and a document that the stylesheet loads with document().
+// and a document that the stylesheet loads with document(). A reference that is not followed stays
+// a reference: the serialized text shows it.
 void TestHostile::externalReferencesAreNotFollowed()
 {
     QFETCH(QByteArray, document);
@@ -239,6 +240,8 @@ void TestHostile::externalReferencesAreNotFollowed()
         QVERIFY2(!result.contains(kSecret), result.constData());
     QCOMPARE(witness.connections(), 0);
     QVERIFY2(!watch.touched(), "the local target was opened or read");
+    if (document.contains("<r>&e;</r>"))
+        QVERIFY2(outcomes.at(1).contains("<r>&e;</r>"), outcomes.at(1).constData());
     if (document.contains("%p;") || document.contains("&e;") || document.contains("DOCTYPE r SYSTEM")
         || document.contains("DOCTYPE r PUBLIC"))
         QVERIFY(XmlDocument::refusedEntityLoads() > refusedBefore);

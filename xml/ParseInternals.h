@@ -36,6 +36,7 @@ struct ParseState {
     QByteArray heldBlanks; // see onIgnorableWhiteSpace
     // A stylesheet module: its external subset and entities are read (local files only).
     bool loadsLocalFiles = false;
+    bool keepingReference = false; // see onGetEntity
 };
 // The parse in progress on this thread, if any: the callbacks report into it, and the
 // entity loader refuses everything while one runs, unless it loadsLocalFiles.
@@ -63,7 +64,8 @@ struct ParserCtxtFree {
 using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFree>;
 
 // A parser context with our callbacks: errors collected into t_parse, entity and attribute
-// declarations guarded (also used for the documents a stylesheet loads), and with
+// declarations guarded and references to external entities not loaded kept (these also for the
+// documents a stylesheet loads), and with
 // dropWhiteSpace the ignorable blanks held back instead of becoming text nodes.
 ParserCtxtPtr newParserContext(bool dropWhiteSpace);
 void installDeclarationHooks(xmlParserCtxt *ctxt);
