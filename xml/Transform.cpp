@@ -95,13 +95,14 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
 {
     MessageCollector messages; // libxml2's handlers are per thread: installed on this one
 
-    rewriteKeyFirstInStylesheet(stylesheet.handle());
+    rewriteStylesheetExpressions(stylesheet.handle());
     // On success the stylesheet owns its document; on failure the document stays ours.
     xsltStylesheetPtr compiled = xsltParseStylesheetDoc(stylesheet.handle());
     if (!compiled)
         throw TransformError(messages.description("The document is not a valid stylesheet"));
     stylesheet.release();
     std::unique_ptr<xsltStylesheet, StylesheetFree> style(compiled);
+    countAnyLevelOnce(style.get());
 
     // Output in UTF-8 whatever xsl:output names, so a declaration or meta tag says UTF-8.
     xmlFree(style->encoding);
@@ -124,6 +125,7 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     if (!params.isEmpty() && xsltQuoteUserParams(ctxt.get(), paramArray.data()) != 0)
         throw TransformError(messages.description("A stylesheet parameter could not be set"));
 
+    const TransformMemo memo(source.handle());
     XmlDocPtr result(xsltApplyStylesheetUser(style.get(), source.handle(), nullptr, nullptr, nullptr, ctxt.get()));
     if (!result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED)
         throw TransformError(messages.description("The transformation failed"));

@@ -1,3 +1,4 @@
+#include "xml/KeyFirst.h"
 #include "xml/ParseInternals.h"
 #include "xml/XmlDocument.h"
 
@@ -67,6 +68,8 @@ xmlDocPtr stylesheetDocLoader(const xmlChar *uri, xmlDictPtr dict, int options, 
     ctxt->myDoc = nullptr;
     if (!ctxt->wellFormed)
         return nullptr;
+    if (module && doc)
+        rewriteStylesheetExpressions(doc.get()); // as the main stylesheet's
     return doc.release();
 }
 
