@@ -9,6 +9,12 @@ For each size S (in MB) it writes into OUTDIR:
                     of its zlib stream, as "Fail mille avad on pakitud" expects
   doc-S.b64         that base64 text alone (the input of the `base64 -d | zlib-flate` pipeline)
 and, once, identity.xsl and report.xsl. Files that exist with the same seed are kept.
+
+  gen.py OUTDIR --docbook SIZE_MB [SIZE_MB...] [--seed N]
+
+writes book-S.xml instead: a DocBook 4 book of about S MB (chapters of nested sections with
+paragraphs, lists, tables, program listings, cross-references and index terms, a glossary and
+an index), for DocBook XSL.
 """
 import base64
 import os
@@ -138,6 +144,80 @@ def write_doc(path, size_mb, seed):
     os.replace(tmp, path)
 
 
+def book_section(rnd, ids, n):
+    sid = "s%06d" % n
+    ids.append(sid)
+    parts = ['<section id="%s"><title>%s %s</title>\n' % (sid, esc(sentence(rnd, 2)).capitalize(), n)]
+    for _ in range(rnd.randint(2, 5)):
+        kind = rnd.random()
+        if kind < 0.55:
+            para = ["<para>", esc(sentence(rnd, rnd.randint(8, 20)))]
+            if rnd.random() < 0.5:
+                para.append(" <emphasis>%s</emphasis> %s" % (esc(sentence(rnd, 2)), esc(sentence(rnd, 5))))
+            if rnd.random() < 0.4:
+                para.append("<indexterm><primary>%s</primary><secondary>%s</secondary></indexterm>"
+                            % (esc(rnd.choice(WORDS)), esc(rnd.choice(WORDS))))
+            if rnd.random() < 0.3 and len(ids) > 1:
+                para.append(' See <xref linkend="%s"/>.' % rnd.choice(ids[:-1]))
+            if rnd.random() < 0.2:
+                para.append(' <glossterm linkend="g%03d">%s</glossterm>' % (rnd.randint(0, 49), esc(rnd.choice(WORDS))))
+            para.append("</para>\n")
+            parts.append("".join(para))
+        elif kind < 0.75:
+            items = "".join("<listitem><para>%s</para></listitem>" % esc(sentence(rnd, rnd.randint(3, 8)))
+                            for _ in range(rnd.randint(2, 5)))
+            parts.append("<%s>%s</%s>\n" % (("itemizedlist", items, "itemizedlist") if rnd.random() < 0.5
+                                             else ("orderedlist", items, "orderedlist")))
+        elif kind < 0.85:
+            rows = "".join("<row><entry>%s</entry><entry>%d</entry></row>" % (esc(rnd.choice(CITIES)), rnd.randint(1, 999))
+                           for _ in range(rnd.randint(2, 6)))
+            parts.append('<table id="t%06d"><title>%s</title><tgroup cols="2"><thead><row><entry>Linn</entry>'
+                         "<entry>Arv</entry></row></thead><tbody>%s</tbody></tgroup></table>\n"
+                         % (n, esc(sentence(rnd, 3)), rows))
+        else:
+            parts.append("<programlisting>%s</programlisting>\n"
+                         % esc("\n".join("%s = %d" % (rnd.choice(WORDS), rnd.randint(0, 99)) for _ in range(3))))
+    return parts
+
+
+def write_book(path, size_mb, seed):
+    rnd = random.Random("book/%d/%d" % (seed, size_mb))
+    target = size_mb * 1000 * 1000
+    tmp = path + ".tmp"
+    ids = []
+    n = 0
+    with open(tmp, "w", encoding="utf-8", newline="\n") as out:
+        head = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+                "<!-- sulvana benchmark DocBook book, %d MB, seed %d -->\n"
+                '<book id="book" lang="et"><bookinfo><title>Raamat %d</title><author><firstname>Mari</firstname>'
+                "<surname>Tamm</surname></author></bookinfo>\n" % (size_mb, seed, size_mb))
+        out.write(head)
+        written = len(head.encode("utf-8"))
+        chapter = 0
+        while written < target:
+            chapter += 1
+            parts = ['<chapter id="c%04d"><title>%s</title>\n' % (chapter, esc(sentence(rnd, 3)).capitalize())]
+            for _ in range(rnd.randint(3, 8)):
+                n += 1
+                parts += book_section(rnd, ids, n)
+                for _ in range(rnd.randint(0, 3)):
+                    n += 1
+                    parts += book_section(rnd, ids, n)
+                    parts.append("</section>\n")
+                parts.append("</section>\n")
+            parts.append("</chapter>\n")
+            chunk = "".join(parts)
+            out.write(chunk)
+            written += len(chunk.encode("utf-8"))
+        glossary = ['<glossary id="glossary"><title>Sõnastik</title>\n']
+        for g in range(50):
+            glossary.append('<glossentry id="g%03d"><glossterm>%s %d</glossterm><glossdef><para>%s</para>'
+                            "</glossdef></glossentry>\n" % (g, esc(rnd.choice(WORDS)), g, esc(sentence(rnd, 8))))
+        glossary.append("</glossary>\n<index/>\n</book>\n")
+        out.write("".join(glossary))
+    os.replace(tmp, path)
+
+
 def write_packed(doc_path, packed_path, b64_path):
     with open(doc_path, "rb") as f:
         data = f.read()
@@ -154,11 +234,14 @@ def write_packed(doc_path, packed_path, b64_path):
 
 def main(argv):
     seed = 2005
+    docbook = False
     args = []
     it = iter(argv)
     for a in it:
         if a == "--seed":
             seed = int(next(it))
+        elif a == "--docbook":
+            docbook = True
         else:
             args.append(a)
     if len(args) < 2:
@@ -168,10 +251,17 @@ def main(argv):
     stamp = os.path.join(outdir, "seed")
     if not os.path.exists(stamp) or open(stamp).read().strip() != str(seed):
         for name in os.listdir(outdir):
-            if name.startswith("doc-"):
+            if name.startswith("doc-") or name.startswith("book-"):
                 os.remove(os.path.join(outdir, name))
         with open(stamp, "w") as f:
             f.write("%d\n" % seed)
+    if docbook:
+        for size in sizes:
+            book = os.path.join(outdir, "book-%d.xml" % size)
+            if not os.path.exists(book):
+                print("generating %s" % book, file=sys.stderr)
+                write_book(book, size, seed)
+        return
     for name, text in (("identity.xsl", IDENTITY_XSL), ("report.xsl", REPORT_XSL)):
         with open(os.path.join(outdir, name), "w", encoding="utf-8") as f:
             f.write(text)

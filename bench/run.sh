@@ -3,7 +3,7 @@
 # table of medians, ratios and peak memory. See "Benchmarks" in the README.
 #
 #   bench/run.sh [--sizes 1,20,100] [--reps 5,3,1]
-#                [--jobs show,identity,report,tree,unpack,window] [--limit SECONDS]
+#                [--jobs show,identity,report,tree,unpack,window,docbook] [--limit SECONDS]
 #                [--seed N] [--data DIR] [--window-bench PATH] [--no-setup]
 #
 # --no-setup skips installing the tools compared with (bench/setup.sh). The window job
@@ -13,6 +13,10 @@
 # --reps gives the repetitions per size, in the order of --sizes (the last value repeats).
 # --limit stops a run that takes longer (default 300 s); the table then shows the limit and
 # marks the tool "(stopped)".
+#
+# The docbook job transforms a generated DocBook book of 1 and 5 MB (whatever --sizes says;
+# 3 runs and 1) with DocBook XSL's xhtml/docbook.xsl, sulvana-cli started with nothing in its
+# environment that a user would not have.
 set -euo pipefail
 # sulvana-cli runs on mimalloc when it is linked; 2 MiB pages spare it most page faults.
 export MIMALLOC_LARGE_OS_PAGES=1
@@ -21,7 +25,7 @@ root=$PWD
 
 sizes=1,20,100
 reps=5,3,1
-jobs=show,identity,report,tree,unpack,window
+jobs=show,identity,report,tree,unpack,window,docbook
 seed=2005
 limit=300
 data=$root/build-bench/data
@@ -37,7 +41,7 @@ while (($#)); do
     --window-bench) window_bench=$(realpath "$2"); shift 2 ;;
     --data) data=$2; shift 2 ;;
     --no-setup) setup=0; shift ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -156,6 +160,23 @@ for idx in "${!size_list[@]}"; do
   rm -f "$work/ours" "$work/theirs"
 done
 
+if has_job docbook; then
+  docbook_xsl=/usr/share/xml/docbook/stylesheet/docbook-xsl/xhtml/docbook.xsl
+  python3 bench/gen.py "$data" --seed "$seed" --docbook 1 5
+  for s in 1 5; do
+    n=$((s == 1 ? 3 : 1))
+    book=$data/book-$s.xml
+    echo "== DocBook $s MB ($n runs each)" >&2
+    measure docbook "$s" sulvana-cli "$n" "$work/ours" env -u MIMALLOC_LARGE_OS_PAGES "$cli" transform "$book" "$docbook_xsl"
+    measure docbook "$s" xsltproc "$n" "$work/theirs" xsltproc "$docbook_xsl" "$book"
+    # xsltproc keeps the book's white-space-only text, which our parse drops.
+    if cmp -s <(tr -d ' \t\r\n' < "$work/ours") <(tr -d ' \t\r\n' < "$work/theirs"); then same_text=yes; else same_text=NO; fi
+    notes+=("docbook $s MB: output identical to xsltproc, white space aside: $same_text")
+    measure docbook "$s" Saxon-HE "$n" /dev/null java -cp "$saxon_jar" net.sf.saxon.Transform -s:"$book" -xsl:"$docbook_xsl"
+    rm -f "$work/ours" "$work/theirs"
+  done
+fi
+
 # Medians and peaks per (job, size, tool); the ratio is ours divided by theirs (below 1: ours
 # is faster).
 echo
@@ -195,7 +216,7 @@ awk -F'\t' '
               "identity#sulvana-cli#Saxon-HE#1;report#sulvana-cli#Saxon-HE#1;" \
               "identity#window: page Tulemus#xsltproc#1.3;report#window: page Tulemus#xsltproc#1.3;" \
               "tree#sulvana-cli#xmllint --noout#1.5;tree#window: page XML puu#xmllint --noout#2.5;" \
-              "unpack#sulvana-cli#base64 -d | zlib-flate#1", goals, ";")
+              "unpack#sulvana-cli#base64 -d | zlib-flate#1;docbook#sulvana-cli#Saxon-HE#1.5", goals, ";")
     for (g = 1; g <= n; g++) {
       split(goals[g], q, "#")
       for (z = 1; z <= nsizes; z++) {

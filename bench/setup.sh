@@ -3,4 +3,4 @@
 # missing (Debian 12).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh libxml2-utils xsltproc xalan libsaxonhe-java default-jre-headless qpdf time python3 >&2
+scripts/install-deps.sh libxml2-utils xsltproc xalan libsaxonhe-java default-jre-headless qpdf time python3 docbook-xsl >&2

@@ -1,7 +1,8 @@
 // Hostile input: references to outside files and addresses are never followed (proved by an
 // inotify watch on the local target and a listening loopback server that counts connections),
-// entity expansion bombs end in a parse error, stylesheets cannot write, make folders or reach the
-// network, and absurd nesting gives a result or a clear error on every path.
+// except that a stylesheet module reads its own local DTD and entities; entity expansion bombs end
+// in a parse error, stylesheets cannot write, make folders or reach the network, and absurd
+// nesting gives a result or a clear error on every path.
 #include "TestFiles.h"
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
@@ -153,6 +154,8 @@ private slots:
     void initTestCase();
     void externalReferencesAreNotFollowed_data();
     void externalReferencesAreNotFollowed();
+    void moduleReadsLocalDefinitionsOnly_data();
+    void moduleReadsLocalDefinitionsOnly();
     void entityBombsEndInParseError_data();
     void entityBombsEndInParseError();
     void stylesheetCannotWriteOrReachOut_data();
@@ -195,7 +198,8 @@ void TestHostile::externalReferencesAreNotFollowed_data()
 }
 
 // On every path that parses: a file, memo text, the source and the stylesheet of a transformation,
-// and a document that the stylesheet loads with document().
+// and a document that the stylesheet loads with document(). A reference that is not followed stays
+// a reference: the serialized text shows it.
 void TestHostile::externalReferencesAreNotFollowed()
 {
     QFETCH(QByteArray, document);
@@ -230,9 +234,92 @@ void TestHostile::externalReferencesAreNotFollowed()
         QVERIFY2(!result.contains(kSecret), result.constData());
     QCOMPARE(witness.connections(), 0);
     QVERIFY2(!watch.touched(), "the local target was opened or read");
+    if (document.contains("<r>&e;</r>"))
+        QVERIFY2(outcomes.at(1).contains("<r>&e;</r>"), outcomes.at(1).constData());
     if (document.contains("%p;") || document.contains("&e;") || document.contains("DOCTYPE r SYSTEM")
         || document.contains("DOCTYPE r PUBLIC"))
         QVERIFY(XmlDocument::refusedEntityLoads() > refusedBefore);
+}
+
+// A module that xsl:import or xsl:include reaches is parsed with its external subset and external
+// entities, resolved against its own folder (here sub/, not the main stylesheet's): local files are
+// read, the network never, and the entity expansion limits hold. FILE stands for the secret's
+// address, HTTP for an address on the loopback server, BOMB for the declarations of a billion
+// laughs.
+void TestHostile::moduleReadsLocalDefinitionsOnly_data()
+{
+    QTest::addColumn<QByteArray>("doctype");
+    QTest::addColumn<QByteArray>("entityFile"); // sub/decls.ent
+    QTest::addColumn<QByteArray>("body"); // of the module's template
+    QTest::addColumn<bool>("reads"); // the output holds the secret
+
+    const QByteArray declares = "<!ENTITY e SYSTEM 'secret.ent'>";
+    QTest::newRow("general entity beside the module")
+        << QByteArray("<!DOCTYPE xsl:stylesheet [<!ENTITY e SYSTEM 'secret.ent'>]>") << QByteArray()
+        << QByteArray("&e;") << true;
+    QTest::newRow("parameter entity beside the module") // DocBook's way
+        << QByteArray("<!DOCTYPE xsl:stylesheet [<!ENTITY % d SYSTEM 'decls.ent'>%d;]>") << declares
+        << QByteArray("&e;") << true;
+    QTest::newRow("external DTD beside the module")
+        << QByteArray("<!DOCTYPE xsl:stylesheet SYSTEM 'decls.ent'>") << declares << QByteArray("&e;") << true;
+    QTest::newRow("general entity by file address")
+        << QByteArray("<!DOCTYPE xsl:stylesheet [<!ENTITY e SYSTEM 'FILE'>]>") << QByteArray() << QByteArray("&e;")
+        << true;
+    QTest::newRow("general entity on the network")
+        << QByteArray("<!DOCTYPE xsl:stylesheet [<!ENTITY e SYSTEM 'HTTP'>]>") << QByteArray() << QByteArray("&e;")
+        << false;
+    QTest::newRow("external DTD on the network")
+        << QByteArray("<!DOCTYPE xsl:stylesheet PUBLIC '-//x//y' 'HTTP'>") << QByteArray() << QByteArray("x") << false;
+    QTest::newRow("parameter entity on the network")
+        << QByteArray("<!DOCTYPE xsl:stylesheet [<!ENTITY % p SYSTEM 'HTTP'>%p;]>") << QByteArray() << QByteArray("x")
+        << false;
+    QTest::newRow("entity file that reaches the network")
+        << QByteArray("<!DOCTYPE xsl:stylesheet [<!ENTITY % d SYSTEM 'decls.ent'>%d;]>")
+        << QByteArray("<!ENTITY % p SYSTEM 'HTTP'>%p;<!ENTITY e SYSTEM 'HTTP'>") << QByteArray("&e;") << false;
+    QTest::newRow("billion laughs in the module")
+        << QByteArray("<!DOCTYPE xsl:stylesheet [BOMB]>") << QByteArray() << QByteArray("&a11;") << false;
+    QTest::newRow("billion laughs in the entity file")
+        << QByteArray("<!DOCTYPE xsl:stylesheet [<!ENTITY % d SYSTEM 'decls.ent'>%d;]>") << QByteArray("BOMB")
+        << QByteArray("&a11;") << false;
+}
+
+void TestHostile::moduleReadsLocalDefinitionsOnly()
+{
+    QFETCH(QByteArray, doctype);
+    QFETCH(QByteArray, entityFile);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, reads);
+    LoopbackWitness witness;
+    QVERIFY(witness.listening());
+    QByteArray bomb = billionLaughs("content");
+    bomb = bomb.mid(bomb.indexOf('[') + 1).left(bomb.indexOf(']') - bomb.indexOf('[') - 1);
+    const auto fill = [&](QByteArray text) {
+        return text.replace("FILE", m_secretUrl).replace("HTTP", witness.url("x")).replace("BOMB", bomb);
+    };
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(writeFile(work.filePath(QStringLiteral("sub/secret.ent")), kSecret));
+    QVERIFY(writeFile(work.filePath(QStringLiteral("sub/decls.ent")), fill(entityFile)));
+    writeFile(work.filePath(QStringLiteral("sub/module.xsl")),
+        fill(doctype) + stylesheet("<xsl:output method='text'/><xsl:template match='/'>[" + body + "]</xsl:template>"));
+
+    QList<QByteArray> outcomes;
+    witness.run([&] {
+        for (const char *instruction : { "import", "include" }) {
+            const QByteArray main = stylesheet("<xsl:" + QByteArray(instruction) + " href='sub/module.xsl'/>");
+            outcomes << outcome(
+                [&] { return transformTexts("<x/>", main, work.filePath(QStringLiteral("main.xsl"))); });
+        }
+    });
+
+    QCOMPARE(witness.connections(), 0);
+    for (const QByteArray &result : std::as_const(outcomes)) {
+        if (reads)
+            QCOMPARE(result, "[" + kSecret + "]");
+        else
+            QVERIFY2(!result.contains(kSecret) && result.size() < 10000, result.left(200).constData());
+    }
 }
 
 void TestHostile::entityBombsEndInParseError_data()

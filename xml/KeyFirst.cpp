@@ -10,11 +10,18 @@
 #include <libxslt/keys.h>
 #include <libxslt/xsltInternals.h>
 
+#include <libxslt/numbersInternals.h>
+#include <libxslt/pattern.h>
+#include <libxslt/transform.h>
+
+#include <cstdio>
 #include <unordered_map>
+#include <vector>
 
 namespace sulvana {
 
 const char kKeyFirstFunction[] = "sulvana-key-first";
+const char kDescendantsFunction[] = "sulvana-descendants";
 
 namespace {
 
@@ -161,7 +168,114 @@ QByteArray rewriteKeyFirst(const QByteArray &expression)
     return out.append(s.mid(copied));
 }
 
-void rewriteKeyFirstInStylesheet(_xmlDoc *stylesheet)
+namespace {
+
+bool isNameStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The index of the "]" that closes the "[" at open, or -1.
+qsizetype closingBracket(const QByteArray &s, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < s.size();) {
+        const char c = s[i];
+        if (c == '\'' || c == '"') {
+            i = skipLiteral(s, i);
+            continue;
+        }
+        if (c == '[' || c == '(')
+            ++depth;
+        else if ((c == ']' || c == ')') && --depth == 0)
+            return c == ']' ? i : -1;
+        ++i;
+    }
+    return -1;
+}
+
+// Whether a predicate's value is a boolean that does not depend on the position: a comparison at
+// its top level ("or", "and" and the comparisons bind loosest, and only comparisons use these
+// characters), and no position() or last() anywhere.
+bool isPlainCondition(const QByteArray &p)
+{
+    bool compares = false;
+    int depth = 0;
+    for (qsizetype i = 0; i < p.size();) {
+        const char c = p[i];
+        if (c == '\'' || c == '"') {
+            i = skipLiteral(p, i);
+            continue;
+        }
+        if (c == '(' || c == '[')
+            ++depth;
+        else if (c == ')' || c == ']')
+            --depth;
+        else if (depth == 0 && (c == '=' || c == '<' || c == '>'))
+            compares = true;
+        ++i;
+    }
+    return compares && !p.contains("position") && !p.contains("last");
+}
+
+} // namespace
+
+QByteArray rewriteDescendants(const QByteArray &expression)
+{
+    const QByteArray &s = expression;
+    QByteArray out;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i + 2 < s.size();) {
+        const char c = s[i];
+        if (c == '\'' || c == '"') {
+            i = skipLiteral(s, i);
+            continue;
+        }
+        if (c != '/' || s[i + 1] != '/') {
+            ++i;
+            continue;
+        }
+        // An absolute path: at the start, or after "(", "|", ",", "[" or "=".
+        const char before = previousToken(s, i);
+        qsizetype end = i + 2;
+        if ((before != 0 && before != '(' && before != '|' && before != ',' && before != '[' && before != '=')
+            || !isNameStart(s[end])) {
+            i += 2;
+            continue;
+        }
+        while (end < s.size() && isNameChar(s[end]) && s[end] != ':')
+            ++end;
+        const QByteArray name = s.mid(i + 2, end - i - 2);
+        qsizetype next = skipSpace(s, end);
+        if (name.endsWith('.') || name.endsWith('-') || (next < s.size() && (s[next] == '(' || s[next] == ':'))) {
+            i = end;
+            continue;
+        }
+        QByteArray predicate;
+        if (next < s.size() && s[next] == '[') {
+            const qsizetype close = closingBracket(s, next);
+            if (close < 0)
+                break;
+            predicate = s.mid(next + 1, close - next - 1);
+            const qsizetype after = skipSpace(s, close + 1);
+            if (!isPlainCondition(predicate) || (after < s.size() && s[after] == '[')) {
+                i = end;
+                continue;
+            }
+            end = close + 1;
+        }
+        out.append(s.mid(copied, i - copied)).append(kDescendantsFunction).append("('").append(name).append("')");
+        if (!predicate.isNull())
+            out.append('[').append(rewriteDescendants(predicate)).append(']');
+        copied = end;
+        i = end;
+    }
+    if (copied == 0)
+        return expression;
+    return out.append(s.mid(copied));
+}
+
+void rewriteStylesheetExpressions(_xmlDoc *stylesheet)
 {
     static const xmlChar *const attributes[] = { xc("select"), xc("test") };
     xmlNode *node = xmlDocGetRootElement(stylesheet);
@@ -173,9 +287,9 @@ void rewriteKeyFirstInStylesheet(_xmlDoc *stylesheet)
                 if (!attr || !attr->children || attr->children->next || attr->children->type != XML_TEXT_NODE)
                     continue;
                 const QByteArray value(reinterpret_cast<const char *>(attr->children->content));
-                if (!value.contains("key"))
+                if (!value.contains("key") && !value.contains("//"))
                     continue;
-                const QByteArray rewritten = rewriteKeyFirst(value);
+                const QByteArray rewritten = rewriteDescendants(rewriteKeyFirst(value));
                 // An expression that does not compile stays as written, so that the error
                 // message quotes the user's own text.
                 if (rewritten != value && compiles(value))
@@ -196,7 +310,67 @@ void rewriteKeyFirstInStylesheet(_xmlDoc *stylesheet)
     }
 }
 
+struct TransformMemo::State {
+    xmlDoc *source;
+    // per xsl:number instruction: element -> the count of the walk from that element
+    std::unordered_map<const void *, std::unordered_map<xmlNode *, int>> counts;
+    // element name -> the source document's elements of that name (no namespace), in order
+    std::unordered_map<std::string, std::vector<xmlNode *>> descendants;
+};
+
 namespace {
+
+thread_local TransformMemo::State *t_memo = nullptr;
+
+// The elements named name (no namespace) below doc in document order, as libxml2's descendant
+// axis finds them: not inside DTDs or the declarations entity references point to.
+std::vector<xmlNode *> elementsNamed(xmlDoc *doc, const xmlChar *name)
+{
+    std::vector<xmlNode *> found;
+    xmlNode *const top = reinterpret_cast<xmlNode *>(doc);
+    xmlNode *node = doc->children;
+    while (node) {
+        if (node->type == XML_ELEMENT_NODE && !node->ns && xmlStrEqual(node->name, name))
+            found.push_back(node);
+        if (node->children && node->type != XML_DTD_NODE && node->children->type != XML_ENTITY_DECL
+            && node->type != XML_ATTRIBUTE_NODE) {
+            node = node->children;
+            continue;
+        }
+        while (node && node != top && !node->next)
+            node = node->parent;
+        node = node && node != top ? node->next : nullptr;
+    }
+    return found;
+}
+
+// //name from the root of the evaluation's document (XPath's "/" is the context's document).
+void descendantsNamed(xmlXPathParserContextPtr ctxt, int nargs)
+{
+    if (nargs != 1) {
+        xmlXPathErr(ctxt, XPATH_INVALID_ARITY);
+        return;
+    }
+    xmlChar *name = xmlXPathPopString(ctxt);
+    xmlDoc *doc = ctxt->context ? ctxt->context->doc : nullptr;
+    xmlNodeSetPtr set = xmlXPathNodeSetCreate(nullptr);
+    if (doc && name && set) {
+        TransformMemo::State *memo = t_memo;
+        if (memo && doc == memo->source) {
+            const std::string key(reinterpret_cast<const char *>(name));
+            auto it = memo->descendants.find(key);
+            if (it == memo->descendants.end())
+                it = memo->descendants.emplace(key, elementsNamed(doc, name)).first;
+            for (xmlNode *node : it->second)
+                xmlXPathNodeSetAddUnique(set, node);
+        } else {
+            for (xmlNode *node : elementsNamed(doc, name))
+                xmlXPathNodeSetAddUnique(set, node);
+        }
+    }
+    xmlFree(name);
+    valuePush(ctxt, xmlXPathWrapNodeSet(set));
+}
 
 // key(name, value)[1] the long way: libxslt's key(), then its first node.
 void keyFirstByKey(xmlXPathParserContextPtr ctxt, int nargs)
@@ -274,6 +448,115 @@ void keyFirst(xmlXPathParserContextPtr ctxt, int nargs)
 void registerKeyFirst(_xsltTransformContext *ctxt)
 {
     xmlXPathRegisterFunc(ctxt->xpathCtxt, xc(kKeyFirstFunction), keyFirst);
+    xmlXPathRegisterFunc(ctxt->xpathCtxt, xc(kDescendantsFunction), descendantsNamed);
+}
+
+namespace {
+
+// The step of libxslt's level="any" walk: the previous node in document order (the deepest last
+// descendant of the previous sibling, else the parent), DTD and XInclude markers skipped.
+xmlNode *previousInWalk(xmlNode *cur)
+{
+    while (cur->prev
+        && (cur->prev->type == XML_DTD_NODE || cur->prev->type == XML_XINCLUDE_START
+            || cur->prev->type == XML_XINCLUDE_END))
+        cur = cur->prev;
+    if (!cur->prev)
+        return cur->parent;
+    for (cur = cur->prev; cur->last; cur = cur->last) { }
+    return cur;
+}
+
+bool dependsOnContext(const xmlChar *pattern)
+{
+    return pattern && (xmlStrchr(pattern, '$') || xmlStrstr(pattern, xc("current")));
+}
+
+// The count libxslt's walk from node gives: nodes matching count up to and including the first
+// that matches from (or the document node). Elements passed remember their own count.
+int countBack(
+    xsltTransformContextPtr ctxt, const xsltNumberData &data, xmlNode *node, std::unordered_map<xmlNode *, int> &known)
+{
+    std::vector<std::pair<xmlNode *, int>> passed; // element, count before reaching it
+    int count = 0;
+    int rest = 0;
+    for (xmlNode *cur = node; cur;) {
+        if (cur->type == XML_ELEMENT_NODE) {
+            const auto it = known.find(cur);
+            if (it != known.end()) {
+                rest = it->second;
+                break;
+            }
+            passed.emplace_back(cur, count);
+        }
+        if (xsltTestCompMatchList(ctxt, cur, data.countPat))
+            ++count;
+        if (data.fromPat && xsltTestCompMatchList(ctxt, cur, data.fromPat))
+            break;
+        if (cur->type == XML_DOCUMENT_NODE || cur->type == XML_HTML_DOCUMENT_NODE)
+            break;
+        cur = previousInWalk(cur);
+    }
+    const int total = count + rest;
+    for (const auto &[element, before] : passed)
+        known.emplace(element, total - before);
+    return total;
+}
+
+void numberInstruction(xsltTransformContextPtr ctxt, xmlNodePtr node, xmlNodePtr inst, xsltElemPreCompPtr castedComp)
+{
+    auto *comp = reinterpret_cast<xsltStylePreCompPtr>(castedComp);
+    TransformMemo::State *state = t_memo;
+    // The quick way covers a count pattern and an element, text, comment or processing
+    // instruction of the source document; the rest goes libxslt's way.
+    if (!state || !ctxt || !comp || !inst || !node || node->doc != state->source
+        || (node->type != XML_ELEMENT_NODE && node->type != XML_TEXT_NODE && node->type != XML_CDATA_SECTION_NODE
+            && node->type != XML_COMMENT_NODE && node->type != XML_PI_NODE)
+        || comp->numdata.value || !comp->numdata.level || !xmlStrEqual(comp->numdata.level, xc("any"))
+        || !comp->numdata.countPat || dependsOnContext(comp->numdata.count) || dependsOnContext(comp->numdata.from)) {
+        xsltNumber(ctxt, node, inst, castedComp);
+        return;
+    }
+    const int count = countBack(ctxt, comp->numdata, node, state->counts[comp]);
+    // libxslt formats the count as the value it is.
+    char value[16];
+    std::snprintf(value, sizeof value, "%d", count);
+    xsltNumberData data = comp->numdata;
+    data.doc = inst->doc;
+    data.node = inst;
+    data.value = xc(value);
+    xsltNumberFormat(ctxt, &data, node);
+}
+
+// A stylesheet, the ones after it and everything they import.
+void countAnyLevelIn(xsltStylesheetPtr style)
+{
+    for (; style; style = style->next) {
+        for (xsltElemPreCompPtr comp = style->preComps; comp; comp = comp->next) {
+            if (comp->type == XSLT_FUNC_NUMBER && comp->func == xsltNumber)
+                comp->func = numberInstruction;
+        }
+        countAnyLevelIn(style->imports);
+    }
+}
+
+} // namespace
+
+void countAnyLevelOnce(_xsltStylesheet *style)
+{
+    countAnyLevelIn(style); // the main stylesheet has no next
+}
+
+TransformMemo::TransformMemo(_xmlDoc *source)
+    : m_state(new State { source, {}, {} })
+    , m_previous(t_memo)
+{
+    t_memo = m_state.get();
+}
+
+TransformMemo::~TransformMemo()
+{
+    t_memo = m_previous;
 }
 
 } // namespace sulvana

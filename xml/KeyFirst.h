@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 
+#include <memory>
+
 struct _xmlDoc;
+struct _xsltStylesheet;
 struct _xsltTransformContext;
 
 namespace sulvana {
@@ -21,11 +24,46 @@ extern const char kKeyFirstFunction[];
 // left as it stands.
 QByteArray rewriteKeyFirst(const QByteArray &expression);
 
-// Rewrites the select and test attributes of the XSLT instructions of a stylesheet document
-// (imported and included files keep plain key(), which stays correct).
-void rewriteKeyFirstInStylesheet(_xmlDoc *stylesheet);
+// An absolute path to the elements of a name, //name or //name[p] with one predicate whose value is
+// a boolean that does not depend on the position (p compares: "=", "<" or ">" at its top level,
+// no position() or last()), scans the whole document each time libxml2 evaluates it (DocBook's
+// index asks //index[...] for every entry). It is replaced by a call of kDescendantsFunction,
+// which lists the elements of that name in document order, scanning the source document once
+// per transformation; the predicate then filters that list, which gives the same nodes. Anything
+// else is left as it stands.
+extern const char kDescendantsFunction[];
+QByteArray rewriteDescendants(const QByteArray &expression);
 
-// Makes kKeyFirstFunction callable in a transformation.
+// Applies both rewritings to the select and test attributes of the XSLT instructions of a
+// stylesheet document (the main one and each imported or included module).
+void rewriteStylesheetExpressions(_xmlDoc *stylesheet);
+
+// Makes kKeyFirstFunction and kDescendantsFunction callable in a transformation.
 void registerKeyFirst(_xsltTransformContext *ctxt);
+
+// xsl:number level="any" (DocBook numbers chapters, tables, figures and footnotes so): libxslt
+// counts by walking back over every node before the numbered one, so numbering n nodes costs n
+// times the document. While a TransformMemo lives on the thread, the xsl:number instructions of
+// a stylesheet prepared with countAnyLevelOnce remember, for each element of the source document
+// that a walk passes, the count from there back, so a later walk stops where an earlier one
+// passed. The number is formatted by libxslt as before; the output is the same.
+void countAnyLevelOnce(_xsltStylesheet *style);
+
+// What the quick paths above remember about the source document during one transformation
+// (the source is not changed while it runs).
+class TransformMemo
+{
+public:
+    explicit TransformMemo(_xmlDoc *source);
+    ~TransformMemo();
+    TransformMemo(const TransformMemo &) = delete;
+    TransformMemo &operator=(const TransformMemo &) = delete;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+    State *m_previous;
+};
 
 } // namespace sulvana

@@ -124,8 +124,6 @@ void onAttributeDecl(void *ctx, const xmlChar *elem, const xmlChar *fullname, in
         = dtd->doc && dtd->doc->dict ? xmlDictLookup(dtd->doc->dict, defaultValue, -1) : xmlStrdup(defaultValue);
 }
 
-// No document loads external entities or DTDs: ours are parsed inside a ParseScope, and so are the
-
 // White space that the parser takes for ignorable (between markup, no text before it in the
 // element, outside xml:space="preserve") is held back instead of becoming a text node. If
 // text follows, it belongs to that text and goes in first; if markup follows, the held-back
@@ -202,10 +200,36 @@ void onCData(void *ctx, const xmlChar *value, int len)
     xmlSAX2CDataBlock(ctx, value, len);
 }
 
+void restoreSubstitution(xmlParserCtxt *ctxt)
+{
+    if (t_parse && t_parse->keepingReference) {
+        t_parse->keepingReference = false;
+        ctxt->replaceEntities = 1;
+    }
+}
+
+// With XML_PARSE_NOENT libxml2 drops a reference to an external entity that it did not load: it
+// reports a reference only while entities are not substituted. For a reference in content to an
+// external entity that the loader refuses, substitution is off until the reference has been
+// reported (onReference), so the tree keeps it as an entity reference with no content.
+xmlEntity *onGetEntity(void *ctx, const xmlChar *name)
+{
+    auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
+    restoreSubstitution(ctxt);
+    xmlEntity *entity = xmlSAX2GetEntity(ctx, name);
+    if (entity && entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY && ctxt->instate == XML_PARSER_CONTENT
+        && ctxt->replaceEntities && t_parse && !t_parse->loadsLocalFiles) {
+        ctxt->replaceEntities = 0;
+        t_parse->keepingReference = true;
+    }
+    return entity;
+}
+
 void onReference(void *ctx, const xmlChar *name)
 {
     dropHeldBlanks();
     xmlSAX2Reference(ctx, name);
+    restoreSubstitution(static_cast<xmlParserCtxt *>(ctx));
 }
 
 // The first count characters of text; a character outside the BMP is never cut in half.
@@ -223,6 +247,8 @@ void installDeclarationHooks(xmlParserCtxt *ctxt)
 {
     ctxt->sax->entityDecl = onEntityDecl;
     ctxt->sax->attributeDecl = onAttributeDecl;
+    ctxt->sax->getEntity = onGetEntity;
+    ctxt->sax->reference = onReference;
 }
 
 ParserCtxtPtr newParserContext(bool dropWhiteSpace)

@@ -17,12 +17,14 @@ namespace sulvana::parsing {
 // Settings of every parse: internal entities substituted, attribute defaults of the internal
 // subset supplied (as XML requires of every processor), no network, documents of any size and
 // depth. The external subset that DTDATTR would read is refused by entityLoader. Entity expansion
-// bombs stay guarded: see onEntityDecl.
+// bombs stay guarded: see onEntityDecl. A stylesheet module also reads its external subset
+// (kModuleParseOptions), from local files only.
 constexpr int kParseOptions
     = XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_BIG_LINES;
 // Source documents are only read after the parse: their short texts are stored inside the
 // node, which saves an allocation per text. Stylesheets are changed while they compile.
 constexpr int kSourceParseOptions = kParseOptions | XML_PARSE_COMPACT;
+constexpr int kModuleParseOptions = kParseOptions | XML_PARSE_DTDLOAD;
 
 // What one parse collects from libxml2's callbacks; reported after the parser returns.
 struct ParseState {
@@ -37,9 +39,12 @@ struct ParseState {
     QByteArray heldBlanks; // see onIgnorableWhiteSpace
     callbacks::Failure failure; // what a callback raised; the parse is stopped and it is rethrown
     std::vector<xmlNode *> preserveScopes; // see stripWhiteSpaceText
+    // A stylesheet module: its external subset and entities are read (local files only).
+    bool loadsLocalFiles = false;
+    bool keepingReference = false; // see onGetEntity
 };
 // The parse in progress on this thread, if any: the callbacks report into it, and the
-// entity loader refuses everything while one runs.
+// entity loader refuses everything while one runs, unless it loadsLocalFiles.
 inline thread_local ParseState *t_parse = nullptr;
 
 class ParseScope
@@ -64,7 +69,8 @@ struct ParserCtxtFree {
 using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFree>;
 
 // A parser context with our callbacks: errors collected into t_parse, entity and attribute
-// declarations guarded (also used for the documents a stylesheet loads), and with
+// declarations guarded and references to external entities not loaded kept (these also for the
+// documents a stylesheet loads), and with
 // dropWhiteSpace the ignorable blanks held back instead of becoming text nodes.
 ParserCtxtPtr newParserContext(bool dropWhiteSpace);
 void installDeclarationHooks(xmlParserCtxt *ctxt);

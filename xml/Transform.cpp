@@ -210,7 +210,7 @@ QByteArray transformHere(
     const callbacks::FailureScope failureScope(failure);
     MessageCollector messages(failure);
 
-    rewriteKeyFirstInStylesheet(stylesheet.handle());
+    rewriteStylesheetExpressions(stylesheet.handle());
     // On success the stylesheet owns its document; on failure the document stays ours.
     xsltStylesheetPtr compiled = xsltParseStylesheetDoc(stylesheet.handle());
     if (compiled)
@@ -219,6 +219,7 @@ QByteArray transformHere(
     failure.rethrowIfFailed();
     if (!compiled)
         throw TransformError(messages.description("The document is not a valid stylesheet"));
+    countAnyLevelOnce(style.get());
 
     // Output in UTF-8 whatever xsl:output names, so a declaration or meta tag says UTF-8.
     xmlFree(style->encoding);
@@ -244,6 +245,7 @@ QByteArray transformHere(
     if (!paramsSet)
         throw TransformError(messages.description("A stylesheet parameter could not be set"));
 
+    const TransformMemo memo(source.handle());
     XmlDocPtr result(xsltApplyStylesheetUser(style.get(), source.handle(), nullptr, nullptr, nullptr, ctxt.get()));
     failure.rethrowIfFailed();
     if (!result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED)

@@ -1,4 +1,5 @@
 #include "xml/CallbackGuard.h"
+#include "xml/KeyFirst.h"
 #include "xml/ParseInternals.h"
 #include "xml/XmlDocument.h"
 
@@ -21,22 +22,27 @@ namespace {
 xmlExternalEntityLoader g_defaultLoader = nullptr;
 std::atomic<int> g_refusedEntityLoads { 0 };
 
-// documents a stylesheet loads (stylesheetDocLoader). Anything else that libxml2 loads on its own
-// stays local.
+// No document loads external entities or DTDs: ours are parsed inside a ParseScope, and so are the
+// documents a stylesheet loads (stylesheetDocLoader). A stylesheet module reads its own local
+// ones; that and anything else that libxml2 loads on its own stays off the network.
 xmlParserInputPtr loadEntity(const char *url, const char *id, xmlParserCtxtPtr ctxt)
 {
-    if (t_parse) {
+    if (t_parse && !t_parse->loadsLocalFiles) {
         ++g_refusedEntityLoads;
         return nullptr;
     }
     return xmlNoNetExternalEntityLoader(url, id, ctxt);
 }
 
-// Documents that a stylesheet loads (document(), xsl:import, xsl:include) are read with the same
-// settings as ours: the named local file is read, and no DTD or entity it refers to. libxslt has
-// already applied the security preferences (no network) to the address.
-xmlDocPtr loadStylesheetDoc(const xmlChar *uri, xmlDictPtr dict, int options)
+// Documents that document() reads get the same settings as ours: the named local file is read,
+// and no DTD or entity it refers to. A module (xsl:import, xsl:include) is code the user chose to
+// run: it also reads its external subset and external entities, resolved against its own address,
+// from local files only and within the entity expansion limits (DocBook's modules declare their
+// entities in a file beside them). libxslt has already applied the security preferences (no
+// network) to the address.
+xmlDocPtr loadStylesheetDoc(const xmlChar *uri, xmlDictPtr dict, int options, xsltLoadType type)
 {
+    const bool module = type == XSLT_LOAD_STYLESHEET;
     ParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt || !uri)
         return nullptr;
@@ -46,23 +52,26 @@ xmlDocPtr loadStylesheetDoc(const xmlChar *uri, xmlDictPtr dict, int options)
         ctxt->dict = dict;
         xmlDictReference(dict);
     }
-    xmlCtxtUseOptions(ctxt.get(), kParseOptions | (options & XML_PARSE_NOCDATA));
+    xmlCtxtUseOptions(ctxt.get(), (module ? kModuleParseOptions : kParseOptions) | (options & XML_PARSE_NOCDATA));
     xmlParserInputPtr input = xmlNoNetExternalEntityLoader(reinterpret_cast<const char *>(uri), nullptr, ctxt.get());
     if (!input)
         return nullptr;
     inputPush(ctxt.get(), input);
     if (!ctxt->directory)
         ctxt->directory = xmlParserGetDirectory(reinterpret_cast<const char *>(uri));
-    ParseState refuseEverything; // its errors go to libxslt's report; only the loader looks at it
+    ParseState state; // its errors go to libxslt's report; only the loaders look at it
+    state.loadsLocalFiles = module;
     {
-        ParseScope scope(refuseEverything);
+        ParseScope scope(state);
         xmlParseDocument(ctxt.get());
     }
     XmlDocPtr doc(ctxt->myDoc);
     ctxt->myDoc = nullptr;
-    refuseEverything.failure.rethrowIfFailed();
+    state.failure.rethrowIfFailed();
     if (!ctxt->wellFormed)
         return nullptr;
+    if (module && doc)
+        rewriteStylesheetExpressions(doc.get()); // as the main stylesheet's
     return doc.release();
 }
 
@@ -74,10 +83,10 @@ xmlParserInputPtr entityLoader(const char *url, const char *id, xmlParserCtxtPtr
         callbacks::Site::EntityLoader, failure, xmlParserInputPtr(nullptr), [&] { return loadEntity(url, id, ctxt); });
 }
 
-xmlDocPtr stylesheetDocLoader(const xmlChar *uri, xmlDictPtr dict, int options, void *, xsltLoadType)
+xmlDocPtr stylesheetDocLoader(const xmlChar *uri, xmlDictPtr dict, int options, void *, xsltLoadType type)
 {
     return callbacks::guard(callbacks::Site::DocumentLoader, callbacks::t_failure, xmlDocPtr(nullptr),
-        [&] { return loadStylesheetDoc(uri, dict, options); });
+        [&] { return loadStylesheetDoc(uri, dict, options, type); });
 }
 
 } // namespace

@@ -159,9 +159,11 @@ QByteArray XmlNode::valueUtf8() const
     return value;
 }
 
+// An entity reference's children link to the entity's declaration, not to content of the document.
 bool XmlNode::hasChildNodes() const
 {
-    return m_node && !m_ns && m_node->type != XML_ATTRIBUTE_NODE && m_node->children != nullptr;
+    return m_node && !m_ns && m_node->type != XML_ATTRIBUTE_NODE && m_node->type != XML_ENTITY_REF_NODE
+        && m_node->children != nullptr;
 }
 
 XmlNode XmlNode::firstChild() const
