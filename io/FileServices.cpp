@@ -93,13 +93,15 @@ int ioErrorCode(int err)
     case EDQUOT:
         return 101;
     default:
-        return err;
+        // The errno values overlap the legacy codes (EIO is 5, ENETDOWN 100): an unmapped one
+        // must not borrow a legacy code's message.
+        return 0;
     }
 }
 
 QString ioErrorMessage(int err)
 {
-    switch (const int code = ioErrorCode(err)) {
+    switch (ioErrorCode(err)) {
     case 2:
         return QStringLiteral("File not found");
     case 3:
@@ -108,14 +110,10 @@ QString ioErrorMessage(int err)
         return QStringLiteral("Too many open files");
     case 5:
         return QStringLiteral("File access denied");
-    case 100:
-        return QStringLiteral("Read beyond end of file");
     case 101:
         return QStringLiteral("Disk full");
-    case 106:
-        return QStringLiteral("Invalid numeric input");
     default:
-        return QStringLiteral("I/O error %1").arg(code);
+        return systemErrorText(err);
     }
 }
 

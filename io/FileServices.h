@@ -17,8 +17,9 @@ QString fullPath(const QString &path);
 // The system's text for an errno value, trailing blanks and full stops removed.
 QString systemErrorText(int err);
 
-// The message of a failed text-file operation, chosen by the mapped error code:
-// "File not found", "File access denied", "Disk full", ..., else "I/O error %d".
+// A failed text-file operation: the errno values that have a legacy code ("File not found",
+// "File access denied", "Disk full", ...) give its message; every other errno gives the
+// system's text for it, and code 0.
 int ioErrorCode(int err);
 QString ioErrorMessage(int err);
 [[noreturn]] void throwIoError(int err);
