@@ -77,7 +77,9 @@ void inflateWorkFile(const QString &output)
         throw;
     }
     flush();
-    // Leaving the scope releases the inflater, the output and the work file, in that order.
+    // A write that failed unseen shows at the close; report it like any other.
+    out.close();
+    // Leaving the scope releases the inflater and the work file.
 }
 
 QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &payload)
