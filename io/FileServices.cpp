@@ -52,6 +52,30 @@ int openRetrying(const QByteArray &path, int flags, mode_t mode = 0666)
     return fd;
 }
 
+// Opens a work file of a fixed name for writing. Whatever stands under that name may be no
+// plain file: a FIFO would block the open (or the first write) for good and a device would
+// swallow the bytes, so both are refused as an access failure, and so is a symbolic link when
+// links is Refuse (a dangling one would create its target elsewhere). -1 with errno set.
+int openWorkFile(const QByteArray &path, int flags, WorkFileLinks links)
+{
+    const int fd = openRetrying(path, flags | O_NONBLOCK | (links == WorkFileLinks::Refuse ? O_NOFOLLOW : 0));
+    if (fd < 0) {
+        // ENXIO: a FIFO that no one reads; ELOOP: the refused link.
+        if (errno == ENXIO || (errno == ELOOP && links == WorkFileLinks::Refuse))
+            errno = EACCES;
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    // A plain file never blocks; the flag only served the open.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 // Writes everything or returns false with errno set.
 bool writeFully(int fd, const char *data, std::size_t size)
 {
@@ -173,7 +197,7 @@ QByteArray readWholeFile(const QString &path)
 
 TextFileWriter::TextFileWriter(const QString &path)
 {
-    m_fd = openRetrying(nativePath(path), O_WRONLY | O_CREAT | O_TRUNC);
+    m_fd = openWorkFile(nativePath(path), O_WRONLY | O_CREAT | O_TRUNC, WorkFileLinks::Follow);
     if (m_fd < 0)
         throwIoError(errno);
 }
@@ -226,9 +250,9 @@ FileStream FileStream::openRead(const QString &path)
     return FileStream(fd);
 }
 
-FileStream FileStream::create(const QString &path)
+FileStream FileStream::create(const QString &path, WorkFileLinks links)
 {
-    const int fd = openRetrying(nativePath(path), O_RDWR | O_CREAT | O_TRUNC);
+    const int fd = openWorkFile(nativePath(path), O_RDWR | O_CREAT | O_TRUNC, links);
     if (fd < 0)
         throw FileCreateError(cannotCreateMessage(path, errno));
     return FileStream(fd, true);

@@ -35,9 +35,13 @@ void deleteFile(const QString &path);
 // Reads a whole file. Failure to open raises FileOpenError; a read failure IoError.
 QByteArray readWholeFile(const QString &path);
 
+// Whether a work file may be reached through a symbolic link.
+enum class WorkFileLinks { Follow, Refuse };
+
 // A text file written in one go: create or empty, write, flush, close, testing the error
 // after each step and raising IoError with the message for the error code. The file is
-// closed on every path.
+// closed on every path. The name must be a plain file (or none yet): a FIFO or a device is
+// refused with "File access denied".
 class TextFileWriter
 {
 public:
@@ -63,7 +67,9 @@ class FileStream
 {
 public:
     static FileStream openRead(const QString &path); // FileOpenError
-    static FileStream create(const QString &path); // FileCreateError; created or emptied
+    // Created or emptied (FileCreateError). Only a plain file (or none yet) is taken: a FIFO
+    // or a device, and with Refuse a symbolic link, fail as access is denied.
+    static FileStream create(const QString &path, WorkFileLinks links = WorkFileLinks::Follow);
     FileStream(FileStream &&other) noexcept;
     FileStream &operator=(FileStream &&other) noexcept;
     ~FileStream();

@@ -1,5 +1,5 @@
 // The file services under the failures a user meets: the message an error code gives, and
-// (further down) saves that fail half-way.
+// (further down) saves that fail half-way and work-file names that are no plain files.
 #include "TestFiles.h"
 #include "WriteFaults.h"
 #include "commands/TreeLog.h"
@@ -14,8 +14,10 @@
 #include <QTest>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sulvana;
 
@@ -77,6 +79,8 @@ private slots:
     void saveToDeviceWritesIt();
     void workFileCloseErrorReported_data();
     void workFileCloseErrorReported();
+    void workFileNameNotPlainFileRefused_data();
+    void workFileNameNotPlainFileRefused();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -320,6 +324,81 @@ void TestCoreIo::workFileCloseErrorReported()
             failure = failureOf([&] { unpackPayload(source, [] { return QByteArray("eJwr"); }); });
     }
     QCOMPARE(failure, std::optional<QString>(message));
+}
+
+// A FIFO or a device under a work file's name would block the program on the open (a FIFO no
+// one reads) or take the bytes; a link named like the unpacked copy that points nowhere would
+// create its target elsewhere. Each is refused with the access message, nothing blocks, and
+// nothing is created.
+void TestCoreIo::workFileNameNotPlainFileRefused_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("what"); // fifo, fifo read, device, dangling link
+    QTest::addColumn<QString>("message"); // %1: the full path of the work file
+
+    const QString denied = QStringLiteral("File access denied");
+    const QString cannotCreate = QStringLiteral("Cannot create file \"%1\". ") + systemErrorText(EACCES);
+    const QString fifo = QStringLiteral("fifo");
+    const QString fifoRead = QStringLiteral("fifo being read");
+    const QString device = QStringLiteral("device");
+    QTest::newRow("temp.zlb: fifo") << QStringLiteral("temp.zlb") << fifo << denied;
+    QTest::newRow("temp.zlb: fifo being read") << QStringLiteral("temp.zlb") << fifoRead << denied;
+    QTest::newRow("temp.zlb: device") << QStringLiteral("temp.zlb") << device << denied;
+    QTest::newRow("XMLTree.log: fifo") << QStringLiteral("XMLTree.log") << fifo << denied;
+    QTest::newRow("XMLTree.log: fifo being read") << QStringLiteral("XMLTree.log") << fifoRead << denied;
+    QTest::newRow("XMLTree.log: device") << QStringLiteral("XMLTree.log") << device << denied;
+    QTest::newRow("temp.res: fifo") << QStringLiteral("temp.res") << fifo << cannotCreate;
+    QTest::newRow("temp.res: fifo being read") << QStringLiteral("temp.res") << fifoRead << cannotCreate;
+    QTest::newRow("temp.res: device") << QStringLiteral("temp.res") << device << cannotCreate;
+    QTest::newRow("unpacked copy: fifo") << QStringLiteral("a.xmlt") << fifo << cannotCreate;
+    QTest::newRow("unpacked copy: fifo being read") << QStringLiteral("a.xmlt") << fifoRead << cannotCreate;
+    QTest::newRow("unpacked copy: device") << QStringLiteral("a.xmlt") << device << cannotCreate;
+    QTest::newRow("unpacked copy: dangling link")
+        << QStringLiteral("a.xmlt") << QStringLiteral("dangling link") << cannotCreate;
+}
+
+void TestCoreIo::workFileNameNotPlainFileRefused()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, what);
+    QFETCH(QString, message);
+
+    const QString source = path(QStringLiteral("a.xml"));
+    QVERIFY(writeFile(source, packedFile("<r><a>1</a></r>")));
+    const QByteArray name = QFile::encodeName(file);
+    const int descriptors = openDescriptors();
+    int reader = -1;
+    if (what.startsWith(u"fifo")) {
+        QVERIFY(::mkfifo(name.constData(), 0644) == 0);
+        // Someone reads it (but never gets to it): the open goes through, the bytes would not.
+        if (what == u"fifo being read")
+            QVERIFY((reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) >= 0);
+    } else if (what == u"device") {
+        QVERIFY(::symlink("/dev/null", name.constData()) == 0);
+    } else {
+        QVERIFY(QDir().mkdir(path(QStringLiteral("elsewhere"))));
+        QVERIFY(::symlink("elsewhere/carried.xml", name.constData()) == 0);
+    }
+
+    std::optional<QString> failure;
+    if (file == u"XMLTree.log") {
+        XmlDocComponent doc;
+        doc.setFileName(source);
+        doc.setActive(true);
+        failure = failureOf([&] { writeTreeLog(doc, kTreeLogFileName); });
+    } else if (file == u"temp.res") {
+        failure = failureOf([] { saveBytesToFile(QStringLiteral("temp.res"), "<p/>"); });
+    } else {
+        failure = failureOf([&] { unpackPayload(source, [] { return qCompress("<r/>").mid(4).toBase64(); }); });
+    }
+    if (reader >= 0)
+        ::close(reader);
+    QCOMPARE(failure, std::optional<QString>(message.contains(u"%1") ? message.arg(path(file)) : message));
+    QCOMPARE(openDescriptors(), descriptors);
+    QVERIFY(!QFileInfo(path(file)).isFile());
+    if (what == u"dangling link")
+        QCOMPARE(
+            QDir(path(QStringLiteral("elsewhere"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCoreIo)

@@ -292,13 +292,17 @@ void TestWindowPreview::failedWorkFileKeepsEarlierPage()
     } else {
         badFolder = m_tmp->path() + QStringLiteral("/full");
         QVERIFY(QDir().mkpath(badFolder));
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), badFolder + QStringLiteral("/temp.res")));
     }
     setProgramFolderForTests(badFolder);
     m_window->mRes->setText(QStringLiteral("<p>Teine</p>"));
 
     QSignalSpy started(m_window->wbHTML->view(), &QWebEngineView::loadStarted);
-    turnToPreview();
+    {
+        std::optional<FullDisk> full;
+        if (kind == u"full")
+            full.emplace(3);
+        turnToPreview();
+    }
     QCOMPARE(m_errors, QStringList { expectedMessage(error, badFolder + QStringLiteral("/temp.res")) });
     QCOMPARE(m_window->pcLehed->currentIndex(), 3);
     QCOMPARE(m_window->wbHTML->address(), firstAddress);
