@@ -1,16 +1,25 @@
 // Events that reach the window outside its handlers: an exception while an event is delivered
 // (a memo or tree edit, a timer, a browser callback) goes to the error box and the program goes
-// on.
+// on; the mouse wheel over the tab row and a dragged file or link change nothing.
+#include "TestFiles.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
+#include "app/BrowserView.h"
 #include "app/Memo.h"
 #include "app/PreviewPage.h"
 #include "io/Errors.h"
 
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <QWebEngineView>
+#include <QWheelEvent>
 
 #include <new>
 
@@ -74,6 +83,9 @@ private slots:
 
     void exceptionInEventLoopReachesErrorBox_data();
     void exceptionInEventLoopReachesErrorBox();
+    void wheelOverTabRowTurnsNoPage_data();
+    void wheelOverTabRowTurnsNoPage();
+    void droppedFileAcceptedByNoControl();
 
 private:
     WindowFixture m_fx;
@@ -131,6 +143,79 @@ void TestWindowEvents::exceptionInEventLoopReachesErrorBox()
     QCOMPARE(win->mXML->text(), QStringLiteral("<a/>"));
     win->pcLehed->setCurrentIndex(4);
     QCOMPARE(m_fx.boxes, QStringList { QStringLiteral("No active document.") });
+}
+
+void TestWindowEvents::wheelOverTabRowTurnsNoPage_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("delta");
+    QTest::newRow("down from the first page") << 0 << -120;
+    QTest::newRow("down into the result page") << 1 << -120;
+    QTest::newRow("up from the second page") << 1 << 120;
+    QTest::newRow("many notches") << 0 << -480;
+}
+
+void TestWindowEvents::wheelOverTabRowTurnsNoPage()
+{
+    QFETCH(int, page);
+    QFETCH(int, delta);
+
+    TfXMLMain *win = m_fx.win();
+    win->pcLehed->setCurrentIndex(page);
+    QTabBar *tabs = win->pcLehed->tabBar();
+    const QPointF at = tabs->tabRect(page).center();
+    QWheelEvent wheel(
+        at, tabs->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(tabs, &wheel);
+
+    QCOMPARE(win->pcLehed->currentIndex(), page);
+    QCOMPARE(m_fx.boxes, QStringList());
+    QVERIFY(!QFileInfo::exists(m_fx.path(QStringLiteral("temp.res"))));
+    QVERIFY(!QFileInfo::exists(m_fx.path(QStringLiteral("XMLTree.log"))));
+}
+
+// A file or link dragged over any control is refused where Qt looks for a drop target, so no
+// drop follows: the browser keeps its page and the memos their text.
+void TestWindowEvents::droppedFileAcceptedByNoControl()
+{
+    TfXMLMain *win = m_fx.win();
+    win->mRes->setText(QStringLiteral("<p>Tulemus</p>"));
+    QSignalSpy loaded(win->wbHTML, &BrowserView::loadFinished);
+    win->pcLehed->setCurrentIndex(3);
+    QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
+    const QUrl shown = win->wbHTML->view()->url();
+
+    const QString dropped = m_fx.path(QStringLiteral("dropped.html"));
+    QVERIFY(writeFile(dropped, QByteArrayLiteral("<p>Lohistatud</p>")));
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(dropped), QUrl(QStringLiteral("https://example.invalid/")) });
+    data.setText(QStringLiteral("https://example.invalid/"));
+
+    QWindow *window = win->windowHandle();
+    QVERIFY(window);
+    struct Target {
+        int page;
+        QWidget *control;
+    };
+    const Target targets[] = { { 3, win->wbHTML }, { 0, win->mXML }, { 1, win->mXSL }, { 2, win->mRes },
+        { 4, win->TreeView1 }, { 0, win->cbPacked }, { 0, win->pcLehed->tabBar() } };
+    for (const Target &target : targets) {
+        win->pcLehed->setCurrentIndex(target.page);
+        const QPoint at = target.control->mapTo(win, target.control->rect().center());
+        QDragEnterEvent enter(
+            at, Qt::CopyAction | Qt::LinkAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        QVERIFY2(!enter.isAccepted(), target.control->metaObject()->className());
+        QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &drop);
+        QVERIFY2(!drop.isAccepted(), target.control->metaObject()->className());
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(window, &leave);
+    }
+    win->pcLehed->setCurrentIndex(3);
+    QTest::qWait(0);
+    QCOMPARE(win->wbHTML->view()->url(), shown);
+    QCOMPARE(win->mXML->text(), QString());
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowEvents)
