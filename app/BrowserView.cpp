@@ -3,6 +3,7 @@
 #include "app/LocalFileScheme.h"
 #include "io/Errors.h"
 
+#include <QChildEvent>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -41,6 +42,10 @@ BrowserView::BrowserView(QWidget *parent)
     m_page = new QWebEnginePage(m_profile.get(), m_view);
     m_view->setPage(m_page);
     setFocusProxy(m_view);
+    // No control takes a dropped object: the engine would navigate to a dropped file or link.
+    // The view accepts drops by default, and so does the surface it adds as a child.
+    m_view->setAcceptDrops(false);
+    m_view->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -58,6 +63,15 @@ BrowserView::~BrowserView()
     delete m_view;
     m_view = nullptr;
     m_page = nullptr;
+}
+
+bool BrowserView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->setAcceptDrops(false);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void BrowserView::registerSchemes()

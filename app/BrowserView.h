@@ -51,6 +51,9 @@ public:
 signals:
     void loadFinished(bool ok);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     std::unique_ptr<LocalFileScheme> m_schemeHandler;
     std::unique_ptr<QWebEngineProfile> m_profile;

@@ -2,6 +2,7 @@
 
 #include "io/Errors.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -40,14 +41,16 @@ void showErrorBox(QWidget *parent, const QString &message)
     box.exec();
 }
 
-void guarded(QWidget *parent, const std::function<void()> &work) noexcept
+namespace {
+
+// The message rule shared by the handler guard and the application guard: must be called
+// from inside a catch block. Returns false for a silent abort.
+bool messageOfCurrentException(QString &message)
 {
-    QString message;
     try {
-        work();
-        return;
+        throw;
     } catch (const Abort &) {
-        return;
+        return false;
     } catch (const Error &e) {
         message = e.message();
     } catch (const std::bad_alloc &) {
@@ -57,10 +60,44 @@ void guarded(QWidget *parent, const std::function<void()> &work) noexcept
     } catch (...) {
         message = QStringLiteral("Unexpected failure");
     }
+    return true;
+}
+
+void reportCurrentException(QWidget *parent) noexcept
+{
     try {
-        showErrorBox(parent, message);
+        QString message;
+        if (messageOfCurrentException(message))
+            showErrorBox(parent, message);
     } catch (...) {
         // Nothing may leave a handler; a box that cannot be shown is dropped.
+    }
+}
+
+} // namespace
+
+void guarded(QWidget *parent, const std::function<void()> &work) noexcept
+{
+    try {
+        work();
+    } catch (...) {
+        reportCurrentException(parent);
+    }
+}
+
+GuardedApplication::GuardedApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool GuardedApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        // The event ends where it stood; the loop goes on.
+        reportCurrentException(QApplication::activeWindow());
+        return false;
     }
 }
 

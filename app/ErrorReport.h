@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QApplication>
 #include <QString>
 
 #include <functional>
-
-class QWidget;
 
 namespace sulvana {
 
@@ -24,5 +23,17 @@ void showErrorBox(QWidget *parent, const QString &message);
 // Runs one handler: any exception ends it and reaches the error box; Abort ends it silently.
 // Nothing ever escapes into Qt's event loop.
 void guarded(QWidget *parent, const std::function<void()> &work) noexcept;
+
+// The application object of the program and of the window tests: an exception that leaves the
+// delivery of any event (an edit in a memo or the tree, a browser callback, a timer) reaches
+// the error box by the same rule as guarded, owned by the active window, and the event loop
+// goes on.
+class GuardedApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    GuardedApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
 
 } // namespace sulvana

@@ -84,7 +84,7 @@ void saveResultCommand(QWidget *parent, const QString &resultText)
         = promptForFile(parent, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.*"), QString(), true });
     if (name.isEmpty())
         return;
-    saveBytesToFile(name, resultText.toUtf8());
+    saveUserFile(name, resultText.toUtf8());
 }
 
 void savePageTextCommand(QWidget *parent, BrowserView &browser)
@@ -93,13 +93,14 @@ void savePageTextCommand(QWidget *parent, BrowserView &browser)
         parent, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.txt"), QStringLiteral(".txt"), true });
     if (name.isEmpty())
         return;
-    // The file is created (emptied) before the browser is asked, and closed on every path.
-    FileStream out = FileStream::create(name);
+    // The new file is made before the browser is asked; the chosen one is replaced only when
+    // the text is written whole, so a failure leaves it as it was.
+    ReplacingSave out(name);
     if (!browser.hasDocument())
         throw Error(QString::asprintf("%s (%s, line %d)", "Assertion failure", "uXMLMain", 245));
     const BrowserDocument doc = browser.document();
-    if (!doc.isHtml || !doc.hasBody)
-        return;
-    out.writeAll(doc.bodyText.toUtf8());
-    out.close();
+    // A page that is no HTML or has no body gives an empty file, without a message.
+    if (doc.isHtml && doc.hasBody)
+        out.writeAll(doc.bodyText.toUtf8());
+    out.commit();
 }

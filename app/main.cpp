@@ -1,12 +1,11 @@
 #include "app/AppStart.h"
+#include "app/ErrorReport.h"
 #include "app/uXMLMain.h"
-
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
     prepareApplicationStart();
-    QApplication app(argc, argv);
+    sulvana::GuardedApplication app(argc, argv);
     configureApplication(app);
     TfXMLMain window;
     window.show();

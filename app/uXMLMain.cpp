@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -196,6 +197,10 @@ void TfXMLMain::buildControls()
 
 bool TfXMLMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // The wheel over the tab row would turn pages, each turn running that page's work; only
+    // clicks and keys turn pages.
+    if (event->type() == QEvent::Wheel && watched == pcLehed->tabBar())
+        return true;
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool ctrl = key->modifiers() & Qt::ControlModifier;

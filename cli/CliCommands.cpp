@@ -166,7 +166,7 @@ int transform(const QStringList &rest)
     const QByteArray result = memoTextUtf8(outcome.text);
     outcome.text.clear();
     if (args.output)
-        saveBytesToFile(*args.output, result);
+        saveUserFile(*args.output, result);
     else
         writeStdout(result);
     return 0;

@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +16,27 @@
 namespace sulvana {
 
 namespace {
+
+WriteCallsSeam &writeCalls()
+{
+    static WriteCallsSeam calls;
+    return calls;
+}
+
+ssize_t systemWrite(int fd, const char *data, std::size_t size)
+{
+    if (writeCalls().write)
+        return ssize_t(writeCalls().write(fd, data, size));
+    return ::write(fd, data, size);
+}
+
+// Closes the descriptor; false with errno set when the close reported an error. Linux has
+// released the descriptor either way, and an interrupted close has lost nothing.
+bool closeReporting(int fd)
+{
+    const int result = writeCalls().close ? writeCalls().close(fd) : ::close(fd);
+    return result == 0 || errno == EINTR;
+}
 
 QByteArray nativePath(const QString &path)
 {
@@ -29,11 +52,35 @@ int openRetrying(const QByteArray &path, int flags, mode_t mode = 0666)
     return fd;
 }
 
+// Opens a work file of a fixed name for writing. Whatever stands under that name may be no
+// plain file: a FIFO would block the open (or the first write) for good and a device would
+// swallow the bytes, so both are refused as an access failure, and so is a symbolic link when
+// links is Refuse (a dangling one would create its target elsewhere). -1 with errno set.
+int openWorkFile(const QByteArray &path, int flags, WorkFileLinks links)
+{
+    const int fd = openRetrying(path, flags | O_NONBLOCK | (links == WorkFileLinks::Refuse ? O_NOFOLLOW : 0));
+    if (fd < 0) {
+        // ENXIO: a FIFO that no one reads; ELOOP: the refused link.
+        if (errno == ENXIO || (errno == ELOOP && links == WorkFileLinks::Refuse))
+            errno = EACCES;
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    // A plain file never blocks; the flag only served the open.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 // Writes everything or returns false with errno set.
 bool writeFully(int fd, const char *data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        const ssize_t n = systemWrite(fd, data, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -93,13 +140,15 @@ int ioErrorCode(int err)
     case EDQUOT:
         return 101;
     default:
-        return err;
+        // The errno values overlap the legacy codes (EIO is 5, ENETDOWN 100): an unmapped one
+        // must not borrow a legacy code's message.
+        return 0;
     }
 }
 
 QString ioErrorMessage(int err)
 {
-    switch (const int code = ioErrorCode(err)) {
+    switch (ioErrorCode(err)) {
     case 2:
         return QStringLiteral("File not found");
     case 3:
@@ -108,14 +157,10 @@ QString ioErrorMessage(int err)
         return QStringLiteral("Too many open files");
     case 5:
         return QStringLiteral("File access denied");
-    case 100:
-        return QStringLiteral("Read beyond end of file");
     case 101:
         return QStringLiteral("Disk full");
-    case 106:
-        return QStringLiteral("Invalid numeric input");
     default:
-        return QStringLiteral("I/O error %1").arg(code);
+        return systemErrorText(err);
     }
 }
 
@@ -152,7 +197,7 @@ QByteArray readWholeFile(const QString &path)
 
 TextFileWriter::TextFileWriter(const QString &path)
 {
-    m_fd = openRetrying(nativePath(path), O_WRONLY | O_CREAT | O_TRUNC);
+    m_fd = openWorkFile(nativePath(path), O_WRONLY | O_CREAT | O_TRUNC, WorkFileLinks::Follow);
     if (m_fd < 0)
         throwIoError(errno);
 }
@@ -180,7 +225,7 @@ void TextFileWriter::close()
         return;
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0 && errno != EINTR)
+    if (!closeReporting(fd))
         throwIoError(errno);
 }
 
@@ -205,16 +250,17 @@ FileStream FileStream::openRead(const QString &path)
     return FileStream(fd);
 }
 
-FileStream FileStream::create(const QString &path)
+FileStream FileStream::create(const QString &path, WorkFileLinks links)
 {
-    const int fd = openRetrying(nativePath(path), O_RDWR | O_CREAT | O_TRUNC);
+    const int fd = openWorkFile(nativePath(path), O_RDWR | O_CREAT | O_TRUNC, links);
     if (fd < 0)
         throw FileCreateError(cannotCreateMessage(path, errno));
-    return FileStream(fd);
+    return FileStream(fd, true);
 }
 
 FileStream::FileStream(FileStream &&other) noexcept
     : m_fd(other.m_fd)
+    , m_writable(other.m_writable)
 {
     other.m_fd = -1;
 }
@@ -225,6 +271,7 @@ FileStream &FileStream::operator=(FileStream &&other) noexcept
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = other.m_fd;
+        m_writable = other.m_writable;
         other.m_fd = -1;
     }
     return *this;
@@ -255,10 +302,13 @@ void FileStream::writeAll(const char *data, std::size_t size)
 
 void FileStream::close()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    if (m_fd < 0)
+        return;
+    const int fd = m_fd;
+    m_fd = -1;
+    // Some file systems (quota, network) only report a failed write at close.
+    if (!closeReporting(fd) && m_writable)
+        throw StreamWriteError(QStringLiteral("Stream write error"));
 }
 
 void saveBytesToFile(const QString &path, const QByteArray &bytes)
@@ -266,6 +316,130 @@ void saveBytesToFile(const QString &path, const QByteArray &bytes)
     FileStream out = FileStream::create(path);
     out.writeAll(bytes);
     out.close();
+}
+
+namespace {
+
+// Where a save through path lands: a symbolic link is followed to its end, so that the file it
+// names is replaced and the link stays. A link to nothing yet names the file to create. Empty
+// with errno set when the links go round in circles.
+QByteArray resolveLinks(const QByteArray &path)
+{
+    QByteArray current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(current.constData(), target.data(), std::size_t(target.size()));
+        if (n < 0 || n >= target.size())
+            return current; // let the open report what is wrong
+        target.truncate(n);
+        if (!target.startsWith('/')) {
+            const qsizetype slash = current.lastIndexOf('/');
+            target.prepend(slash < 0 ? QByteArray() : current.left(slash + 1));
+        }
+        current = target;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+} // namespace
+
+ReplacingSave::ReplacingSave(const QString &path)
+    : m_path(path)
+{
+    const auto fail = [&](int err) { throw FileCreateError(cannotCreateMessage(path, err)); };
+    const QByteArray target = resolveLinks(nativePath(path));
+    if (target.isEmpty())
+        fail(errno);
+
+    struct stat old;
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode))
+        fail(EISDIR);
+    if (exists && !S_ISREG(old.st_mode)) {
+        // A device or a pipe the user chose is written as it stands: there is nothing to replace.
+        m_fd = openRetrying(target, O_WRONLY | O_TRUNC | O_NONBLOCK);
+        if (m_fd < 0)
+            fail(errno);
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        return;
+    }
+    // Replacing is a matter of the folder; a file the user may not write stays refused.
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        fail(errno);
+
+    // The new file beside the old one, so that the replacement is one rename on one file system.
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray() : target.left(slash + 1);
+    const QByteArray base = target.mid(slash + 1).left(200);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray suffix = QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        const QByteArray name = folder + '.' + base + ".save-" + suffix;
+        // Created with the usual mode under the umask, as a file written in place would be.
+        const int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_temporary = name;
+            m_target = target;
+            break;
+        }
+        if (errno != EEXIST)
+            fail(errno);
+    }
+    if (m_fd < 0)
+        fail(EEXIST);
+    if (exists) {
+        // The old file's owner (where we may set it) and permissions go to the new one; the
+        // owner first, as changing it clears the set-id bits.
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+            (void)::fchown(m_fd, old.st_uid, old.st_gid);
+        (void)::fchmod(m_fd, old.st_mode & 07777);
+    }
+}
+
+ReplacingSave::~ReplacingSave()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_temporary.isEmpty())
+        ::unlink(m_temporary.constData());
+}
+
+void ReplacingSave::writeAll(const char *data, std::size_t size)
+{
+    if (!writeFully(m_fd, data, size))
+        throw StreamWriteError(QStringLiteral("Stream write error"));
+}
+
+void ReplacingSave::commit()
+{
+    // Every byte on disk and the close clean before the old file goes.
+    if (!m_temporary.isEmpty() && ::fsync(m_fd) != 0)
+        throw StreamWriteError(QStringLiteral("Stream write error"));
+    const int fd = m_fd;
+    m_fd = -1;
+    if (!closeReporting(fd))
+        throw StreamWriteError(QStringLiteral("Stream write error"));
+    if (m_temporary.isEmpty())
+        return;
+    if (::rename(m_temporary.constData(), m_target.constData()) != 0)
+        throw FileCreateError(cannotCreateMessage(m_path, errno));
+    m_temporary.clear();
+}
+
+void saveUserFile(const QString &path, const QByteArray &bytes)
+{
+    ReplacingSave out(path);
+    out.writeAll(bytes);
+    out.commit();
+}
+
+void setWriteCallsSeam(WriteCallsSeam calls)
+{
+    writeCalls() = std::move(calls);
 }
 
 } // namespace sulvana

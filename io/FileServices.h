@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 
 namespace sulvana {
 
@@ -17,8 +18,9 @@ QString fullPath(const QString &path);
 // The system's text for an errno value, trailing blanks and full stops removed.
 QString systemErrorText(int err);
 
-// The message of a failed text-file operation, chosen by the mapped error code:
-// "File not found", "File access denied", "Disk full", ..., else "I/O error %d".
+// A failed text-file operation: the errno values that have a legacy code ("File not found",
+// "File access denied", "Disk full", ...) give its message; every other errno gives the
+// system's text for it, and code 0.
 int ioErrorCode(int err);
 QString ioErrorMessage(int err);
 [[noreturn]] void throwIoError(int err);
@@ -33,9 +35,13 @@ void deleteFile(const QString &path);
 // Reads a whole file. Failure to open raises FileOpenError; a read failure IoError.
 QByteArray readWholeFile(const QString &path);
 
+// Whether a work file may be reached through a symbolic link.
+enum class WorkFileLinks { Follow, Refuse };
+
 // A text file written in one go: create or empty, write, flush, close, testing the error
 // after each step and raising IoError with the message for the error code. The file is
-// closed on every path.
+// closed on every path. The name must be a plain file (or none yet): a FIFO or a device is
+// refused with "File access denied".
 class TextFileWriter
 {
 public:
@@ -61,7 +67,9 @@ class FileStream
 {
 public:
     static FileStream openRead(const QString &path); // FileOpenError
-    static FileStream create(const QString &path); // FileCreateError; created or emptied
+    // Created or emptied (FileCreateError). Only a plain file (or none yet) is taken: a FIFO
+    // or a device, and with Refuse a symbolic link, fail as access is denied.
+    static FileStream create(const QString &path, WorkFileLinks links = WorkFileLinks::Follow);
     FileStream(FileStream &&other) noexcept;
     FileStream &operator=(FileStream &&other) noexcept;
     ~FileStream();
@@ -73,19 +81,62 @@ public:
     // All bytes or StreamWriteError.
     void writeAll(const char *data, std::size_t size);
     void writeAll(const QByteArray &bytes) { writeAll(bytes.constData(), std::size_t(bytes.size())); }
+    // Closes the file; a stream written to raises StreamWriteError when the close reports an
+    // error. The destructor closes without a word.
     void close();
     bool isOpen() const { return m_fd >= 0; }
 
 private:
-    explicit FileStream(int fd)
+    explicit FileStream(int fd, bool writable = false)
         : m_fd(fd)
+        , m_writable(writable)
     {
     }
     int m_fd = -1;
+    bool m_writable = false;
 };
 
-// Saves bytes to a file as a stream: created or emptied (FileCreateError), written whole
-// (StreamWriteError), closed.
+// Saves bytes to a work file as a stream: created or emptied (FileCreateError), written whole
+// (StreamWriteError), closed (StreamWriteError).
 void saveBytesToFile(const QString &path, const QByteArray &bytes);
+
+// A save over a file of the user's: the bytes go to a new file beside it, which replaces the
+// old one only when every byte is written and the file closed; until then, and after any
+// failure, the old file is as it was. The new file gets the old one's permissions (and owner,
+// where allowed); a symbolic link keeps standing and the file it names is replaced. A device or
+// pipe is written directly. Messages: "Cannot create file ..." when the file cannot be made or
+// put in place (FileCreateError), "Stream write error" for a failed write or close.
+class ReplacingSave
+{
+public:
+    explicit ReplacingSave(const QString &path);
+    // Without commit() the new file is removed and the old one stays.
+    ~ReplacingSave();
+    ReplacingSave(const ReplacingSave &) = delete;
+    ReplacingSave &operator=(const ReplacingSave &) = delete;
+
+    void writeAll(const char *data, std::size_t size);
+    void writeAll(const QByteArray &bytes) { writeAll(bytes.constData(), std::size_t(bytes.size())); }
+    // Flushes to disk, closes and puts the new file in the old one's place.
+    void commit();
+
+private:
+    QString m_path; // as the user named it, for messages
+    QByteArray m_target; // where it lands, links followed
+    QByteArray m_temporary; // the new file until it is put in place
+    int m_fd = -1;
+};
+
+// Saves bytes over a user's file through ReplacingSave.
+void saveUserFile(const QString &path, const QByteArray &bytes);
+
+// Test seam over the system's write and close of every file written here, so that tests can
+// fill the disk or fail a close (quotas and network file systems report there). An empty
+// function restores the system's call; a close double must release the descriptor.
+struct WriteCallsSeam {
+    std::function<long(int fd, const char *data, std::size_t size)> write;
+    std::function<int(int fd)> close;
+};
+void setWriteCallsSeam(WriteCallsSeam calls);
 
 } // namespace sulvana

@@ -48,7 +48,9 @@ void inflateWorkFile(const QString &output)
     FileStream source = FileStream::openRead(unpackWorkFileName());
     if (fileExists(output))
         deleteFile(output);
-    FileStream out = FileStream::create(output);
+    // A link still standing here points nowhere (an existing file was deleted above): following
+    // it would create a file elsewhere.
+    FileStream out = FileStream::create(output, WorkFileLinks::Refuse);
     Inflater inflater(source);
 
     // The pieces of at most 1024 bytes are read straight into a larger buffer, so that the
@@ -77,7 +79,9 @@ void inflateWorkFile(const QString &output)
         throw;
     }
     flush();
-    // Leaving the scope releases the inflater, the output and the work file, in that order.
+    // A write that failed unseen shows at the close; report it like any other.
+    out.close();
+    // Leaving the scope releases the inflater and the work file.
 }
 
 QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &payload)

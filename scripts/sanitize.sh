@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan and runs
-# the whole test suite there.
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests there.
 #
-# Usage: scripts/sanitize.sh [ctest arguments...]     e.g. scripts/sanitize.sh -j2
+# Usage: scripts/sanitize.sh [--core] [ctest arguments...]     e.g. scripts/sanitize.sh -j2
+#
+# Without --core: everything into build-asan, the whole test suite. With --core (what
+# scripts/test.sh runs): the core only, without the window (-DSULVANA_BUILD_APP=OFF), into
+# build-asan-core, and its tests, all with leak checking.
 #
 # Leak checking is on for every test of ours. The window tests start QtWebEngine, whose browser
 # process keeps Chromium's own allocations (and an uninstrumented library's caches) alive until
@@ -12,9 +15,21 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+core=0
+if [ "${1:-}" = "--core" ]; then
+  core=1
+  shift
+fi
 scripts/install-deps.sh
-build=build-asan
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSULVANA_SANITIZE=ON ${CMAKE_ARGS:-} >/dev/null
+if ((core)); then
+  build=build-asan-core
+  app=OFF
+else
+  build=build-asan
+  app=ON
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSULVANA_SANITIZE=ON -DSULVANA_BUILD_APP=$app \
+  ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j"${JOBS:-2}"
 
 supp=$root/scripts/sanitizer
@@ -24,9 +39,11 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppres
 
 status=0
 ctest --test-dir "$build" --output-on-failure --timeout 900 -E '^tst_window_' "$@" || status=1
-# QtWebEngine (Chromium) in the window tests: no leak checking, see above; and Chromium's own
-# sized deletes inside libQt6WebEngineCore (its objects freed as a base type when a page closes)
-# are not checked either.
-ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0:new_delete_type_mismatch=0" \
-  ctest --test-dir "$build" --output-on-failure --timeout 900 -R '^tst_window_' "$@" || status=1
+if ((!core)); then
+  # QtWebEngine (Chromium) in the window tests: no leak checking, see above; and Chromium's own
+  # sized deletes inside libQt6WebEngineCore (its objects freed as a base type when a page closes)
+  # are not checked either.
+  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0:new_delete_type_mismatch=0" \
+    ctest --test-dir "$build" --output-on-failure --timeout 900 -R '^tst_window_' "$@" || status=1
+fi
 exit $status

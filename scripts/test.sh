@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting, builds and runs every test (headless).
+# Installs what is missing, checks the formatting, builds and runs every test (headless), then
+# builds the core with AddressSanitizer and UndefinedBehaviorSanitizer (leak checking on) and
+# runs its tests there, so that undefined behaviour and leaks fail the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh xvfb xauth fonts-dejavu-core clang-format docbook-xsl
 scripts/check-format.sh
 scripts/setup.sh
 ctest --test-dir build --output-on-failure --timeout 600
+scripts/sanitize.sh --core -j2

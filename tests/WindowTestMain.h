@@ -1,18 +1,19 @@
 #pragma once
 
 #include "app/AppStart.h"
+#include "app/ErrorReport.h"
 
 #include <QApplication>
 #include <QtTest>
 
-// The main of a window test: the same start-up order as the program (browser settings and
-// schemes before the application object), then the test object runs.
+// The main of a window test: the same start-up order and application object as the program
+// (browser settings and schemes before the application object), then the test object runs.
 #define SULVANA_WINDOW_TEST_MAIN(TestObject)                                                                           \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                                    \
         prepareApplicationStart();                                                                                     \
-        QApplication app(argc, argv);                                                                                  \
+        sulvana::GuardedApplication app(argc, argv);                                                                   \
         configureApplication(app);                                                                                     \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
         TestObject tc;                                                                                                 \

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +91,7 @@ private slots:
     void transformGivesSavedResult_data();
     void transformGivesSavedResult();
     void transformToFileLeavesSourcesAlone();
+    void failedSaveKeepsOldFile();
     void treeWritesTheLog();
     void treeFailsAsTheTreeControl();
     void unpackWritesTheWindowsFiles();
@@ -200,6 +202,55 @@ void TestCli::transformToFileLeavesSourcesAlone()
     QCOMPARE(readFile(m_dir->filePath(QStringLiteral("out.txt"))), windowResult(source, xsl));
     QCOMPARE(readFile(source), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 2);
+}
+
+// Owner, group and others, without the current user's (which repeat the owner's here).
+constexpr QFile::Permissions kModeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+    | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
+// -o over a file that is there: a write that fails half-way (the file-size limit stands in for a
+// full disk, as the kernel refuses the write the same way) gives "Stream write error" and leaves
+// the old file whole; a link to it stays a link and its permissions stay.
+void TestCli::failedSaveKeepsOldFile()
+{
+    QByteArray source = "<r>";
+    for (int i = 0; i < 2000; ++i)
+        source += "<item>rida " + QByteArray::number(i) + "</item>";
+    source += "</r>";
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("big.xml")), source));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("copy.xsl")),
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:template match='/'><xsl:copy-of select='.'/></xsl:template></xsl:stylesheet>"));
+    const QString out = m_dir->filePath(QStringLiteral("out.txt"));
+    const QByteArray old(900, 'v');
+    QVERIFY(writeFile(out, old));
+    QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QVERIFY(QFile::link(QStringLiteral("out.txt"), m_dir->filePath(QStringLiteral("link.txt"))));
+
+    // 1 KiB of file size at most; the signal the limit raises is ignored, so the write fails.
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\""),
+            QStringLiteral(SULVANA_CLI), QStringLiteral("transform"), QStringLiteral("big.xml"),
+            QStringLiteral("copy.xsl"), QStringLiteral("-o"), QStringLiteral("link.txt") });
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardError(), QByteArray("Stream write error\n"));
+    QCOMPARE(readFile(out), old);
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("link.txt"))).isSymLink());
+    QCOMPARE(QFileInfo(out).permissions() & kModeBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
+
+    // Without the limit the same save goes through, over the file the link names.
+    const CliRun run = runCli({ QStringLiteral("transform"), QStringLiteral("big.xml"), QStringLiteral("copy.xsl"),
+                                  QStringLiteral("-o"), QStringLiteral("link.txt") },
+        m_dir->path());
+    QCOMPARE(run.status, 0);
+    const QByteArray saved = readFile(out);
+    QVERIFY(saved.size() > 1024 && saved.contains("rida 0<") && saved.contains("rida 1999<"));
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("link.txt"))).isSymLink());
+    QCOMPARE(QFileInfo(out).permissions() & kModeBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
 }
 
 void TestCli::treeWritesTheLog()

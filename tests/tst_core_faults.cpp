@@ -1,10 +1,11 @@
 // Fault injection on every file operation of the core: a folder that is a plain file, a folder
-// where a file should be, a missing folder, a full disk (/dev/full), a file that no one may write
+// where a file should be, a missing folder, a full disk (a fault double), a file that no one may write
 // (root included: a read-only sysctl file), a file that vanishes or turns into a folder before it is read.
 // Each gives its message, leaves no descriptor open and changes nothing on disk, and the same
 // operation works once the cause is gone. Memory running out inside each callback that libxml2
 // and libxslt make reaches the caller as an exception after the C call, never through it.
 #include "TestFiles.h"
+#include "WriteFaults.h"
 #include "commands/Commands.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
@@ -26,6 +27,7 @@
 #include <cerrno>
 #include <functional>
 #include <new>
+#include <optional>
 
 using namespace sulvana;
 
@@ -156,7 +158,7 @@ void TestFaults::failingOperationLeavesNothingBehind_data()
         QTest::addRow("%s%s", w.constData(), ": missing folder")
             << writer << QStringLiteral("missing folder") << QStringLiteral("File not found");
         QTest::addRow("%s%s", w.constData(), ": disk full")
-            << writer << QStringLiteral("/dev/full") << QStringLiteral("Disk full");
+            << writer << QStringLiteral("full disk") << QStringLiteral("Disk full");
         QTest::addRow("%s%s", w.constData(), ": read-only file")
             << writer << QStringLiteral("read-only") << QStringLiteral("File access denied");
     }
@@ -168,7 +170,7 @@ void TestFaults::failingOperationLeavesNothingBehind_data()
     QTest::newRow("file stream: missing folder")
         << stream << QStringLiteral("missing folder") << QStringLiteral("Cannot create file \"%1\". ") + enoentText;
     QTest::newRow("file stream: disk full")
-        << stream << QStringLiteral("/dev/full") << QStringLiteral("Stream write error");
+        << stream << QStringLiteral("full disk") << QStringLiteral("Stream write error");
     QTest::newRow("file stream: read-only file")
         << stream << QStringLiteral("read-only") << QStringLiteral("Cannot create file \"%1\". ") + eaccesText;
 
@@ -205,6 +207,8 @@ void TestFaults::failingOperationLeavesNothingBehind()
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("work.txt")));
     } else if (target == u"missing folder")
         path = dir.filePath(QStringLiteral("missing/work.txt"));
+    else if (target == u"full disk")
+        path = dir.filePath(QStringLiteral("work.txt"));
     else if (target == u"read-only")
         path = QStringLiteral("/proc/sys/kernel/osrelease"); // not writable, not even by root
     else
@@ -214,6 +218,9 @@ void TestFaults::failingOperationLeavesNothingBehind()
     const int descriptors = openDescriptors();
     QString got;
     try {
+        std::optional<FullDisk> full;
+        if (target == u"full disk")
+            full.emplace();
         run(path);
         QFAIL("the operation did not fail");
     } catch (const Error &e) {

@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "WriteFaults.h"
 #include "commands/Commands.h"
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
@@ -18,6 +19,7 @@
 #include <zlib.h>
 
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 using namespace sulvana;
@@ -89,9 +91,9 @@ enum class Setup {
     None,
     MissingFile,
     WorkFileIsFolder,
-    WorkFileIsFull, // "temp.zlb" is a link to /dev/full
+    WorkFileIsFull, // the disk is full when "temp.zlb" is written
     OutputIsFolder,
-    OutputIsFull, // a.xmlt is a link to /dev/full
+    OutputIsFull, // the disk fills up after "temp.zlb", under a.xmlt
     OutputFolderReadOnly, // the packed file lies in a folder we may not write to
     ChosenIsWorkFile, // the packed file itself is "temp.zlb" in the current folder
     WorkFileLinksToChosen,
@@ -542,13 +544,11 @@ void TestCorePacked::unpackFailure()
         QVERIFY(QDir().mkdir(workFile));
         break;
     case Setup::WorkFileIsFull:
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), workFile));
         break;
     case Setup::OutputIsFolder:
         QVERIFY(QDir().mkdir(chosen + u't'));
         break;
     case Setup::OutputIsFull:
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), chosen + u't'));
         break;
     case Setup::OutputFolderReadOnly:
         if (::geteuid() == 0)
@@ -573,6 +573,11 @@ void TestCorePacked::unpackFailure()
     XmlDocComponent doc;
     const int descriptors = openDescriptors();
     try {
+        std::optional<FullDisk> full;
+        if (setup == Setup::WorkFileIsFull)
+            full.emplace(0);
+        else if (setup == Setup::OutputIsFull)
+            full.emplace(std::size_t(compressed(sampleXml()).size()));
         unpackIfPacked(doc, chosen);
         QFAIL("the unpacking did not fail");
     } catch (const Error &e) {

@@ -1,3 +1,4 @@
+#include "WriteFaults.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
@@ -17,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 using namespace sulvana;
@@ -367,7 +369,7 @@ void TestCoreTree::treeLogFailures_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("folder") << QStringLiteral("folder") << ioErrorMessage(EISDIR);
     QTest::newRow("missing folder") << QStringLiteral("missing/XMLTree.log") << QStringLiteral("File not found");
-    QTest::newRow("disk full") << QStringLiteral("/dev/full") << QStringLiteral("Disk full");
+    QTest::newRow("disk full") << QStringLiteral("XMLTree.log") << QStringLiteral("Disk full");
 }
 
 void TestCoreTree::treeLogFailures()
@@ -388,6 +390,9 @@ void TestCoreTree::treeLogFailures()
 
     const int descriptorsBefore = openDescriptors();
     try {
+        std::optional<FullDisk> full;
+        if (path == u"XMLTree.log")
+            full.emplace();
         writeTreeLog(doc, QDir(dir.path()).filePath(path));
         QFAIL("no failure");
     } catch (const IoError &e) {

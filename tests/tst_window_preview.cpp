@@ -1,4 +1,5 @@
 #include "WindowTestMain.h"
+#include "WriteFaults.h"
 
 #include "app/BrowserView.h"
 #include "app/ErrorReport.h"
@@ -85,6 +86,8 @@ private slots:
     void saveResult_data();
     void saveResult();
     void savePageTextWithoutPageGivesAssertion();
+    void failedSaveKeepsOldFile_data();
+    void failedSaveKeepsOldFile();
     void savePageTextPromptAndCancel();
     void savePageTextFailures_data();
     void savePageTextFailures();
@@ -296,13 +299,17 @@ void TestWindowPreview::failedWorkFileKeepsEarlierPage()
     } else {
         badFolder = m_tmp->path() + QStringLiteral("/full");
         QVERIFY(QDir().mkpath(badFolder));
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), badFolder + QStringLiteral("/temp.res")));
     }
     setProgramFolderForTests(badFolder);
     m_window->mRes->setText(QStringLiteral("<p>Teine</p>"));
 
     QSignalSpy started(m_window->wbHTML->view(), &QWebEngineView::loadStarted);
-    turnToPreview();
+    {
+        std::optional<FullDisk> full;
+        if (kind == u"full")
+            full.emplace(3);
+        turnToPreview();
+    }
     QCOMPARE(m_errors, QStringList { expectedMessage(error, badFolder + QStringLiteral("/temp.res")) });
     QCOMPARE(m_window->pcLehed->currentIndex(), 3);
     QCOMPARE(m_window->wbHTML->address(), firstAddress);
@@ -474,6 +481,7 @@ void TestWindowPreview::saveResult()
         QCOMPARE(fileBytes(path), bytes);
 }
 
+// A failed save leaves the chosen file as it was.
 void TestWindowPreview::savePageTextWithoutPageGivesAssertion()
 {
     m_nextFile = m_tmp->filePath(QStringLiteral("page.txt"));
@@ -481,7 +489,46 @@ void TestWindowPreview::savePageTextWithoutPageGivesAssertion()
     QVERIFY(!m_window->wbHTML->hasDocument());
     m_window->btnSaveHtmlTxt->click();
     QCOMPARE(m_errors, QStringList { QStringLiteral("Assertion failure (uXMLMain, line 245)") });
-    QCOMPARE(fileBytes(m_nextFile), QByteArray());
+    QCOMPARE(fileBytes(m_nextFile), QByteArrayLiteral("earlier content"));
+    QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("page.txt") });
+}
+
+// Both saves over a file the user has: a disk that fills up half-way or a close that reports
+// an error gives "Stream write error" and leaves the old file whole, with nothing beside it.
+void TestWindowPreview::failedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("pageText");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("result: disk full") << false << QStringLiteral("full");
+    QTest::newRow("result: close fails") << false << QStringLiteral("close");
+    QTest::newRow("page text: disk full") << true << QStringLiteral("full");
+    QTest::newRow("page text: close fails") << true << QStringLiteral("close");
+}
+
+void TestWindowPreview::failedSaveKeepsOldFile()
+{
+    QFETCH(bool, pageText);
+    QFETCH(QString, fault);
+
+    const QString text = QString(50000, u'\u00f5');
+    m_window->mRes->setText(QStringLiteral("<p>") + text + QStringLiteral("</p>"));
+    if (pageText)
+        QVERIFY(previewAndWait());
+    m_nextFile = m_tmp->filePath(QStringLiteral("kept.txt"));
+    const QByteArray old(70000, 'v');
+    QVERIFY(writeFile(m_nextFile, old));
+    {
+        std::optional<FullDisk> full;
+        std::optional<FailingClose> close;
+        if (fault == u"full")
+            full.emplace(4096);
+        else
+            close.emplace(EDQUOT);
+        (pageText ? m_window->btnSaveHtmlTxt : m_window->bbtnSave)->click();
+    }
+    QCOMPARE(m_errors, QStringList { QStringLiteral("Stream write error.") });
+    QCOMPARE(fileBytes(m_nextFile), old);
+    QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("kept.txt") });
 }
 
 void TestWindowPreview::savePageTextPromptAndCancel()

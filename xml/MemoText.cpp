@@ -12,6 +12,9 @@ QString memoText(const QString &text)
 
 QByteArray memoTextUtf8(QByteArrayView utf8)
 {
+    // An empty view may have no data at all, and memchr must not see a null pointer.
+    if (utf8.isEmpty())
+        return {};
     const char *nul = static_cast<const char *>(std::memchr(utf8.data(), 0, std::size_t(utf8.size())));
     if (nul)
         utf8 = utf8.first(nul - utf8.data());
