@@ -107,8 +107,9 @@ void onAttributeDecl(void *ctx, const xmlChar *elem, const xmlChar *fullname, in
     xmlFree(prefix);
     if (!decl || decl->defaultValue || decl->def != xmlAttributeDefault(def))
         return;
-    decl->defaultValue
-        = dtd->doc && dtd->doc->dict ? xmlDictLookup(dtd->doc->dict, defaultValue, -1) : xmlStrdup(defaultValue);
+    // The member is const in libxml2 2.9, not in 2.15; it is freed unless the dictionary owns it.
+    decl->defaultValue = const_cast<decltype(decl->defaultValue)>(
+        dtd->doc && dtd->doc->dict ? xmlDictLookup(dtd->doc->dict, defaultValue, -1) : xmlStrdup(defaultValue));
 }
 
 // No document loads external entities or DTDs: ours are parsed inside a ParseScope, and so are the

@@ -94,7 +94,7 @@ public:
 
 private:
     xmlDoc *m_doc;
-    const xmlChar *m_old;
+    decltype(xmlDoc::encoding) m_old; // const in libxml2 2.9, not in 2.15
 };
 
 } // namespace
