@@ -20,6 +20,15 @@ namespace {
 xmlExternalEntityLoader g_defaultLoader = nullptr;
 std::atomic<int> g_refusedEntityLoads { 0 };
 
+// libxml2 2.15 marks this loader deprecated; 2.9 (Debian 12 and 13) has nothing to replace it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+xmlParserInputPtr noNetLoad(const char *url, const char *id, xmlParserCtxtPtr ctxt)
+{
+    return xmlNoNetExternalEntityLoader(url, id, ctxt);
+}
+#pragma GCC diagnostic pop
+
 // documents a stylesheet loads (stylesheetDocLoader). Anything else that libxml2 loads on its own
 // stays local.
 xmlParserInputPtr entityLoader(const char *url, const char *id, xmlParserCtxtPtr ctxt)
@@ -28,7 +37,7 @@ xmlParserInputPtr entityLoader(const char *url, const char *id, xmlParserCtxtPtr
         ++g_refusedEntityLoads;
         return nullptr;
     }
-    return xmlNoNetExternalEntityLoader(url, id, ctxt);
+    return noNetLoad(url, id, ctxt);
 }
 
 // Documents that a stylesheet loads (document(), xsl:import, xsl:include) are read with the same
@@ -46,7 +55,7 @@ xmlDocPtr stylesheetDocLoader(const xmlChar *uri, xmlDictPtr dict, int options, 
         xmlDictReference(dict);
     }
     xmlCtxtUseOptions(ctxt.get(), kParseOptions | (options & XML_PARSE_NOCDATA));
-    xmlParserInputPtr input = xmlNoNetExternalEntityLoader(reinterpret_cast<const char *>(uri), nullptr, ctxt.get());
+    xmlParserInputPtr input = noNetLoad(reinterpret_cast<const char *>(uri), nullptr, ctxt.get());
     if (!input)
         return nullptr;
     inputPush(ctxt.get(), input);
