@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs with apt-get whatever Debian 12 packages of the build are missing, plus the packages
-# named as arguments. Quick when everything is already there.
+# Installs with apt-get whatever packages of the build are missing (the names are the same on
+# Debian 12 and 13), plus the packages named as arguments. Quick when everything is already there.
 # Usage: scripts/install-deps.sh [extra packages...]
 set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing (Debian 12) and builds. Quick when everything is already there.
+# Installs what is missing (Debian 12 or 13) and builds. Quick when everything is already there.
 # Usage: scripts/setup.sh [extra packages...]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -120,8 +120,9 @@ void onAttributeDecl(void *ctx, const xmlChar *elem, const xmlChar *fullname, in
     xmlFree(prefix);
     if (!decl || decl->defaultValue || decl->def != xmlAttributeDefault(def))
         return;
-    decl->defaultValue
-        = dtd->doc && dtd->doc->dict ? xmlDictLookup(dtd->doc->dict, defaultValue, -1) : xmlStrdup(defaultValue);
+    // The member is const in libxml2 2.9, not in 2.15; it is freed unless the dictionary owns it.
+    decl->defaultValue = const_cast<decltype(decl->defaultValue)>(
+        dtd->doc && dtd->doc->dict ? xmlDictLookup(dtd->doc->dict, defaultValue, -1) : xmlStrdup(defaultValue));
 }
 
 // White space that the parser takes for ignorable (between markup, no text before it in the
@@ -200,11 +201,28 @@ void onCData(void *ctx, const xmlChar *value, int len)
     xmlSAX2CDataBlock(ctx, value, len);
 }
 
+// libxml2 2.15 marks these members deprecated; 2.9 (Debian 12 and 13) has no other way to them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+bool substitutes(const xmlParserCtxt *ctxt)
+{
+    return ctxt->replaceEntities != 0;
+}
+void setSubstitutes(xmlParserCtxt *ctxt, bool on)
+{
+    ctxt->replaceEntities = on ? 1 : 0;
+}
+bool inContent(const xmlParserCtxt *ctxt)
+{
+    return ctxt->instate == XML_PARSER_CONTENT;
+}
+#pragma GCC diagnostic pop
+
 void restoreSubstitution(xmlParserCtxt *ctxt)
 {
     if (t_parse && t_parse->keepingReference) {
         t_parse->keepingReference = false;
-        ctxt->replaceEntities = 1;
+        setSubstitutes(ctxt, true);
     }
 }
 
@@ -217,9 +235,9 @@ xmlEntity *onGetEntity(void *ctx, const xmlChar *name)
     auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
     restoreSubstitution(ctxt);
     xmlEntity *entity = xmlSAX2GetEntity(ctx, name);
-    if (entity && entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY && ctxt->instate == XML_PARSER_CONTENT
-        && ctxt->replaceEntities && t_parse && !t_parse->loadsLocalFiles) {
-        ctxt->replaceEntities = 0;
+    if (entity && entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY && inContent(ctxt) && substitutes(ctxt) && t_parse
+        && !t_parse->loadsLocalFiles) {
+        setSubstitutes(ctxt, false);
         t_parse->keepingReference = true;
     }
     return entity;

@@ -102,7 +102,7 @@ public:
 
 private:
     xmlDoc *m_doc;
-    const xmlChar *m_old;
+    decltype(xmlDoc::encoding) m_old; // const in libxml2 2.9, not in 2.15
 };
 
 // libxml2's serializer indents the content of an element unless a child is text. Inside an

@@ -122,7 +122,11 @@ QString decodeWithParserHandler(const QByteArray &name, QByteArrayView bytes)
         if (rc == -2 || (rc < 0 && xmlBufferLength(in.get()) == before)) {
             // An invalid or cut-short sequence: replace one byte and go on.
             text.append("\xEF\xBF\xBD");
+// libxml2 2.15 marks it deprecated; 2.9 (Debian 12 and 13) has nothing to replace it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
             xmlBufferShrink(in.get(), 1);
+#pragma GCC diagnostic pop
         } else if (rc < 0 || xmlBufferLength(in.get()) == before) {
             break;
         }

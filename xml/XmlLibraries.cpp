@@ -22,6 +22,15 @@ namespace {
 xmlExternalEntityLoader g_defaultLoader = nullptr;
 std::atomic<int> g_refusedEntityLoads { 0 };
 
+// libxml2 2.15 marks this loader deprecated; 2.9 (Debian 12 and 13) has nothing to replace it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+xmlParserInputPtr noNetLoad(const char *url, const char *id, xmlParserCtxtPtr ctxt)
+{
+    return xmlNoNetExternalEntityLoader(url, id, ctxt);
+}
+#pragma GCC diagnostic pop
+
 // No document loads external entities or DTDs: ours are parsed inside a ParseScope, and so are the
 // documents a stylesheet loads (stylesheetDocLoader). A stylesheet module reads its own local
 // ones; that and anything else that libxml2 loads on its own stays off the network.
@@ -31,7 +40,7 @@ xmlParserInputPtr loadEntity(const char *url, const char *id, xmlParserCtxtPtr c
         ++g_refusedEntityLoads;
         return nullptr;
     }
-    return xmlNoNetExternalEntityLoader(url, id, ctxt);
+    return noNetLoad(url, id, ctxt);
 }
 
 // Documents that document() reads get the same settings as ours: the named local file is read,
@@ -53,7 +62,7 @@ xmlDocPtr loadStylesheetDoc(const xmlChar *uri, xmlDictPtr dict, int options, xs
         xmlDictReference(dict);
     }
     xmlCtxtUseOptions(ctxt.get(), (module ? kModuleParseOptions : kParseOptions) | (options & XML_PARSE_NOCDATA));
-    xmlParserInputPtr input = xmlNoNetExternalEntityLoader(reinterpret_cast<const char *>(uri), nullptr, ctxt.get());
+    xmlParserInputPtr input = noNetLoad(reinterpret_cast<const char *>(uri), nullptr, ctxt.get());
     if (!input)
         return nullptr;
     inputPush(ctxt.get(), input);
