@@ -23,6 +23,7 @@ bool WindowFixture::start(const QString &subfolder)
     boxes.clear();
     prompts.clear();
     answers.clear();
+    standingAnswer.clear();
     cursorBusyAtBox = false;
     setErrorBoxSeam([this](QWidget *, const QString &text) {
         boxes << text;
@@ -30,7 +31,7 @@ bool WindowFixture::start(const QString &subfolder)
     });
     setFilePromptSeam([this](QWidget *, const FilePromptRequest &request) {
         prompts << request;
-        return answers.isEmpty() ? QString() : answers.takeFirst();
+        return answers.isEmpty() ? standingAnswer : answers.takeFirst();
     });
     m_win = std::make_unique<TfXMLMain>();
     m_win->show();

@@ -32,6 +32,7 @@ public:
     QStringList boxes; // the texts the error box was given
     QList<sulvana::FilePromptRequest> prompts; // every prompt asked
     QStringList answers;
+    QString standingAnswer; // what every prompt returns once answers is used up (empty: cancel)
     bool cursorBusyAtBox = false; // the wait cursor was still set when the last box came
 
 private:

@@ -1,3 +1,5 @@
+#include "TestFiles.h"
+#include "WindowFixture.h"
 #include "WindowTestMain.h"
 #include "WriteFaults.h"
 
@@ -34,24 +36,10 @@ namespace {
 // The engine starts its processes on the first page; a busy machine needs a generous bound.
 constexpr int kLoadBound = 60000;
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<missing>");
-    return file.readAll();
-}
-
 // An expected message, with the file's path put in where it names one.
 QString expectedMessage(const QString &format, const QString &path)
 {
     return format.contains(QStringLiteral("%1")) ? format.arg(path) : format;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 const QString kTablePage = QStringLiteral("<html><head><title>Tulemus</title></head><body>"
@@ -100,53 +88,34 @@ private:
     bool previewAndWait(bool *ok = nullptr);
     void turnToPreview();
 
-    std::unique_ptr<QTemporaryDir> m_tmp;
-    std::unique_ptr<TfXMLMain> m_window;
+    WindowFixture m_fx;
     QString m_folder;
-    QStringList m_errors;
-    QList<FilePromptRequest> m_prompts;
-    QString m_nextFile;
 };
 
 void TestWindowPreview::init()
 {
-    m_tmp = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_tmp->isValid());
-    m_folder = m_tmp->path() + QStringLiteral("/program");
+    QVERIFY(m_fx.start());
+    m_folder = m_fx.path(QStringLiteral("program"));
     QVERIFY(QDir().mkpath(m_folder));
     setProgramFolderForTests(m_folder);
-    m_errors.clear();
-    m_prompts.clear();
-    m_nextFile.clear();
-    setErrorBoxSeam([this](QWidget *, const QString &text) { m_errors << text; });
-    setFilePromptSeam([this](QWidget *, const FilePromptRequest &request) {
-        m_prompts << request;
-        return m_nextFile;
-    });
-    m_window = std::make_unique<TfXMLMain>();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
 void TestWindowPreview::cleanup()
 {
-    m_window.reset();
-    setErrorBoxSeam(nullptr);
-    setFilePromptSeam(nullptr);
     setProgramFolderForTests(QString());
-    m_tmp.reset();
+    m_fx.stop();
 }
 
 void TestWindowPreview::turnToPreview()
 {
-    if (m_window->pcLehed->currentIndex() == 3)
-        m_window->pcLehed->setCurrentIndex(0);
-    m_window->pcLehed->setCurrentIndex(3);
+    if (m_fx.win()->pcLehed->currentIndex() == 3)
+        m_fx.win()->pcLehed->setCurrentIndex(0);
+    m_fx.win()->pcLehed->setCurrentIndex(3);
 }
 
 bool TestWindowPreview::previewAndWait(bool *ok)
 {
-    QSignalSpy loaded(m_window->wbHTML, &BrowserView::loadFinished);
+    QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
     turnToPreview();
     if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound))
         return false;
@@ -182,44 +151,44 @@ void TestWindowPreview::previewShowsResult()
     QFETCH(QString, memo);
     QFETCH(QString, bodyText);
 
-    m_window->mRes->setText(memo);
+    m_fx.win()->mRes->setText(memo);
     bool ok = false;
     QVERIFY(previewAndWait(&ok));
     QVERIFY(ok);
-    QVERIFY(m_errors.isEmpty());
-    QVERIFY(m_window->wbHTML->hasDocument());
+    QVERIFY(m_fx.boxes.isEmpty());
+    QVERIFY(m_fx.win()->wbHTML->hasDocument());
 
-    const BrowserDocument doc = m_window->wbHTML->document();
+    const BrowserDocument doc = m_fx.win()->wbHTML->document();
     QVERIFY(doc.isHtml);
     QVERIFY(doc.hasBody);
     QCOMPARE(doc.bodyText, bodyText);
 
-    m_nextFile = m_tmp->path() + QStringLiteral("/page.txt");
-    m_window->btnSaveHtmlTxt->click();
-    QVERIFY(m_errors.isEmpty());
-    QCOMPARE(fileBytes(m_nextFile), bodyText.toUtf8());
+    m_fx.standingAnswer = m_fx.folder() + QStringLiteral("/page.txt");
+    m_fx.win()->btnSaveHtmlTxt->click();
+    QVERIFY(m_fx.boxes.isEmpty());
+    QCOMPARE(readFile(m_fx.standingAnswer), bodyText.toUtf8());
 }
 
 // The whole way: source and stylesheet, the result page, then the preview.
 void TestWindowPreview::transformedResultPreviews()
 {
-    m_window->mXML->setText(QStringLiteral("<r><i>\u00d5un</i><i>P\u00e4\u00e4suke</i></r>"));
-    m_window->mXSL->setText(
+    m_fx.win()->mXML->setText(QStringLiteral("<r><i>\u00d5un</i><i>P\u00e4\u00e4suke</i></r>"));
+    m_fx.win()->mXSL->setText(
         QStringLiteral("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
                        "<xsl:output method='html'/>"
                        "<xsl:template match='/'><html><body><table>"
                        "<xsl:for-each select='r/i'><tr><td><xsl:value-of select='position()'/></td>"
                        "<td><xsl:value-of select='.'/></td></tr></xsl:for-each>"
                        "</table></body></html></xsl:template></xsl:stylesheet>"));
-    m_window->pcLehed->setCurrentIndex(2);
-    QVERIFY(m_errors.isEmpty());
-    QVERIFY(m_window->mRes->text().contains(QStringLiteral("<td>\u00d5un</td>")));
+    m_fx.win()->pcLehed->setCurrentIndex(2);
+    QVERIFY(m_fx.boxes.isEmpty());
+    QVERIFY(m_fx.win()->mRes->text().contains(QStringLiteral("<td>\u00d5un</td>")));
 
     bool ok = false;
     QVERIFY(previewAndWait(&ok));
     QVERIFY(ok);
-    QVERIFY(m_errors.isEmpty());
-    QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("1\t\u00d5un\n2\tP\u00e4\u00e4suke"));
+    QVERIFY(m_fx.boxes.isEmpty());
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("1\t\u00d5un\n2\tP\u00e4\u00e4suke"));
 }
 
 void TestWindowPreview::workFileHoldsMemoBytes_data()
@@ -242,34 +211,34 @@ void TestWindowPreview::workFileHoldsMemoBytes()
 
     const QString workFile = m_folder + QStringLiteral("/temp.res");
     QVERIFY(writeFile(workFile, QByteArrayLiteral("earlier and longer content of the work file")));
-    m_window->mRes->setText(memo);
+    m_fx.win()->mRes->setText(memo);
     QVERIFY(previewAndWait());
-    QVERIFY(m_errors.isEmpty());
-    QCOMPARE(fileBytes(workFile), bytes);
-    QCOMPARE(m_window->wbHTML->address(), QStringLiteral("file://") + workFile);
+    QVERIFY(m_fx.boxes.isEmpty());
+    QCOMPARE(readFile(workFile), bytes);
+    QCOMPARE(m_fx.win()->wbHTML->address(), QStringLiteral("file://") + workFile);
 }
 
 void TestWindowPreview::programFolderWithBlankAndEveryVisitRewrites()
 {
-    m_folder = m_tmp->path() + QStringLiteral("/program folder \u00f5%20#1");
+    m_folder = m_fx.folder() + QStringLiteral("/program folder \u00f5%20#1");
     QVERIFY(QDir().mkpath(m_folder));
     setProgramFolderForTests(m_folder);
     const QString workFile = m_folder + QStringLiteral("/temp.res");
 
-    m_window->mRes->setText(QStringLiteral("<p>Esimene</p>"));
+    m_fx.win()->mRes->setText(QStringLiteral("<p>Esimene</p>"));
     bool ok = false;
     QVERIFY(previewAndWait(&ok));
     QVERIFY(ok);
-    QCOMPARE(m_window->wbHTML->address(), QStringLiteral("file://") + workFile);
-    QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("Esimene"));
+    QCOMPARE(m_fx.win()->wbHTML->address(), QStringLiteral("file://") + workFile);
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("Esimene"));
 
     // The same page again, with a new result: written and shown anew.
-    m_window->mRes->setText(QStringLiteral("<p>Teine</p>"));
+    m_fx.win()->mRes->setText(QStringLiteral("<p>Teine</p>"));
     QVERIFY(previewAndWait(&ok));
     QVERIFY(ok);
-    QVERIFY(m_errors.isEmpty());
-    QCOMPARE(fileBytes(workFile), QByteArrayLiteral("<p>Teine</p>"));
-    QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("Teine"));
+    QVERIFY(m_fx.boxes.isEmpty());
+    QCOMPARE(readFile(workFile), QByteArrayLiteral("<p>Teine</p>"));
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("Teine"));
 }
 
 void TestWindowPreview::failedWorkFileKeepsEarlierPage_data()
@@ -287,34 +256,34 @@ void TestWindowPreview::failedWorkFileKeepsEarlierPage()
     QFETCH(QString, kind);
     QFETCH(QString, error);
 
-    m_window->mRes->setText(QStringLiteral("<p>Esimene</p>"));
+    m_fx.win()->mRes->setText(QStringLiteral("<p>Esimene</p>"));
     QVERIFY(previewAndWait());
-    const QString firstAddress = m_window->wbHTML->address();
+    const QString firstAddress = m_fx.win()->wbHTML->address();
 
     QString badFolder;
     if (kind == QStringLiteral("not a folder")) {
         // A plain file where the folder should be: even root cannot create inside it.
-        badFolder = m_tmp->path() + QStringLiteral("/plain file");
+        badFolder = m_fx.folder() + QStringLiteral("/plain file");
         QVERIFY(writeFile(badFolder, QByteArrayLiteral("x")));
     } else {
-        badFolder = m_tmp->path() + QStringLiteral("/full");
+        badFolder = m_fx.folder() + QStringLiteral("/full");
         QVERIFY(QDir().mkpath(badFolder));
     }
     setProgramFolderForTests(badFolder);
-    m_window->mRes->setText(QStringLiteral("<p>Teine</p>"));
+    m_fx.win()->mRes->setText(QStringLiteral("<p>Teine</p>"));
 
-    QSignalSpy started(m_window->wbHTML->view(), &QWebEngineView::loadStarted);
+    QSignalSpy started(m_fx.win()->wbHTML->view(), &QWebEngineView::loadStarted);
     {
         std::optional<FullDisk> full;
         if (kind == u"full")
             full.emplace(3);
         turnToPreview();
     }
-    QCOMPARE(m_errors, QStringList { expectedMessage(error, badFolder + QStringLiteral("/temp.res")) });
-    QCOMPARE(m_window->pcLehed->currentIndex(), 3);
-    QCOMPARE(m_window->wbHTML->address(), firstAddress);
+    QCOMPARE(m_fx.boxes, QStringList { expectedMessage(error, badFolder + QStringLiteral("/temp.res")) });
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 3);
+    QCOMPARE(m_fx.win()->wbHTML->address(), firstAddress);
     // The browser still shows the earlier page; a navigation would have replaced it.
-    QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("Esimene"));
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("Esimene"));
     QVERIFY(started.isEmpty());
 }
 
@@ -336,12 +305,12 @@ void TestWindowPreview::readOnlyProgramFolderUsesUserFolder()
 
     const bool root = ::geteuid() == 0;
     const uid_t user = 65534;
-    const QString run = m_tmp->filePath(QStringLiteral("run"));
+    const QString run = m_fx.path(QStringLiteral("run"));
     QVERIFY(QDir().mkpath(run));
-    QVERIFY(::chmod(QFile::encodeName(m_tmp->path()).constData(), 0711) == 0);
+    QVERIFY(::chmod(QFile::encodeName(m_fx.folder()).constData(), 0711) == 0);
     QVERIFY(::chmod(QFile::encodeName(run).constData(), 0700) == 0);
     QVERIFY(::chmod(QFile::encodeName(m_folder).constData(), 0555) == 0);
-    const QString cache = m_tmp->filePath(QStringLiteral("cache"));
+    const QString cache = m_fx.path(QStringLiteral("cache"));
     QVERIFY(QDir().mkpath(cache));
     if (root) {
         QVERIFY(::chown(QFile::encodeName(run).constData(), user, user) == 0);
@@ -364,25 +333,25 @@ void TestWindowPreview::readOnlyProgramFolderUsesUserFolder()
         qunsetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache + QStringLiteral("/new")));
 
-    const QString folder = m_tmp->filePath(expectedFolder);
-    m_window->mRes->setText(QStringLiteral("<p>Kasutaja \u00f5ige kaust</p>"));
+    const QString folder = m_fx.path(expectedFolder);
+    m_fx.win()->mRes->setText(QStringLiteral("<p>Kasutaja \u00f5ige kaust</p>"));
     bool ok = false;
     for (int visit = 0; visit < 2; ++visit) {
-        QSignalSpy loaded(m_window->wbHTML, &BrowserView::loadFinished);
+        QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
         if (root)
             ::setfsuid(user);
         turnToPreview();
         if (root)
             ::setfsuid(0);
-        QCOMPARE(m_errors, QStringList());
+        QCOMPARE(m_fx.boxes, QStringList());
         QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
         ok = loaded.first().first().toBool();
     }
     QVERIFY(ok);
     QVERIFY(!QFile::exists(m_folder + QStringLiteral("/temp.res")));
-    QCOMPARE(fileBytes(folder + QStringLiteral("/temp.res")), QByteArrayLiteral("<p>Kasutaja \xc3\xb5ige kaust</p>"));
-    QCOMPARE(m_window->wbHTML->address(), QStringLiteral("file://") + folder + QStringLiteral("/temp.res"));
-    QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("Kasutaja \u00f5ige kaust"));
+    QCOMPARE(readFile(folder + QStringLiteral("/temp.res")), QByteArrayLiteral("<p>Kasutaja \xc3\xb5ige kaust</p>"));
+    QCOMPARE(m_fx.win()->wbHTML->address(), QStringLiteral("file://") + folder + QStringLiteral("/temp.res"));
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("Kasutaja \u00f5ige kaust"));
     // Only its owner may look into the folder.
     struct stat info = {};
     QVERIFY(::stat(QFile::encodeName(folder).constData(), &info) == 0);
@@ -400,14 +369,14 @@ void TestWindowPreview::largeResultPreviews()
     memo += QStringLiteral("<p>L\u00d5PP</p></body></html>");
     QVERIFY(memo.toUtf8().size() > 2 * 1024 * 1024);
 
-    m_window->mRes->setText(memo);
+    m_fx.win()->mRes->setText(memo);
     bool ok = false;
     QVERIFY(previewAndWait(&ok));
     QVERIFY(ok);
-    QVERIFY(m_errors.isEmpty());
-    QCOMPARE(fileBytes(m_folder + QStringLiteral("/temp.res")).size(), memo.toUtf8().size());
+    QVERIFY(m_fx.boxes.isEmpty());
+    QCOMPARE(readFile(m_folder + QStringLiteral("/temp.res")).size(), memo.toUtf8().size());
 
-    const QString text = m_window->wbHTML->document().bodyText;
+    const QString text = m_fx.win()->wbHTML->document().bodyText;
     QVERIFY(text.startsWith(QStringLiteral("rida 00000 \u00f5") + filler + u'\n'));
     QVERIFY(text.contains(QStringLiteral("rida %1 \u00f5").arg(rows - 1, 5, 10, QLatin1Char('0')) + filler));
     QVERIFY(text.endsWith(QStringLiteral("L\u00d5PP")));
@@ -421,7 +390,7 @@ void TestWindowPreview::pageScriptsCannotReadLocalFiles()
     QVERIFY(picture.save(m_folder + QStringLiteral("/pilt.png")));
     QVERIFY(writeFile(m_folder + QStringLiteral("/saladus.txt"), QByteArrayLiteral("salajane")));
 
-    m_window->mRes->setText(QStringLiteral(
+    m_fx.win()->mRes->setText(QStringLiteral(
         "<html><body><p id=\"o\"></p>"
         "<img src=\"pilt.png\" onload=\"o.textContent += 'pilt;'\" onerror=\"o.textContent += 'pildita;'\">"
         "<script>var o = document.getElementById('o');"
@@ -432,7 +401,7 @@ void TestWindowPreview::pageScriptsCannotReadLocalFiles()
     bool ok = false;
     QVERIFY(previewAndWait(&ok));
     QVERIFY(ok);
-    QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("keelatud;pilt;"));
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("keelatud;pilt;"));
 }
 
 void TestWindowPreview::saveResult_data()
@@ -463,34 +432,34 @@ void TestWindowPreview::saveResult()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, error);
 
-    const QString path = target.isEmpty() || target.startsWith(u'/') ? target : m_tmp->filePath(target);
-    QVERIFY(writeFile(m_tmp->filePath(QStringLiteral("existing.txt")), QByteArray(100, 'z')));
-    m_window->mRes->setText(memo);
-    m_nextFile = path;
-    m_window->bbtnSave->click();
+    const QString path = target.isEmpty() || target.startsWith(u'/') ? target : m_fx.path(target);
+    QVERIFY(writeFile(m_fx.path(QStringLiteral("existing.txt")), QByteArray(100, 'z')));
+    m_fx.win()->mRes->setText(memo);
+    m_fx.standingAnswer = path;
+    m_fx.win()->bbtnSave->click();
 
-    QCOMPARE(m_prompts.size(), 1);
-    QCOMPARE(m_prompts.first().title, QStringLiteral("Salvesta tulemus faili"));
-    QCOMPARE(m_prompts.first().filter, QStringLiteral("*.*"));
-    QCOMPARE(m_prompts.first().defaultExtension, QString());
-    QVERIFY(m_prompts.first().save);
-    QCOMPARE(m_errors, error.isEmpty() ? QStringList() : QStringList { expectedMessage(error, path) });
+    QCOMPARE(m_fx.prompts.size(), 1);
+    QCOMPARE(m_fx.prompts.first().title, QStringLiteral("Salvesta tulemus faili"));
+    QCOMPARE(m_fx.prompts.first().filter, QStringLiteral("*.*"));
+    QCOMPARE(m_fx.prompts.first().defaultExtension, QString());
+    QVERIFY(m_fx.prompts.first().save);
+    QCOMPARE(m_fx.boxes, error.isEmpty() ? QStringList() : QStringList { expectedMessage(error, path) });
     if (target.isEmpty())
-        QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files), QStringList { QStringLiteral("existing.txt") });
+        QCOMPARE(QDir(m_fx.folder()).entryList(QDir::Files), QStringList { QStringLiteral("existing.txt") });
     else if (error.isEmpty())
-        QCOMPARE(fileBytes(path), bytes);
+        QCOMPARE(readFile(path), bytes);
 }
 
 // A failed save leaves the chosen file as it was.
 void TestWindowPreview::savePageTextWithoutPageGivesAssertion()
 {
-    m_nextFile = m_tmp->filePath(QStringLiteral("page.txt"));
-    QVERIFY(writeFile(m_nextFile, QByteArrayLiteral("earlier content")));
-    QVERIFY(!m_window->wbHTML->hasDocument());
-    m_window->btnSaveHtmlTxt->click();
-    QCOMPARE(m_errors, QStringList { QStringLiteral("Assertion failure (uXMLMain, line 245)") });
-    QCOMPARE(fileBytes(m_nextFile), QByteArrayLiteral("earlier content"));
-    QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("page.txt") });
+    m_fx.standingAnswer = m_fx.path(QStringLiteral("page.txt"));
+    QVERIFY(writeFile(m_fx.standingAnswer, QByteArrayLiteral("earlier content")));
+    QVERIFY(!m_fx.win()->wbHTML->hasDocument());
+    m_fx.win()->btnSaveHtmlTxt->click();
+    QCOMPARE(m_fx.boxes, QStringList { QStringLiteral("Assertion failure (uXMLMain, line 245)") });
+    QCOMPARE(readFile(m_fx.standingAnswer), QByteArrayLiteral("earlier content"));
+    QCOMPARE(QDir(m_fx.folder()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("page.txt") });
 }
 
 // Both saves over a file the user has: a disk that fills up half-way or a close that reports
@@ -511,12 +480,12 @@ void TestWindowPreview::failedSaveKeepsOldFile()
     QFETCH(QString, fault);
 
     const QString text = QString(50000, u'\u00f5');
-    m_window->mRes->setText(QStringLiteral("<p>") + text + QStringLiteral("</p>"));
+    m_fx.win()->mRes->setText(QStringLiteral("<p>") + text + QStringLiteral("</p>"));
     if (pageText)
         QVERIFY(previewAndWait());
-    m_nextFile = m_tmp->filePath(QStringLiteral("kept.txt"));
+    m_fx.standingAnswer = m_fx.path(QStringLiteral("kept.txt"));
     const QByteArray old(70000, 'v');
-    QVERIFY(writeFile(m_nextFile, old));
+    QVERIFY(writeFile(m_fx.standingAnswer, old));
     {
         std::optional<FullDisk> full;
         std::optional<FailingClose> close;
@@ -524,23 +493,23 @@ void TestWindowPreview::failedSaveKeepsOldFile()
             full.emplace(4096);
         else
             close.emplace(EDQUOT);
-        (pageText ? m_window->btnSaveHtmlTxt : m_window->bbtnSave)->click();
+        (pageText ? m_fx.win()->btnSaveHtmlTxt : m_fx.win()->bbtnSave)->click();
     }
-    QCOMPARE(m_errors, QStringList { QStringLiteral("Stream write error.") });
-    QCOMPARE(fileBytes(m_nextFile), old);
-    QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("kept.txt") });
+    QCOMPARE(m_fx.boxes, QStringList { QStringLiteral("Stream write error.") });
+    QCOMPARE(readFile(m_fx.standingAnswer), old);
+    QCOMPARE(QDir(m_fx.folder()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("kept.txt") });
 }
 
 void TestWindowPreview::savePageTextPromptAndCancel()
 {
-    m_window->btnSaveHtmlTxt->click();
-    QCOMPARE(m_prompts.size(), 1);
-    QCOMPARE(m_prompts.first().title, QStringLiteral("Salvesta tulemus faili"));
-    QCOMPARE(m_prompts.first().filter, QStringLiteral("*.txt"));
-    QCOMPARE(m_prompts.first().defaultExtension, QStringLiteral(".txt"));
-    QVERIFY(m_prompts.first().save);
-    QVERIFY(m_errors.isEmpty());
-    QVERIFY(QDir(m_tmp->path()).entryList(QDir::Files).isEmpty());
+    m_fx.win()->btnSaveHtmlTxt->click();
+    QCOMPARE(m_fx.prompts.size(), 1);
+    QCOMPARE(m_fx.prompts.first().title, QStringLiteral("Salvesta tulemus faili"));
+    QCOMPARE(m_fx.prompts.first().filter, QStringLiteral("*.txt"));
+    QCOMPARE(m_fx.prompts.first().defaultExtension, QStringLiteral(".txt"));
+    QVERIFY(m_fx.prompts.first().save);
+    QVERIFY(m_fx.boxes.isEmpty());
+    QVERIFY(QDir(m_fx.folder()).entryList(QDir::Files).isEmpty());
 }
 
 void TestWindowPreview::savePageTextFailures_data()
@@ -558,41 +527,41 @@ void TestWindowPreview::savePageTextFailures()
     QFETCH(QString, target);
     QFETCH(QString, error);
 
-    m_window->mRes->setText(QStringLiteral("<p>tekst</p>"));
+    m_fx.win()->mRes->setText(QStringLiteral("<p>tekst</p>"));
     QVERIFY(previewAndWait());
-    m_nextFile = target.startsWith(u'/') ? target : m_tmp->filePath(target);
-    m_window->btnSaveHtmlTxt->click();
-    QCOMPARE(m_errors, QStringList { expectedMessage(error, m_nextFile) });
+    m_fx.standingAnswer = target.startsWith(u'/') ? target : m_fx.path(target);
+    m_fx.win()->btnSaveHtmlTxt->click();
+    QCOMPARE(m_fx.boxes, QStringList { expectedMessage(error, m_fx.standingAnswer) });
 }
 
 // A work file that is gone when the browser gets to it: the browser's own error page is the
 // page shown, and its text is what gets saved.
 void TestWindowPreview::failedLoadCountsAsPage()
 {
-    QSignalSpy loaded(m_window->wbHTML, &BrowserView::loadFinished);
-    m_window->wbHTML->navigate(QStringLiteral("file://") + m_folder + QStringLiteral("/missing.res"));
+    QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
+    m_fx.win()->wbHTML->navigate(QStringLiteral("file://") + m_folder + QStringLiteral("/missing.res"));
     QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
     QCOMPARE(loaded.first().first().toBool(), false);
-    QVERIFY(m_window->wbHTML->hasDocument());
+    QVERIFY(m_fx.win()->wbHTML->hasDocument());
 
-    m_nextFile = m_tmp->filePath(QStringLiteral("page.txt"));
-    m_window->btnSaveHtmlTxt->click();
-    QVERIFY(m_errors.isEmpty());
-    QVERIFY(!fileBytes(m_nextFile).isEmpty());
+    m_fx.standingAnswer = m_fx.path(QStringLiteral("page.txt"));
+    m_fx.win()->btnSaveHtmlTxt->click();
+    QVERIFY(m_fx.boxes.isEmpty());
+    QVERIFY(!readFile(m_fx.standingAnswer).isEmpty());
 }
 
 // A renderer that never answers must not hang the program: the wait is bounded.
 void TestWindowPreview::silentRendererGivesError()
 {
-    m_window->mRes->setText(QStringLiteral("<p>tekst</p>"));
+    m_fx.win()->mRes->setText(QStringLiteral("<p>tekst</p>"));
     QVERIFY(previewAndWait());
-    const qint64 pid = m_window->wbHTML->view()->page()->renderProcessPid();
+    const qint64 pid = m_fx.win()->wbHTML->view()->page()->renderProcessPid();
     QVERIFY(pid > 0);
 
     QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
     std::optional<QString> failure;
     try {
-        m_window->wbHTML->document(std::chrono::milliseconds(500));
+        m_fx.win()->wbHTML->document(std::chrono::milliseconds(500));
     } catch (const Error &e) {
         failure = e.message();
     }
@@ -601,7 +570,7 @@ void TestWindowPreview::silentRendererGivesError()
     QVERIFY2(failure->startsWith(QStringLiteral("The browser did not answer")), qPrintable(*failure));
 
     // The late answer to the abandoned question does no harm, and the page answers again.
-    QCOMPARE(m_window->wbHTML->document().bodyText, QStringLiteral("tekst"));
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("tekst"));
 }
 
 // The pictures come from the program's resources; the key colour (bottom-left, magenta) shows
@@ -609,18 +578,18 @@ void TestWindowPreview::silentRendererGivesError()
 void TestWindowPreview::buttonPicturesKeyedTransparent()
 {
     const QList<QPushButton *> buttons
-        = { m_window->bbtnLoadXML, m_window->bbtnLoadXSL, m_window->bbtnSave, m_window->btnSaveHtmlTxt };
+        = { m_fx.win()->bbtnLoadXML, m_fx.win()->bbtnLoadXSL, m_fx.win()->bbtnSave, m_fx.win()->btnSaveHtmlTxt };
     for (QPushButton *button : buttons) {
         const QImage picture = button->icon().pixmap(QSize(16, 16)).toImage();
         QCOMPARE(picture.size(), QSize(16, 16));
         QCOMPARE(qAlpha(picture.pixel(0, 15)), 0);
         QCOMPARE(qAlpha(picture.pixel(6, 14)), 255); // the folder's lower edge, the shutter
     }
-    QCOMPARE(m_window->bbtnLoadXML->icon().pixmap(QSize(16, 16)).toImage(),
-        m_window->bbtnLoadXSL->icon().pixmap(QSize(16, 16)).toImage());
-    QVERIFY(m_window->bbtnLoadXML->icon().pixmap(QSize(16, 16)).toImage()
-        != m_window->bbtnSave->icon().pixmap(QSize(16, 16)).toImage());
-    const QImage icon = m_window->windowIcon().pixmap(QSize(32, 32)).toImage();
+    QCOMPARE(m_fx.win()->bbtnLoadXML->icon().pixmap(QSize(16, 16)).toImage(),
+        m_fx.win()->bbtnLoadXSL->icon().pixmap(QSize(16, 16)).toImage());
+    QVERIFY(m_fx.win()->bbtnLoadXML->icon().pixmap(QSize(16, 16)).toImage()
+        != m_fx.win()->bbtnSave->icon().pixmap(QSize(16, 16)).toImage());
+    const QImage icon = m_fx.win()->windowIcon().pixmap(QSize(32, 32)).toImage();
     QCOMPARE(icon.size(), QSize(32, 32));
     QCOMPARE(qAlpha(icon.pixel(0, 31)), 0);
     QCOMPARE(qAlpha(icon.pixel(16, 16)), 255);
