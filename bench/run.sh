@@ -18,8 +18,7 @@
 # 3 runs and 1) with DocBook XSL's xhtml/docbook.xsl, sulvana-cli started with nothing in its
 # environment that a user would not have.
 set -euo pipefail
-# sulvana-cli runs on mimalloc when it is linked; 2 MiB pages spare it most page faults.
-export MIMALLOC_LARGE_OS_PAGES=1
+# Every program runs as its user starts it: no allocator or loader variable is set here.
 cd "$(dirname "$0")/.."
 root=$PWD
 
@@ -167,7 +166,7 @@ if has_job docbook; then
     n=$((s == 1 ? 3 : 1))
     book=$data/book-$s.xml
     echo "== DocBook $s MB ($n runs each)" >&2
-    measure docbook "$s" sulvana-cli "$n" "$work/ours" env -u MIMALLOC_LARGE_OS_PAGES "$cli" transform "$book" "$docbook_xsl"
+    measure docbook "$s" sulvana-cli "$n" "$work/ours" "$cli" transform "$book" "$docbook_xsl"
     measure docbook "$s" xsltproc "$n" "$work/theirs" xsltproc "$docbook_xsl" "$book"
     # xsltproc keeps the book's white-space-only text, which our parse drops.
     if cmp -s <(tr -d ' \t\r\n' < "$work/ours") <(tr -d ' \t\r\n' < "$work/theirs"); then same_text=yes; else same_text=NO; fi
