@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 
 #include <memory>
@@ -90,5 +91,26 @@ int finishParse(xmlDoc *doc, const xmlParserCtxt *ctxt, ParseState &state, const
 // xml:space="preserve". Returns the deepest nesting. Lists in preserveScopes the outermost
 // elements with content that switch preserving on (the serializer must not indent inside them).
 int stripWhiteSpaceText(xmlDoc *doc, bool strip, std::vector<xmlNode *> *preserveScopes = nullptr);
+
+// While it lives libxml2's messages on this thread go nowhere, for work whose failures are
+// reported otherwise (an exception, a replacement character) rather than on standard error.
+class QuietLibxml2
+{
+public:
+    QuietLibxml2()
+        : m_handler(xmlGenericError)
+        , m_context(xmlGenericErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, &QuietLibxml2::drop);
+    }
+    ~QuietLibxml2() { xmlSetGenericErrorFunc(m_context, m_handler); }
+    QuietLibxml2(const QuietLibxml2 &) = delete;
+    QuietLibxml2 &operator=(const QuietLibxml2 &) = delete;
+
+private:
+    static void drop(void *, const char *, ...) { }
+    xmlGenericErrorFunc m_handler;
+    void *m_context;
+};
 
 } // namespace sulvana::parsing

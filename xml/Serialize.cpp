@@ -1,5 +1,7 @@
 #include "xml/XmlDocument.h"
 
+#include "xml/ParseInternals.h"
+
 #include "xml/CallbackGuard.h"
 
 #include <libxml/xmlerror.h>
@@ -157,27 +159,6 @@ private:
     std::vector<xmlNode *> m_markers;
 };
 
-// While it lives libxml2's messages on this thread go nowhere: a failure of the serializer is
-// reported by the exception serialize() throws, not on standard error.
-class QuietLibxml2
-{
-public:
-    QuietLibxml2()
-        : m_handler(xmlGenericError)
-        , m_context(xmlGenericErrorContext)
-    {
-        xmlSetGenericErrorFunc(nullptr, &QuietLibxml2::drop);
-    }
-    ~QuietLibxml2() { xmlSetGenericErrorFunc(m_context, m_handler); }
-    QuietLibxml2(const QuietLibxml2 &) = delete;
-    QuietLibxml2 &operator=(const QuietLibxml2 &) = delete;
-
-private:
-    static void drop(void *, const char *, ...) { }
-    xmlGenericErrorFunc m_handler;
-    void *m_context;
-};
-
 } // namespace
 
 QByteArray XmlDocument::serialize(LineEnds lineEnds) const
@@ -204,7 +185,7 @@ QByteArray XmlDocument::serialize(LineEnds lineEnds) const
     sink.skipLine = true;
     const Utf8Label utf8(m_doc.get());
     const PreserveScopesUnindented unindented(m_doc.get(), m_preserveScopes);
-    const QuietLibxml2 quiet;
+    const parsing::QuietLibxml2 quiet;
     std::unique_ptr<xmlSaveCtxt, SaveCtxtClose> save(
         xmlSaveToIO(appendToSink, closeNothing, &sink, nullptr, XML_SAVE_FORMAT));
     if (!save)

@@ -1,5 +1,7 @@
 #include "xml/TextCodec.h"
 
+#include "xml/ParseInternals.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -77,27 +79,6 @@ struct BufferFree {
     void operator()(xmlBuffer *buffer) const noexcept { xmlBufferFree(buffer); }
 };
 
-// libxml2 reports a byte it cannot convert through the thread's generic error function; the
-// conversion below replaces such bytes, so nothing is reported while it runs.
-class QuietConversion
-{
-public:
-    QuietConversion()
-        : m_function(xmlGenericError)
-        , m_context(xmlGenericErrorContext)
-    {
-        xmlSetGenericErrorFunc(nullptr, &QuietConversion::ignore);
-    }
-    ~QuietConversion() { xmlSetGenericErrorFunc(m_context, m_function); }
-    QuietConversion(const QuietConversion &) = delete;
-    QuietConversion &operator=(const QuietConversion &) = delete;
-
-private:
-    static void ignore(void *, const char *, ...) { }
-    xmlGenericErrorFunc m_function;
-    void *m_context;
-};
-
 // Converts with the handler the parser would use for the encoding name; a byte sequence
 // invalid in the encoding becomes U+FFFD. Returns a null string when the parser knows no
 // such encoding.
@@ -111,7 +92,7 @@ QString decodeWithParserHandler(const QByteArray &name, QByteArrayView bytes)
     if (!in || !out || bytes.size() > std::numeric_limits<int>::max()
         || xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar *>(bytes.data()), int(bytes.size())) != 0)
         throw std::bad_alloc();
-    QuietConversion quiet;
+    const parsing::QuietLibxml2 quiet; // a byte it cannot convert is replaced below, not reported
     QByteArray text;
     text.reserve(bytes.size() * 2 + 16);
     while (xmlBufferLength(in.get()) > 0) {
