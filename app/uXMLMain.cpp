@@ -4,6 +4,7 @@
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
 #include "app/Icons.h"
+#include "app/LongWork.h"
 #include "app/Memo.h"
 #include "app/PreviewPage.h"
 #include "app/TreeModel.h"
@@ -247,9 +248,11 @@ void TfXMLMain::transformPage()
 {
     // A parse failure goes to the error box and leaves mRes as it was; the memo that failed
     // gets its caret on the error's line.
+    const QByteArray source = mXML->utf8Text();
+    const QByteArray stylesheet = mXSL->utf8Text();
     TransformOutcome outcome;
     try {
-        outcome = sulvana::transformPage(mXML->utf8Text(), mXSL->utf8Text(), m_xslFileName);
+        runLongWork(this, StatusBar1, [&] { outcome = sulvana::transformPage(source, stylesheet, m_xslFileName); });
     } catch (const MemoParseError &e) {
         Memo *memo = e.memo() == MemoParseError::Memo::Source ? mXML : mXSL;
         memo->goToLine(memoLine(memo->document(), e.line()));
@@ -265,7 +268,29 @@ void TfXMLMain::bbtnLoadXMLClick()
             this, { QStringLiteral("Ava XML fail"), QStringLiteral("*.xml"), QStringLiteral(".xml"), false });
         if (chosen.isEmpty())
             return;
-        if (loadXmlCommand(XMLDoc, chosen, cbPacked->isChecked()).loaded)
+        // The document is loaded aside and takes XMLDoc's place only when the work was not
+        // stopped, so that Esc leaves XMLDoc as it was; a failed load leaves XMLDoc as the
+        // command left it.
+        const bool packed = cbPacked->isChecked();
+        XmlDocComponent loaded;
+        LoadOutcome outcome;
+        std::exception_ptr failure;
+        runLongWork(this, StatusBar1, [&] {
+            try {
+                outcome = loadXmlCommand(loaded, chosen, packed);
+                if (outcome.loaded)
+                    xmlMemoText(loaded);
+            } catch (const Cancelled &) {
+                throw;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        if (packed || outcome.loaded || failure) // else the command never touched the document
+            XMLDoc = std::move(loaded);
+        if (failure)
+            std::rethrow_exception(failure);
+        if (outcome.loaded)
             mXML->setUtf8Text(xmlMemoText(XMLDoc));
     });
 }

@@ -74,6 +74,8 @@ TransformOutcome transformPage(const QByteArray &sourceMemo, const QByteArray &s
         MemoParseError::Memo::Stylesheet);
     try {
         return { transformDocument(source, std::move(stylesheet), params), false };
+    } catch (const Abort &) {
+        throw; // a request to stop is no failure of the stylesheet
     } catch (const Error &e) {
         return { e.message().toUtf8(), true };
     } catch (const std::bad_alloc &) {

@@ -1,5 +1,6 @@
 #include "xml/XmlDocument.h"
 
+#include "io/Work.h"
 #include "xml/ParseInternals.h"
 
 #include "xml/CallbackGuard.h"
@@ -23,6 +24,7 @@ struct SerializeSink {
     bool crlf = false;
     bool skipLine = false; // the serializer's own declaration, up to its line end
     bool afterCr = false;
+    WorkControl *work = currentWork();
     callbacks::Failure failure;
 
     void append(const char *p, const char *end)
@@ -68,6 +70,8 @@ struct SerializeSink {
 int appendToSink(void *context, const char *buffer, int len)
 {
     auto *sink = static_cast<SerializeSink *>(context);
+    if (sink->work && sink->work->cancelled())
+        return -1;
     return callbacks::guard(callbacks::Site::SerializeOutput, &sink->failure, -1, [&] {
         sink->append(buffer, buffer + len);
         return len;
@@ -166,6 +170,7 @@ QByteArray XmlDocument::serialize(LineEnds lineEnds) const
     QByteArray out;
     if (!m_doc)
         return out;
+    enterPhase(WorkControl::Phase::Formatting);
     SerializeSink sink;
     sink.out = &out;
     sink.crlf = lineEnds == LineEnds::CrLf;
@@ -193,6 +198,7 @@ QByteArray XmlDocument::serialize(LineEnds lineEnds) const
     const bool saved = xmlSaveDoc(save.get(), m_doc.get()) >= 0;
     const bool flushed = xmlSaveClose(save.release()) >= 0;
     sink.failure.rethrowIfFailed();
+    throwIfCancelled();
     // What fails inside libxml2 while it writes UTF-8 from a parsed tree is memory; the text would
     // be cut short.
     if (!saved || !flushed)

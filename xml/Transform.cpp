@@ -2,6 +2,7 @@
 #include "xml/XmlErrors.h"
 
 #include "io/Errors.h"
+#include "io/Work.h"
 #include "xml/CallbackGuard.h"
 #include "xml/KeyFirst.h"
 #include "xml/LargeStack.h"
@@ -16,10 +17,12 @@
 #include <libxslt/xsltutils.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace sulvana {
@@ -151,11 +154,14 @@ private:
 struct OutputSink {
     QByteArray *out;
     callbacks::Failure *failure;
+    WorkControl *work;
 };
 
 int appendToOutput(void *context, const char *buffer, int len)
 {
     auto *sink = static_cast<OutputSink *>(context);
+    if (sink->work && sink->work->cancelled())
+        return -1;
     return callbacks::guard(callbacks::Site::TransformOutput, sink->failure, -1, [&] {
         sink->out->append(buffer, len);
         return len;
@@ -203,6 +209,7 @@ QByteArray transformHere(
 {
     checkDepth(source, budget.maxDepth);
     checkDepth(stylesheet, budget.maxDepth);
+    enterPhase(WorkControl::Phase::Transforming);
 
     // What the callbacks raise while libxslt runs (they are the loaders, KeyFirst, the messages
     // and the output sink); rethrown after each call into it.
@@ -245,16 +252,26 @@ QByteArray transformHere(
     if (!paramsSet)
         throw TransformError(messages.description("A stylesheet parameter could not be set"));
 
+    // libxslt stops at its next instruction once its state says so; the state is written from
+    // the watching thread, hence atomically.
+    WorkControl *const work = currentWork();
+    xsltTransformContext *const running = ctxt.get();
+    std::optional<WorkControl::StopHook> stopHook(std::in_place, work,
+        [running] { std::atomic_ref(running->state).store(XSLT_STATE_STOPPED, std::memory_order_relaxed); });
+
     const TransformMemo memo(source.handle());
     XmlDocPtr result(xsltApplyStylesheetUser(style.get(), source.handle(), nullptr, nullptr, nullptr, ctxt.get()));
+    stopHook.reset();
     failure.rethrowIfFailed();
+    throwIfCancelled();
     if (!result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED)
         throw TransformError(messages.description("The transformation failed"));
 
     QByteArray output;
     if (!result->children)
         return output;
-    OutputSink sink { &output, &failure };
+    enterPhase(WorkControl::Phase::Writing);
+    OutputSink sink { &output, &failure, work };
     std::unique_ptr<xmlOutputBuffer, OutputBufferClose> buffer(
         xmlOutputBufferCreateIO(appendToOutput, closeNothing, &sink, nullptr));
     if (!buffer)
@@ -262,6 +279,7 @@ QByteArray transformHere(
     const bool written = xsltSaveResultTo(buffer.get(), result.get(), style.get()) >= 0;
     const bool flushed = xmlOutputBufferClose(buffer.release()) >= 0; // flushes into output
     failure.rethrowIfFailed();
+    throwIfCancelled();
     if (!written || !flushed)
         throw TransformError(messages.description("The result could not be written"));
     return output;

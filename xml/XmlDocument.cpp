@@ -1,14 +1,16 @@
 #include "xml/XmlDocument.h"
 
 #include "io/FileServices.h"
+#include "io/Work.h"
 #include "xml/ParseInternals.h"
 #include "xml/TextCodec.h"
 
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
-#include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sulvana {
@@ -22,11 +24,14 @@ void XmlDocFree::operator()(_xmlDoc *doc) const noexcept
 
 namespace {
 
-// Reads a file for the parser through a descriptor we own, keeping its first bytes.
+// Reads a file for the parser through a descriptor we own, keeping its first bytes. Reading is
+// where a parse reports its progress and notices a request to stop.
 struct FileInput {
     int fd = -1;
     int readError = 0; // errno of a failed read (a folder gives EISDIR)
     QByteArray head;
+    qint64 read = 0;
+    WorkControl *work = currentWork();
     callbacks::Failure failure;
     ~FileInput()
     {
@@ -37,6 +42,8 @@ struct FileInput {
 
 int readSome(FileInput *input, char *buffer, int len)
 {
+    if (input->work && input->work->cancelled())
+        return -1;
     for (;;) {
         const ssize_t n = ::read(input->fd, buffer, std::size_t(len));
         if (n < 0 && errno == EINTR)
@@ -45,6 +52,8 @@ int readSome(FileInput *input, char *buffer, int len)
             input->head.append(buffer, qMin<qsizetype>(n, 256 - input->head.size()));
         if (n < 0)
             input->readError = errno;
+        if (n > 0 && input->work)
+            input->work->setDone(input->read += n);
         return n < 0 ? -1 : int(n);
     }
 }
@@ -61,6 +70,28 @@ int closeFileInput(void *)
     return 0;
 }
 
+// Text in memory handed to the parser piece by piece, as a file would be, so that a large one
+// reports progress and can be stopped (and is not copied whole into the parser's buffer).
+struct MemoryInput {
+    const char *next = nullptr;
+    const char *end = nullptr;
+    qint64 read = 0;
+    WorkControl *work = currentWork();
+};
+
+int readMemoryInput(void *context, char *buffer, int len)
+{
+    auto *input = static_cast<MemoryInput *>(context);
+    if (input->work && input->work->cancelled())
+        return -1;
+    const int n = int(qMin<qint64>(len, input->end - input->next));
+    std::memcpy(buffer, input->next, std::size_t(n));
+    input->next += n;
+    if (input->work)
+        input->work->setDone(input->read += n);
+    return n;
+}
+
 } // namespace
 
 XmlDocument XmlDocument::parseFile(const QString &path)
@@ -73,6 +104,8 @@ XmlDocument XmlDocument::parseFile(const QString &path)
     } while (input.fd < 0 && errno == EINTR);
     if (input.fd < 0)
         throwParseError(systemErrorText(errno).toUtf8(), 0, {});
+    struct stat info;
+    enterPhase(WorkControl::Phase::Reading, ::fstat(input.fd, &info) == 0 ? qint64(info.st_size) : 0);
 
     ParseState state;
     ParserCtxtPtr ctxt = newParserContext(true);
@@ -85,6 +118,7 @@ XmlDocument XmlDocument::parseFile(const QString &path)
     }
     input.failure.rethrowIfFailed();
     state.failure.rethrowIfFailed();
+    throwIfCancelled();
     if (input.readError != 0) // the parser would only see the text end early
         throwParseError(systemErrorText(input.readError).toUtf8(), 0, {});
     const int depth = finishParse(doc.get(), ctxt.get(), state, "The file could not be read", true);
@@ -114,17 +148,18 @@ XmlDocument XmlDocument::parseMemory(const QByteArray &utf8, const QString &base
     ParserCtxtPtr ctxt = newParserContext(stripWhiteSpace);
     XmlDocPtr doc;
     const QByteArray url = baseUrl.isEmpty() ? QByteArray() : QFile::encodeName(baseUrl);
-    if (utf8.size() > std::numeric_limits<int>::max())
-        throwParseError("The text is too large to parse", 0, {});
+    enterPhase(WorkControl::Phase::Reading, utf8.size());
+    MemoryInput input { utf8.constData(), utf8.constData() + utf8.size() };
     {
         ParseScope scope(state);
         // What the memo shows is UTF-8; a declaration naming another encoding must not
         // make the parser read it otherwise.
-        doc.reset(
-            xmlCtxtReadMemory(ctxt.get(), utf8.constData(), int(utf8.size()), url.isEmpty() ? nullptr : url.constData(),
-                "UTF-8", (stripWhiteSpace ? kSourceParseOptions : kParseOptions) | XML_PARSE_IGNORE_ENC));
+        doc.reset(xmlCtxtReadIO(ctxt.get(), readMemoryInput, closeFileInput, &input,
+            url.isEmpty() ? nullptr : url.constData(), "UTF-8",
+            (stripWhiteSpace ? kSourceParseOptions : kParseOptions) | XML_PARSE_IGNORE_ENC));
     }
     state.failure.rethrowIfFailed();
+    throwIfCancelled();
     const int depth = finishParse(doc.get(), ctxt.get(), state, "The document is not well-formed", stripWhiteSpace);
 
     XmlDocument result;

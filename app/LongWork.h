@@ -1,0 +1,23 @@
+#pragma once
+
+#include "io/Work.h"
+
+#include <QString>
+
+#include <functional>
+
+class QStatusBar;
+class QWidget;
+
+// What the status bar says while long work goes on: the phase, its percent when known, and
+// the seconds since the work began.
+QString longWorkStatusText(sulvana::WorkControl::Phase phase, int percent, qint64 seconds);
+
+// Runs work on a thread of its own while the window waits in an event loop: the window keeps
+// painting but takes no input except Esc, which asks the work to stop. After a moment the
+// status bar says what the work is doing; it is empty again when the work ends, however it ends.
+// What work throws is rethrown here (Cancelled when Esc stopped it). work must not touch widgets.
+void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<void()> &work);
+
+// Test seam: called on the window's thread with the control of each long work as it starts.
+void setLongWorkStartedSeam(std::function<void(sulvana::WorkControl &)> seam);

@@ -1,0 +1,101 @@
+#include "io/Work.h"
+
+namespace sulvana {
+
+namespace {
+thread_local WorkControl *t_work = nullptr;
+}
+
+void WorkControl::cancel()
+{
+    std::lock_guard lock(m_mutex);
+    m_cancelled.store(true, std::memory_order_relaxed);
+    if (m_stop)
+        m_stop();
+}
+
+void WorkControl::enter(Phase phase)
+{
+    m_done.store(0, std::memory_order_relaxed);
+    m_total.store(0, std::memory_order_relaxed);
+    m_phase.store(phase, std::memory_order_relaxed);
+    std::function<void(Phase)> listener;
+    {
+        std::lock_guard lock(m_mutex);
+        listener = m_listener;
+    }
+    if (listener)
+        listener(phase);
+}
+
+int WorkControl::percent() const
+{
+    const qint64 total = m_total.load(std::memory_order_relaxed);
+    if (total <= 0)
+        return -1;
+    const qint64 done = qBound<qint64>(0, m_done.load(std::memory_order_relaxed), total);
+    return int(done * 100 / total);
+}
+
+void WorkControl::setPhaseListener(std::function<void(Phase)> listener)
+{
+    std::lock_guard lock(m_mutex);
+    m_listener = std::move(listener);
+}
+
+WorkControl::StopHook::StopHook(WorkControl *control, std::function<void()> stop)
+    : m_control(control)
+{
+    if (!m_control)
+        return;
+    std::lock_guard lock(m_control->m_mutex);
+    m_control->m_stop = std::move(stop);
+    if (m_control->cancelled())
+        m_control->m_stop();
+}
+
+WorkControl::StopHook::~StopHook()
+{
+    if (!m_control)
+        return;
+    std::lock_guard lock(m_control->m_mutex);
+    m_control->m_stop = nullptr;
+}
+
+WorkControl *currentWork()
+{
+    return t_work;
+}
+
+WorkScope::WorkScope(WorkControl *control)
+    : m_previous(t_work)
+{
+    t_work = control;
+}
+
+WorkScope::~WorkScope()
+{
+    t_work = m_previous;
+}
+
+void enterPhase(WorkControl::Phase phase, qint64 total)
+{
+    if (WorkControl *work = t_work) {
+        work->enter(phase);
+        work->setTotal(total);
+    }
+}
+
+void reportDone(qint64 bytes)
+{
+    if (WorkControl *work = t_work)
+        work->setDone(bytes);
+}
+
+void throwIfCancelled()
+{
+    if (WorkControl *work = t_work)
+        work->throwIfCancelled();
+}
+
+} // namespace sulvana

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "io/Errors.h"
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+namespace sulvana {
+
+// Raised where long work notices it was asked to stop; ends the command silently.
+class Cancelled : public Abort
+{
+public:
+    const char *what() const noexcept override { return "Cancelled"; }
+};
+
+// One long command, shared between the thread doing it and the one watching it: what it is
+// doing now and how far it has come, and the request to stop. Every member may be called from
+// either thread.
+class WorkControl
+{
+public:
+    enum class Phase { Starting, Reading, Formatting, Transforming, Writing };
+
+    // Asks the work to stop; it raises Cancelled at its next check.
+    void cancel();
+    bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    void throwIfCancelled() const
+    {
+        if (cancelled())
+            throw Cancelled();
+    }
+
+    // The worker's side: a new phase starts with nothing done of an unknown total.
+    void enter(Phase phase);
+    void setTotal(qint64 bytes) { m_total.store(bytes, std::memory_order_relaxed); }
+    void setDone(qint64 bytes) { m_done.store(bytes, std::memory_order_relaxed); }
+
+    Phase phase() const { return m_phase.load(std::memory_order_relaxed); }
+    // Percent of the phase done, or -1 when its total is not known.
+    int percent() const;
+
+    // Called on the worker's thread whenever a phase starts.
+    void setPhaseListener(std::function<void(Phase)> listener);
+
+    // While one lives, cancel() also calls stop: for work that can only be stopped by setting
+    // something it watches (the XSLT processor's state). Called at once when already cancelled.
+    class StopHook
+    {
+    public:
+        StopHook(WorkControl *control, std::function<void()> stop);
+        ~StopHook();
+        StopHook(const StopHook &) = delete;
+        StopHook &operator=(const StopHook &) = delete;
+
+    private:
+        WorkControl *m_control;
+    };
+
+private:
+    std::atomic<bool> m_cancelled { false };
+    std::atomic<Phase> m_phase { Phase::Starting };
+    std::atomic<qint64> m_done { 0 };
+    std::atomic<qint64> m_total { 0 };
+    std::mutex m_mutex; // guards the two functions below
+    std::function<void()> m_stop;
+    std::function<void(Phase)> m_listener;
+};
+
+// The work this thread does for a watcher, if any: the layers below find it here rather than
+// through every signature.
+WorkControl *currentWork();
+
+// Makes control this thread's current work while it lives (nullptr: none, so nothing inside
+// checks or reports).
+class WorkScope
+{
+public:
+    explicit WorkScope(WorkControl *control);
+    ~WorkScope();
+    WorkScope(const WorkScope &) = delete;
+    WorkScope &operator=(const WorkScope &) = delete;
+
+private:
+    WorkControl *m_previous;
+};
+
+// Shorthands for the current work: nothing happens without one.
+void enterPhase(WorkControl::Phase phase, qint64 total = 0);
+void reportDone(qint64 bytes);
+void throwIfCancelled();
+
+} // namespace sulvana

@@ -1,0 +1,295 @@
+// Long work in the window: the status bar while a command works, Esc stopping it at each of its
+// phases with everything left as it was, and the input the window refuses meanwhile.
+#include "TestFiles.h"
+#include "WindowFixture.h"
+#include "WindowTestMain.h"
+
+#include "app/LongWork.h"
+#include "app/Memo.h"
+#include "app/uXMLMain.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+using namespace sulvana;
+using Phase = WorkControl::Phase;
+
+namespace {
+
+const QByteArray kSheet = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                          "<xsl:template match='/'><out><xsl:value-of select='count(//*)'/></out></xsl:template>"
+                          "</xsl:stylesheet>";
+
+// Waits on the worker's thread, where no event loop runs.
+bool waitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 20000)
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QStringList statusTexts(QStatusBar *bar)
+{
+    QStringList texts;
+    for (const QLabel *label : bar->findChildren<QLabel *>())
+        texts << label->text();
+    if (!bar->currentMessage().isEmpty())
+        texts << bar->currentMessage();
+    return texts;
+}
+
+// Every file of a folder with its contents.
+QMap<QString, QByteArray> folderFiles(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        files.insert(name, readFile(folder + u'/' + name));
+    return files;
+}
+
+} // namespace
+
+class TestLongWork : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void statusText_data();
+    void statusText();
+    void escLeavesEverythingAsItWas_data();
+    void escLeavesEverythingAsItWas();
+    void statusBarShowsWorkThenEmpties_data();
+    void statusBarShowsWorkThenEmpties();
+    void inputWaitsButCloseStops();
+
+private:
+    // Starts the command of the row: "load" clicks "Lae XML fail" for next.xml, "transform"
+    // turns to page "Tulemus".
+    void runCommand(const QString &command);
+    // Puts the window in a known state: a document loaded, a stylesheet, a result.
+    void prepare(bool packed = false);
+
+    WindowFixture m_fx;
+};
+
+void TestLongWork::init()
+{
+    QVERIFY(m_fx.start());
+    writeFile(m_fx.path(QStringLiteral("first.xml")), "<?xml version='1.0'?><a><b>1</b><b>2</b></a>");
+    writeFile(m_fx.path(QStringLiteral("next.xml")), "<c><d/><d/><d/></c>");
+}
+
+void TestLongWork::cleanup()
+{
+    setLongWorkStartedSeam(nullptr);
+    m_fx.stop();
+}
+
+void TestLongWork::prepare(bool packed)
+{
+    m_fx.answerPrompts({ m_fx.path(QStringLiteral("first.xml")) });
+    m_fx.win()->bbtnLoadXMLClick();
+    m_fx.win()->mXSL->setUtf8Text(kSheet);
+    m_fx.turnTo(2);
+    m_fx.turnTo(0);
+    m_fx.win()->cbPacked->setChecked(packed);
+    QVERIFY(m_fx.boxes.isEmpty());
+    QVERIFY(!m_fx.win()->mRes->text().isEmpty());
+}
+
+void TestLongWork::runCommand(const QString &command)
+{
+    if (command == u"load") {
+        m_fx.answerPrompts({ m_fx.path(QStringLiteral("next.xml")) });
+        m_fx.win()->bbtnLoadXMLClick();
+    } else {
+        m_fx.turnTo(2);
+    }
+}
+
+void TestLongWork::statusText_data()
+{
+    QTest::addColumn<Phase>("phase");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("reading, size known") << Phase::Reading << 45 << QStringLiteral("Loen XML-i\u2026 45 % (7 s)");
+    QTest::newRow("reading, size unknown") << Phase::Reading << -1 << QStringLiteral("Loen XML-i\u2026 (7 s)");
+    QTest::newRow("transforming") << Phase::Transforming << -1 << QStringLiteral("Teisendan\u2026 (7 s)");
+    QTest::newRow("writing") << Phase::Writing << -1 << QStringLiteral("Kirjutan tulemust\u2026 (7 s)");
+    QTest::newRow("formatting") << Phase::Formatting << -1 << QStringLiteral("Vormindan\u2026 (7 s)");
+}
+
+void TestLongWork::statusText()
+{
+    QFETCH(Phase, phase);
+    QFETCH(int, percent);
+    QFETCH(QString, text);
+    QCOMPARE(longWorkStatusText(phase, percent, 7), text);
+}
+
+void TestLongWork::escLeavesEverythingAsItWas_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<Phase>("phase");
+    QTest::addColumn<bool>("packed");
+    QTest::newRow("load: parse") << QStringLiteral("load") << Phase::Reading << false;
+    QTest::newRow("load: memo text") << QStringLiteral("load") << Phase::Formatting << false;
+    QTest::newRow("load, packed ticked: parse") << QStringLiteral("load") << Phase::Reading << true;
+    QTest::newRow("Tulemus: parse") << QStringLiteral("transform") << Phase::Reading << false;
+    QTest::newRow("Tulemus: transformation") << QStringLiteral("transform") << Phase::Transforming << false;
+    QTest::newRow("Tulemus: serialization") << QStringLiteral("transform") << Phase::Writing << false;
+}
+
+void TestLongWork::escLeavesEverythingAsItWas()
+{
+    QFETCH(QString, command);
+    QFETCH(Phase, phase);
+    QFETCH(bool, packed);
+    prepare(packed);
+    TfXMLMain *win = m_fx.win();
+    // The memo of the source differs from the document, as after an edit.
+    win->mXML->setUtf8Text(win->mXML->utf8Text() + "\r\n<!-- edited -->");
+    const QByteArray xml = win->mXML->utf8Text();
+    const QByteArray xsl = win->mXSL->utf8Text();
+    const QByteArray res = win->mRes->utf8Text();
+    const QString docName = win->XMLDoc.fileName();
+    const QByteArray docText = win->XMLDoc.xml();
+    const auto files = folderFiles(m_fx.folder());
+
+    std::atomic<bool> reached { false };
+    std::atomic<bool> stopped { false };
+    setLongWorkStartedSeam([&](WorkControl &control) {
+        control.setPhaseListener([&, win](Phase now) {
+            if (now != phase || reached.exchange(true))
+                return;
+            // Esc as the user presses it, while the work waits at the start of the phase.
+            QMetaObject::invokeMethod(
+                win, [win] { QTest::keyClick(win, Qt::Key_Escape); }, Qt::QueuedConnection);
+            stopped = waitUntil([&] { return control.cancelled(); });
+        });
+    });
+    runCommand(command);
+
+    QVERIFY(reached);
+    QVERIFY(stopped);
+    QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'|')));
+    QCOMPARE(win->mXML->utf8Text(), xml);
+    QCOMPARE(win->mXSL->utf8Text(), xsl);
+    QCOMPARE(win->mRes->utf8Text(), res);
+    QVERIFY(win->XMLDoc.active());
+    QCOMPARE(win->XMLDoc.fileName(), docName);
+    QCOMPARE(win->XMLDoc.xml(), docText);
+    QCOMPARE(folderFiles(m_fx.folder()), files);
+    QVERIFY(statusTexts(win->StatusBar1).isEmpty());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void TestLongWork::statusBarShowsWorkThenEmpties_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("stylesheet");
+    QTest::addColumn<Phase>("phase");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("load") << QStringLiteral("load") << kSheet << Phase::Reading << QStringLiteral("Loen XML-i\u2026")
+                          << false;
+    QTest::newRow("Tulemus") << QStringLiteral("transform") << kSheet << Phase::Transforming
+                             << QStringLiteral("Teisendan\u2026") << false;
+    QTest::newRow("Tulemus, stylesheet does not parse") << QStringLiteral("transform") << QByteArray("<xsl:stylesheet")
+                                                        << Phase::Reading << QStringLiteral("Loen XML-i\u2026") << true;
+}
+
+void TestLongWork::statusBarShowsWorkThenEmpties()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, stylesheet);
+    QFETCH(Phase, phase);
+    QFETCH(QString, shown);
+    QFETCH(bool, fails);
+    prepare();
+    TfXMLMain *win = m_fx.win();
+    win->mXSL->setUtf8Text(stylesheet);
+
+    // The work is held at the phase until the status bar has said it.
+    QStringList seen;
+    std::atomic<bool> said { false };
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        for (const QString &text : statusTexts(win->StatusBar1)) {
+            seen << text;
+            said = said || text.startsWith(shown);
+        }
+    });
+    setLongWorkStartedSeam([&](WorkControl &control) {
+        watch.start();
+        control.setPhaseListener([&](Phase now) {
+            if (now == phase)
+                waitUntil([&] { return said.load(); });
+        });
+    });
+    runCommand(command);
+    watch.stop();
+
+    QVERIFY2(said, qPrintable(seen.join(u'|')));
+    QCOMPARE(m_fx.boxes.size(), fails ? 1 : 0);
+    QVERIFY(statusTexts(win->StatusBar1).isEmpty());
+}
+
+void TestLongWork::inputWaitsButCloseStops()
+{
+    prepare();
+    TfXMLMain *win = m_fx.win();
+    const QByteArray res = win->mRes->utf8Text();
+    win->mXSL->setUtf8Text(QByteArray(kSheet).replace("count(//*)", "count(//b)"));
+
+    // While the page works: a click on a button of another page and a key in a memo do nothing;
+    // closing the window stops the work and the window stays.
+    bool closeRefused = false;
+    setLongWorkStartedSeam([&](WorkControl &control) {
+        control.setPhaseListener([&, win](Phase now) {
+            if (now != Phase::Transforming)
+                return;
+            QMetaObject::invokeMethod(
+                win,
+                [&, win] {
+                    QTest::mouseClick(win->bbtnLoadXSL, Qt::LeftButton);
+                    QTest::keyClicks(win->mXSL, QStringLiteral("zz"));
+                    QCloseEvent close;
+                    QApplication::sendEvent(win, &close);
+                    closeRefused = !close.isAccepted();
+                },
+                Qt::QueuedConnection);
+            waitUntil([&] { return control.cancelled(); });
+        });
+    });
+    m_fx.turnTo(2);
+
+    QVERIFY(closeRefused);
+    QVERIFY(win->isVisible());
+    QVERIFY(m_fx.prompts.size() == 1); // the load of prepare() only
+    QVERIFY(!win->mXSL->text().contains(u"zz"));
+    QCOMPARE(win->mRes->utf8Text(), res);
+    QVERIFY(m_fx.boxes.isEmpty());
+}
+
+SULVANA_WINDOW_TEST_MAIN(TestLongWork)
+#include "tst_window_longwork.moc"
