@@ -19,6 +19,13 @@ void TreeModel::loadFromFile(const QString &path)
     m_data.loadFromText(text);
 }
 
+void TreeModel::replaceData(sulvana::TreeData &&data)
+{
+    beginResetModel();
+    m_data = std::move(data);
+    endResetModel();
+}
+
 void TreeModel::clear()
 {
     beginResetModel();

@@ -20,6 +20,8 @@ public:
     // (TreeLoadError) the nodes before it stay and the views are brought up to date before
     // the failure goes on. New nodes start collapsed.
     void loadFromFile(const QString &path);
+    // Shows nodes loaded elsewhere, all collapsed.
+    void replaceData(sulvana::TreeData &&data);
     void clear();
 
     const sulvana::TreeData &data() const { return m_data; }

@@ -237,7 +237,7 @@ void TfXMLMain::runPageWork(int index)
         runPreviewPage(mRes->text(), *wbHTML);
         break;
     case 4:
-        runTreePage(XMLDoc, *TreeView1Model);
+        runTreePage(this, StatusBar1, XMLDoc, *TreeView1Model);
         break;
     default:
         break;

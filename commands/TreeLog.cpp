@@ -15,4 +15,12 @@ void writeTreeLog(const XmlDocComponent &doc, const QString &path)
     file.close();
 }
 
+void writeTreeLogText(const QByteArray &text, const QString &path)
+{
+    TextFileWriter file(path);
+    file.write(text);
+    file.flush();
+    file.close();
+}
+
 } // namespace sulvana

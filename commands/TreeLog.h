@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace sulvana {
@@ -14,5 +15,7 @@ inline const QString kTreeLogFileName = QStringLiteral("XMLTree.log");
 // whole in memory, written in one piece, flushed and closed (IoError by error code). The
 // file is closed on every path.
 void writeTreeLog(const XmlDocComponent &doc, const QString &path);
+// The writing half on its own: text, built before, written to path the same way.
+void writeTreeLogText(const QByteArray &text, const QString &path);
 
 } // namespace sulvana

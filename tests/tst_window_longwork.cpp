@@ -6,6 +6,7 @@
 
 #include "app/LongWork.h"
 #include "app/Memo.h"
+#include "app/TreeModel.h"
 #include "app/uXMLMain.h"
 
 #include <QCheckBox>
@@ -82,7 +83,7 @@ private slots:
 
 private:
     // Starts the command of the row: "load" clicks "Lae XML fail" for next.xml, "transform"
-    // turns to page "Tulemus".
+    // turns to page "Tulemus", "tree" to page "XML puu".
     void runCommand(const QString &command);
     // Puts the window in a known state: a document loaded, a stylesheet, a result.
     void prepare(bool packed = false);
@@ -109,6 +110,7 @@ void TestLongWork::prepare(bool packed)
     m_fx.win()->bbtnLoadXMLClick();
     m_fx.win()->mXSL->setUtf8Text(kSheet);
     m_fx.turnTo(2);
+    m_fx.turnTo(4);
     m_fx.turnTo(0);
     m_fx.win()->cbPacked->setChecked(packed);
     QVERIFY(m_fx.boxes.isEmpty());
@@ -121,7 +123,7 @@ void TestLongWork::runCommand(const QString &command)
         m_fx.answerPrompts({ m_fx.path(QStringLiteral("next.xml")) });
         m_fx.win()->bbtnLoadXMLClick();
     } else {
-        m_fx.turnTo(2);
+        m_fx.turnTo(command == u"tree" ? 4 : 2);
     }
 }
 
@@ -156,6 +158,7 @@ void TestLongWork::escLeavesEverythingAsItWas_data()
     QTest::newRow("Tulemus: parse") << QStringLiteral("transform") << Phase::Reading << false;
     QTest::newRow("Tulemus: transformation") << QStringLiteral("transform") << Phase::Transforming << false;
     QTest::newRow("Tulemus: serialization") << QStringLiteral("transform") << Phase::Writing << false;
+    QTest::newRow("XML puu: dump") << QStringLiteral("tree") << Phase::Formatting << false;
 }
 
 void TestLongWork::escLeavesEverythingAsItWas()
@@ -165,6 +168,10 @@ void TestLongWork::escLeavesEverythingAsItWas()
     QFETCH(bool, packed);
     prepare(packed);
     TfXMLMain *win = m_fx.win();
+    if (command == u"tree") { // a document other than the one the tree shows
+        runCommand(QStringLiteral("load"));
+        m_fx.turnTo(0);
+    }
     // The memo of the source differs from the document, as after an edit.
     win->mXML->setUtf8Text(win->mXML->utf8Text() + "\r\n<!-- edited -->");
     const QByteArray xml = win->mXML->utf8Text();
@@ -173,6 +180,9 @@ void TestLongWork::escLeavesEverythingAsItWas()
     const QString docName = win->XMLDoc.fileName();
     const QByteArray docText = win->XMLDoc.xml();
     const auto files = folderFiles(m_fx.folder());
+    const int treeNodes = win->TreeView1Model->data().nodeCount();
+    QVERIFY(treeNodes > 0);
+    const QByteArray treeText = win->TreeView1Model->data().text(0).toByteArray();
 
     std::atomic<bool> reached { false };
     std::atomic<bool> stopped { false };
@@ -198,6 +208,8 @@ void TestLongWork::escLeavesEverythingAsItWas()
     QCOMPARE(win->XMLDoc.fileName(), docName);
     QCOMPARE(win->XMLDoc.xml(), docText);
     QCOMPARE(folderFiles(m_fx.folder()), files);
+    QCOMPARE(win->TreeView1Model->data().nodeCount(), treeNodes);
+    QCOMPARE(win->TreeView1Model->data().text(0).toByteArray(), treeText);
     QVERIFY(statusTexts(win->StatusBar1).isEmpty());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
@@ -213,6 +225,8 @@ void TestLongWork::statusBarShowsWorkThenEmpties_data()
                           << false;
     QTest::newRow("Tulemus") << QStringLiteral("transform") << kSheet << Phase::Transforming
                              << QStringLiteral("Teisendan\u2026") << false;
+    QTest::newRow("XML puu") << QStringLiteral("tree") << kSheet << Phase::Formatting
+                             << QStringLiteral("Vormindan\u2026") << false;
     QTest::newRow("Tulemus, stylesheet does not parse") << QStringLiteral("transform") << QByteArray("<xsl:stylesheet")
                                                         << Phase::Reading << QStringLiteral("Loen XML-i\u2026") << true;
 }

@@ -1,4 +1,6 @@
 #include "tree/DumpXMLNode.h"
+
+#include "io/Work.h"
 #include "tree/TreeErrors.h"
 
 #include "io/Errors.h"
@@ -78,8 +80,10 @@ QByteArray DumpXMLNode(const XmlNode &node, int level)
     // costs no stack.
     XmlNode current = node;
     int depth = level;
-    for (;;) {
+    for (unsigned visited = 1;; ++visited) {
         appendElementLines(out, current, depth);
+        if (visited % 4096 == 0)
+            throwIfCancelled();
 
         const XmlNode child = elementFrom(current.firstChild());
         if (!child.isNull()) {

@@ -1,4 +1,6 @@
 #include "tree/TreeData.h"
+
+#include "io/Work.h"
 #include "tree/TreeErrors.h"
 
 #include "io/Errors.h"
@@ -114,6 +116,9 @@ void TreeData::loadFromText(const QByteArray &text)
             path.push_back(nodeCount() - 1);
             rows.resize(l + 1);
             rows.push_back(0);
+
+            if (m_parent.size() % 65536 == 0)
+                throwIfCancelled();
 
             pos = lineEnd;
             if (pos < size && begin[pos] == '\r' && pos + 1 < size && begin[pos + 1] == '\n')
