@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "cli/ProgressLine.h"
 #include "xml/XmlErrors.h"
 
 #include "commands/Commands.h"
@@ -6,10 +7,12 @@
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
+#include "io/Work.h"
 #include "tree/TreeData.h"
 #include "xml/MemoText.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
@@ -40,7 +43,9 @@ const char kUsage[] = "Usage: sulvana-cli COMMAND [ARGUMENTS]\n"
                       "      this text\n"
                       "\n"
                       "--packed ticks \"Fail mille avad on pakitud\": a packed FILE is unpacked first.\n"
-                      "Failures print the window's message to standard error and exit with status 1.\n";
+                      "Failures print the window's message to standard error and exit with status 1.\n"
+                      "When standard error is a terminal, work that takes more than a second shows what it\n"
+                      "is doing there on one line, wiped when it ends.\n";
 
 class UsageError : public std::exception
 {
@@ -55,8 +60,13 @@ private:
     QString m_message;
 };
 
+// The progress line of the command running, if standard error is a terminal.
+ProgressLine *g_progress = nullptr;
+
 void writeStdout(const QByteArray &bytes)
 {
+    if (g_progress)
+        g_progress->end(); // the output may go to the same terminal
     const char *p = bytes.constData();
     std::size_t left = std::size_t(bytes.size());
     while (left > 0) {
@@ -206,6 +216,14 @@ int run(const QStringList &args)
             writeStdout(QByteArray(kUsage));
             return 0;
         }
+        // Gone before a failure is printed: the line is wiped first.
+        WorkControl work;
+        const WorkScope scope(&work);
+        std::optional<ProgressLine> progress;
+        if (::isatty(STDERR_FILENO))
+            progress.emplace(STDERR_FILENO, work);
+        g_progress = progress ? &*progress : nullptr;
+        const auto forget = qScopeGuard([] { g_progress = nullptr; });
         if (command == u"show")
             return show(rest);
         if (command == u"transform")

@@ -40,6 +40,8 @@ public:
     void setDone(qint64 bytes) { m_done.store(bytes, std::memory_order_relaxed); }
 
     Phase phase() const { return m_phase.load(std::memory_order_relaxed); }
+    qint64 done() const { return m_done.load(std::memory_order_relaxed); }
+    qint64 total() const { return m_total.load(std::memory_order_relaxed); }
     // Percent of the phase done, or -1 when its total is not known.
     int percent() const;
 

@@ -1,6 +1,7 @@
 // sulvana-cli against the core path of each window command: the same bytes on one fixture,
 // the memo text rules it relies on, and the failures (message on standard error, status).
 #include "TestFiles.h"
+#include "cli/ProgressLine.h"
 #include "commands/Commands.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
@@ -18,6 +19,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <poll.h>
+#include <unistd.h>
 
 using namespace sulvana;
 
@@ -99,6 +103,10 @@ private slots:
     void failures_data();
     void failures();
     void helpListsCommands();
+    void progressLineText_data();
+    void progressLineText();
+    void progressLine_data();
+    void progressLine();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -416,6 +424,83 @@ void TestCli::helpListsCommands()
     QCOMPARE(run.status, 0);
     for (const char *command : { "show", "transform", "tree", "unpack", "--param", "-o OUT" })
         QVERIFY2(run.out.contains(command), command);
+}
+
+void TestCli::progressLineText_data()
+{
+    QTest::addColumn<WorkControl::Phase>("phase");
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QByteArray>("text");
+    const qint64 mb = 1024 * 1024;
+    QTest::newRow("reading a file") << WorkControl::Phase::Reading << 45 * mb << 100 * mb
+                                    << QByteArray("sulvana-cli: reading 45.0 MB of 100.0 MB (45 %), 3 s");
+    QTest::newRow("reading, size unknown")
+        << WorkControl::Phase::Reading << 3 * mb / 2 << qint64(0) << QByteArray("sulvana-cli: reading 1.5 MB, 3 s");
+    QTest::newRow("transforming") << WorkControl::Phase::Transforming << qint64(0) << qint64(0)
+                                  << QByteArray("sulvana-cli: transforming, 3 s");
+    QTest::newRow("writing") << WorkControl::Phase::Writing << qint64(0) << qint64(0)
+                             << QByteArray("sulvana-cli: writing the result, 3 s");
+}
+
+void TestCli::progressLineText()
+{
+    QFETCH(WorkControl::Phase, phase);
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(QByteArray, text);
+    WorkControl work;
+    work.enter(phase);
+    work.setTotal(total);
+    work.setDone(done);
+    QCOMPARE(cli::progressLineText(work, 3), text);
+}
+
+void TestCli::progressLine_data()
+{
+    QTest::addColumn<int>("quietMs");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("work longer than the quiet time") << 0 << true;
+    QTest::newRow("work that ends within it") << 3600 * 1000 << false;
+}
+
+// The line on its own, written into a pipe in place of the terminal: once shown it is rewritten
+// in place and wiped at the end; work that ends early writes nothing.
+void TestCli::progressLine()
+{
+    QFETCH(int, quietMs);
+    QFETCH(bool, shown);
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    WorkControl work;
+    work.enter(WorkControl::Phase::Reading);
+    work.setTotal(100);
+    work.setDone(45);
+    QByteArray screen;
+    auto readAll = [&] {
+        char buffer[4096];
+        pollfd ready { ends[0], POLLIN, 0 };
+        while (::poll(&ready, 1, 0) > 0) {
+            const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            screen.append(buffer, n);
+        }
+    };
+    {
+        cli::ProgressLine line(ends[1], work, std::chrono::milliseconds(quietMs));
+        if (shown)
+            QTRY_VERIFY_WITH_TIMEOUT((readAll(), screen.contains("(45 %)")), 20000);
+    }
+    readAll();
+    ::close(ends[0]);
+    ::close(ends[1]);
+    if (shown) {
+        QVERIFY2(screen.startsWith("\rsulvana-cli: reading "), screen.constData());
+        QVERIFY2(screen.endsWith("\r\033[K"), screen.constData());
+    } else {
+        QCOMPARE(screen, QByteArray());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCli)

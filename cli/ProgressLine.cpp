@@ -1,0 +1,100 @@
+#include "cli/ProgressLine.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace sulvana::cli {
+
+namespace {
+
+constexpr std::chrono::milliseconds kRefresh(200);
+
+QByteArray megabytes(qint64 bytes)
+{
+    return QByteArray::number(double(bytes) / (1024 * 1024), 'f', 1) + " MB";
+}
+
+} // namespace
+
+QByteArray progressLineText(const WorkControl &work, qint64 seconds)
+{
+    QByteArray text = "sulvana-cli: ";
+    switch (work.phase()) {
+    case WorkControl::Phase::Starting:
+        text += "starting";
+        break;
+    case WorkControl::Phase::Reading:
+        text += "reading " + megabytes(work.done());
+        if (work.total() > 0)
+            text += " of " + megabytes(work.total()) + " (" + QByteArray::number(work.percent()) + " %)";
+        break;
+    case WorkControl::Phase::Formatting:
+        text += "formatting";
+        break;
+    case WorkControl::Phase::Transforming:
+        text += "transforming";
+        break;
+    case WorkControl::Phase::Writing:
+        text += "writing the result";
+        break;
+    }
+    return text + ", " + QByteArray::number(seconds) + " s";
+}
+
+ProgressLine::ProgressLine(int fd, const WorkControl &work, std::chrono::milliseconds quiet)
+    : m_fd(fd)
+    , m_work(work)
+    , m_quiet(quiet)
+    , m_thread([this] { run(); })
+{
+}
+
+ProgressLine::~ProgressLine()
+{
+    end();
+    m_thread.join();
+}
+
+void ProgressLine::end()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (m_shown)
+        write("\r\033[K", 4);
+    m_wake.notify_all();
+}
+
+void ProgressLine::run()
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_lock lock(m_mutex);
+    if (m_wake.wait_for(lock, m_quiet, [this] { return m_ended; }))
+        return;
+    QByteArray shown;
+    do {
+        const auto seconds
+            = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+        const QByteArray line = "\r" + progressLineText(m_work, seconds) + "\033[K";
+        if (line != shown)
+            write(line.constData(), std::size_t(line.size()));
+        shown = line;
+        m_shown = true;
+    } while (!m_wake.wait_for(lock, kRefresh, [this] { return m_ended; }));
+}
+
+void ProgressLine::write(const char *text, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, text, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // a line that cannot be shown is no failure of the work
+        text += n;
+        size -= std::size_t(n);
+    }
+}
+
+} // namespace sulvana::cli
