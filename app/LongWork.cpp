@@ -150,7 +150,6 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
             return;
         if (!message) {
             message = new QLabel(statusBar);
-            message->setAccessibleName(QString());
             statusBar->addWidget(message, 1);
             message->show();
         }
