@@ -24,6 +24,7 @@ constexpr int kRefreshMs = 100;
 constexpr uint kWorkerStackBytes = 64u << 20;
 
 std::function<void(WorkControl &)> g_startedSeam;
+bool g_running = false;
 
 // While the work runs: input other than Esc is dropped before it reaches any widget, so no
 // command can start on top of it; Esc and closing the window ask the work to stop.
@@ -114,14 +115,11 @@ QString longWorkStatusText(WorkControl::Phase phase, int percent, qint64 seconds
 
 void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<void()> &work)
 {
-    static bool running = false;
-    if (running) { // only from inside other work's wait, which takes no input: no second wait
-        work();
-        return;
-    }
-    running = true;
+    if (g_running)
+        throw sulvana::Abort();
+    g_running = true;
     struct Clear {
-        ~Clear() { running = false; }
+        ~Clear() { g_running = false; }
     } clear;
 
     WorkControl control;
@@ -178,6 +176,11 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
     delete message;
     if (failure)
         std::rethrow_exception(failure);
+}
+
+bool longWorkRunning()
+{
+    return g_running;
 }
 
 void setLongWorkStartedSeam(std::function<void(WorkControl &)> seam)

@@ -219,9 +219,17 @@ bool TfXMLMain::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void TfXMLMain::runCommand(const std::function<void()> &work)
+{
+    // Long work takes no input, but a screen reader can still press a button or turn a page
+    // through its actions; no command starts on top of the work.
+    if (!longWorkRunning())
+        guarded(this, work);
+}
+
 void TfXMLMain::pcLehedChange(int index)
 {
-    guarded(this, [&] {
+    runCommand([&] {
         WaitCursor wait;
         runPageWork(index);
     });
@@ -263,7 +271,7 @@ void TfXMLMain::transformPage()
 
 void TfXMLMain::bbtnLoadXMLClick()
 {
-    guarded(this, [&] {
+    runCommand([&] {
         const QString chosen = promptForFile(
             this, { QStringLiteral("Ava XML fail"), QStringLiteral("*.xml"), QStringLiteral(".xml"), false });
         if (chosen.isEmpty())
@@ -297,7 +305,7 @@ void TfXMLMain::bbtnLoadXMLClick()
 
 void TfXMLMain::bbtnLoadXSLClick()
 {
-    guarded(this, [&] {
+    runCommand([&] {
         const QString chosen = promptForFile(
             this, { QStringLiteral("Ava XSL fail"), QStringLiteral("*.xsl"), QStringLiteral(".xsl"), false });
         if (chosen.isEmpty() || !fileExists(chosen))
@@ -309,15 +317,15 @@ void TfXMLMain::bbtnLoadXSLClick()
 
 void TfXMLMain::bbtnVormindaClick()
 {
-    guarded(this, [&] { mXML->setUtf8Text(xmlMemoText(XMLDoc)); });
+    runCommand([&] { mXML->setUtf8Text(xmlMemoText(XMLDoc)); });
 }
 
 void TfXMLMain::bbtnSaveClick()
 {
-    guarded(this, [&] { saveResultCommand(this, mRes->text()); });
+    runCommand([&] { saveResultCommand(this, mRes->text()); });
 }
 
 void TfXMLMain::btnSaveHtmlTxtClick()
 {
-    guarded(this, [&] { savePageTextCommand(this, *wbHTML); });
+    runCommand([&] { savePageTextCommand(this, *wbHTML); });
 }

@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QCheckBox;
 class QFrame;
 class QPushButton;
@@ -64,6 +66,7 @@ protected:
 
 private:
     void buildControls();
+    void runCommand(const std::function<void()> &work);
     void runPageWork(int index);
     void transformPage();
 

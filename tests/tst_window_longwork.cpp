@@ -9,6 +9,7 @@
 #include "app/TreeModel.h"
 #include "app/uXMLMain.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -275,8 +276,9 @@ void TestLongWork::inputWaitsButCloseStops()
     const QByteArray res = win->mRes->utf8Text();
     win->mXSL->setUtf8Text(QByteArray(kSheet).replace("count(//*)", "count(//b)"));
 
-    // While the page works: a click on a button of another page and a key in a memo do nothing;
-    // closing the window stops the work and the window stays.
+    // While the page works: a click on a button of another page, a key in a memo and a press
+    // through assistive technology do nothing; closing the window stops the work and the window
+    // stays.
     bool closeRefused = false;
     setLongWorkStartedSeam([&](WorkControl &control) {
         control.setPhaseListener([&, win](Phase now) {
@@ -287,9 +289,16 @@ void TestLongWork::inputWaitsButCloseStops()
                 [&, win] {
                     QTest::mouseClick(win->bbtnLoadXSL, Qt::LeftButton);
                     QTest::keyClicks(win->mXSL, QStringLiteral("zz"));
-                    QCloseEvent close;
-                    QApplication::sendEvent(win, &close);
-                    closeRefused = !close.isAccepted();
+                    // A screen reader presses through the button's action, which clicks a
+                    // moment later; the window is closed after that.
+                    QAccessible::queryAccessibleInterface(win->bbtnLoadXSL)
+                        ->actionInterface()
+                        ->doAction(QAccessibleActionInterface::pressAction());
+                    QTimer::singleShot(500, win, [&, win] {
+                        QCloseEvent close;
+                        QApplication::sendEvent(win, &close);
+                        closeRefused = !close.isAccepted();
+                    });
                 },
                 Qt::QueuedConnection);
             waitUntil([&] { return control.cancelled(); });
