@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace sulvana {
 
@@ -24,5 +25,23 @@ constexpr std::size_t base64DecodedBound(std::size_t n)
 std::size_t decodeBase64(const char *in, std::size_t n, char *out);
 
 QByteArray decodeBase64(QByteArrayView text);
+
+// The same decoding for a text that arrives in pieces (as a parser hands it over): the pieces
+// decode to what their concatenation decodes to, into one buffer that grows as needed.
+class Base64Stream
+{
+public:
+    // Room for the bytes of about this many characters, when the size is known in advance.
+    void reserve(std::size_t characters);
+    void append(const char *in, std::size_t n);
+    // The decoded bytes, the final incomplete group included; the stream is then empty again.
+    QByteArray take();
+
+private:
+    QByteArray m_out;
+    qsizetype m_size = 0;
+    std::uint32_t m_acc = 0; // an incomplete group carried to the next piece
+    int m_count = 0;
+};
 
 } // namespace sulvana

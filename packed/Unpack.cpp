@@ -84,7 +84,10 @@ void inflateWorkFile(const QString &output)
     // Leaving the scope releases the inflater and the work file.
 }
 
-QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &payload)
+namespace {
+
+// The work file, created (or emptied) and then filled by fill, which closes it; then inflated.
+template <typename Fill> QString unpackThroughWorkFile(const QString &chosen, Fill fill)
 {
     // Emptying the work file must never touch the packed file itself (it may be named, or
     // linked as, "temp.zlb" in the current folder).
@@ -95,11 +98,27 @@ QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &
     {
         // Created (or emptied) before the payload is taken; closed on every path.
         TextFileWriter work(workFile);
-        decodeToWorkFile(work, payload());
+        fill(work);
     }
     const QString output = chosen + u't';
     inflateWorkFile(output);
     return output;
+}
+
+} // namespace
+
+QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &payload)
+{
+    return unpackThroughWorkFile(chosen, [&](TextFileWriter &work) { decodeToWorkFile(work, payload()); });
+}
+
+QString unpackDecoded(const QString &chosen, const QByteArray &decoded)
+{
+    return unpackThroughWorkFile(chosen, [&](TextFileWriter &work) {
+        work.write(decoded);
+        work.flush();
+        work.close();
+    });
 }
 
 } // namespace sulvana
