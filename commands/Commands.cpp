@@ -3,7 +3,7 @@
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
-#include "packed/Base64.h"
+#include "packed/PayloadUnpacker.h"
 #include "packed/Unpack.h"
 #include "xml/PackedPayload.h"
 #include "xml/TextCodec.h"
@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <new>
+#include <optional>
 
 namespace sulvana {
 
@@ -62,17 +63,13 @@ QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen)
     // One parse: a packed file's payload is decoded as the parser reads it, and no tree is built
     // of it; a file that is not packed is parsed as it is loaded.
     const auto packed = [](const std::vector<XmlDocument::TopLevelNode> &nodes) { return isMarker(nodes[1]); };
-    Base64Stream decoder;
-    bool reserved = false;
-    const auto decode = [&](const char *data, std::size_t size) {
-        if (!reserved) {
-            // The payload is nearly the whole file: one buffer for its bytes.
-            decoder.reserve(std::size_t(QFileInfo(chosen).size()));
-            reserved = true;
-        }
-        decoder.append(data, size);
+    std::optional<PayloadUnpacker> unpacker;
+    const auto take = [&](const char *data, std::size_t size) {
+        if (!unpacker)
+            unpacker.emplace(std::size_t(QFileInfo(chosen).size()));
+        unpacker->append(data, size);
     };
-    PackedFileScan scan = scanPackedFile(chosen, packed, decode);
+    PackedFileScan scan = scanPackedFile(chosen, packed, take);
     switch (scan.outcome) {
     case PackedFileScan::Outcome::NotPacked:
         doc.adopt(std::move(*scan.document));
@@ -81,15 +78,19 @@ QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen)
         doc.adopt(std::move(*scan.document));
         return unpackLoaded(doc, chosen);
     case PackedFileScan::Outcome::NeedsTree:
+        unpacker.reset();
         doc.setActive(true);
         return unpackLoaded(doc, chosen);
     case PackedFileScan::Outcome::Streamed:
         break;
     }
     try {
-        return unpackDecoded(chosen, decoder.take());
+        if (!unpacker) // an empty element: nothing was handed on
+            unpacker.emplace(0);
+        return unpacker->unpack(chosen);
     } catch (...) {
         // A failed unpacking leaves the packed document loaded; it is parsed whole only now.
+        unpacker.reset();
         reloadQuietly(doc);
         throw;
     }

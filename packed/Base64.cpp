@@ -137,24 +137,27 @@ void Base64Stream::reserve(std::size_t characters)
 
 void Base64Stream::append(const char *in, std::size_t n)
 {
-    // The whole groups of the carried characters and these, and two bytes more that the fast
-    // path may store past the decoded ones.
-    const qsizetype need = m_size + qsizetype((std::size_t(m_count) + n) / 4 * 3) + 2;
-    if (need > m_out.size()) {
+    if (!staysInPlace(n)) {
         // Grown geometrically, so that many small pieces cost linear time.
-        m_out.resize(qMax(need, m_out.size() + m_out.size() / 2));
+        m_out.resize(qMax(need(n), m_out.size() + m_out.size() / 2));
     }
     m_size += qsizetype(decodeGroups(in, n, m_out.data() + m_size, m_acc, m_count));
 }
 
-QByteArray Base64Stream::take()
+void Base64Stream::finish()
 {
-    m_out.resize(m_size + 2);
+    if (!staysInPlace(0))
+        m_out.resize(need(0));
     m_size += qsizetype(finishGroup(m_acc, m_count, m_out.data() + m_size));
-    m_out.truncate(m_size);
-    m_size = 0;
     m_acc = 0;
     m_count = 0;
+}
+
+QByteArray Base64Stream::take()
+{
+    finish();
+    m_out.truncate(m_size);
+    m_size = 0;
     return std::exchange(m_out, QByteArray());
 }
 

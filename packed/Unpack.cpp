@@ -87,7 +87,8 @@ void inflateWorkFile(const QString &output)
 namespace {
 
 // The work file, created (or emptied) and then filled by fill, which closes it; then inflated.
-template <typename Fill> QString unpackThroughWorkFile(const QString &chosen, Fill fill)
+template <typename Fill, typename Inflate>
+QString unpackThroughWorkFile(const QString &chosen, Fill fill, Inflate inflateInto)
 {
     // Emptying the work file must never touch the packed file itself (it may be named, or
     // linked as, "temp.zlb" in the current folder).
@@ -101,7 +102,7 @@ template <typename Fill> QString unpackThroughWorkFile(const QString &chosen, Fi
         fill(work);
     }
     const QString output = chosen + u't';
-    inflateWorkFile(output);
+    inflateInto(output);
     return output;
 }
 
@@ -109,16 +110,21 @@ template <typename Fill> QString unpackThroughWorkFile(const QString &chosen, Fi
 
 QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &payload)
 {
-    return unpackThroughWorkFile(chosen, [&](TextFileWriter &work) { decodeToWorkFile(work, payload()); });
+    return unpackThroughWorkFile(
+        chosen, [&](TextFileWriter &work) { decodeToWorkFile(work, payload()); }, inflateWorkFile);
 }
 
-QString unpackDecoded(const QString &chosen, const QByteArray &decoded)
+QString unpackDecoded(const QString &chosen, const char *decoded, std::size_t size,
+    const std::function<void(const QString &output)> &inflateInto)
 {
-    return unpackThroughWorkFile(chosen, [&](TextFileWriter &work) {
-        work.write(decoded);
-        work.flush();
-        work.close();
-    });
+    return unpackThroughWorkFile(
+        chosen,
+        [&](TextFileWriter &work) {
+            work.write(decoded, size);
+            work.flush();
+            work.close();
+        },
+        inflateInto);
 }
 
 } // namespace sulvana

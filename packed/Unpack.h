@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 namespace sulvana {
@@ -18,8 +19,10 @@ QString unpackWorkFileName();
 QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &payload);
 
 // The same steps when the payload was decoded while the packed file was read: the decoded bytes
-// go to "temp.zlb", which is then inflated into chosen + "t" (returned).
-QString unpackDecoded(const QString &chosen, const QByteArray &decoded);
+// go to "temp.zlb", then inflateInto(chosen + "t") takes the steps of inflateWorkFile (it may
+// inflate the same bytes from memory); chosen + "t" is returned.
+QString unpackDecoded(const QString &chosen, const char *decoded, std::size_t size,
+    const std::function<void(const QString &output)> &inflateInto);
 
 // The two halves of the step after the payload has been found (the benchmark times them apart
 // from the XML load). decodeToWorkFile decodes the base64 payload (in place) into the already

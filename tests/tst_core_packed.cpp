@@ -7,6 +7,7 @@
 #include "packed/Base64.h"
 #include "packed/Inflater.h"
 #include "packed/PackedErrors.h"
+#include "packed/PayloadUnpacker.h"
 #include "packed/Unpack.h"
 #include "xml/XmlErrors.h"
 
@@ -143,6 +144,8 @@ private slots:
     void unpackFailure_data();
     void unpackFailure();
     void zipBombStreamsToDisk();
+    void payloadUnpacker_data();
+    void payloadUnpacker();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -757,6 +760,69 @@ void TestCorePacked::zipBombStreamsToDisk()
         seen += qsizetype(n);
     }
     QCOMPARE(seen, size);
+}
+
+void TestCorePacked::payloadUnpacker_data()
+{
+    QTest::addColumn<qint64>("sizeHint"); // what the file's size promised
+    QTest::addColumn<int>("piece"); // characters handed on at a time
+    QTest::addColumn<QByteArray>("stream");
+
+    const QByteArray big = compressed(randomBytes(2000000, 11) + sampleXml().repeated(200));
+    QTest::newRow("size known") << qint64(big.size() * 2) << 4000 << big;
+    // The decoded bytes move while the thread inflates them: it starts over.
+    QTest::newRow("size unknown") << qint64(0) << 4000 << big;
+    QTest::newRow("size too small") << qint64(big.size() / 3) << 3001 << big;
+    QTest::newRow("one character at a time") << qint64(0) << 1 << compressed(sampleXml());
+    QByteArray badSum = big;
+    badSum[badSum.size() - 2] = char(badSum[badSum.size() - 2] ^ 0x10);
+    QTest::newRow("checksum mismatch") << qint64(0) << 4000 << badSum;
+    QByteArray damaged = big;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
+    QTest::newRow("damaged in the middle") << qint64(big.size() * 2) << 4000 << damaged;
+    QTest::newRow("cut short") << qint64(big.size() * 2) << 4000 << big.left(big.size() / 2);
+    QTest::newRow("gzip") << qint64(0) << 4000 << deflateWith(sampleXml(), 31);
+    QTest::newRow("nothing") << qint64(0) << 4000 << QByteArray();
+}
+
+// Inflating ahead on a thread gives the output file and the message of inflating "temp.zlb"
+// after the parse, byte for byte.
+void TestCorePacked::payloadUnpacker()
+{
+    QFETCH(qint64, sizeHint);
+    QFETCH(int, piece);
+    QFETCH(QByteArray, stream);
+
+    // The reference: the work file inflated as the steps after a whole parse do it.
+    QVERIFY(QDir().mkdir(QStringLiteral("ref")));
+    QVERIFY(QDir::setCurrent(path(QStringLiteral("ref"))));
+    saveBytesToFile(QStringLiteral("temp.zlb"), stream);
+    QString expectedError;
+    try {
+        inflateWorkFile(QStringLiteral("out"));
+    } catch (const Error &e) {
+        expectedError = e.message();
+    }
+    const QByteArray expected = readFile(QStringLiteral("out"));
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+
+    const QString chosen = path(QStringLiteral("a.xml"));
+    const QByteArray text = base64Lines(stream);
+    QString error;
+    {
+        PayloadUnpacker unpacker { std::size_t(sizeHint) };
+        for (qsizetype i = 0; i < text.size(); i += piece)
+            unpacker.append(text.constData() + i, std::size_t(qMin<qsizetype>(piece, text.size() - i)));
+        try {
+            QCOMPARE(unpacker.unpack(chosen), chosen + u't');
+        } catch (const Error &e) {
+            error = e.message();
+        }
+    }
+    QCOMPARE(error, expectedError);
+    QCOMPARE(readFile(QStringLiteral("temp.zlb")), stream);
+    QCOMPARE(readFile(chosen + u't'), expected);
+    QVERIFY(!QFile::exists(chosen));
 }
 
 QTEST_GUILESS_MAIN(TestCorePacked)
