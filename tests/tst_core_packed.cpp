@@ -770,7 +770,6 @@ void TestCorePacked::payloadUnpacker_data()
 
     const QByteArray big = compressed(randomBytes(2000000, 11) + sampleXml().repeated(200));
     QTest::newRow("size known") << qint64(big.size() * 2) << 4000 << big;
-    // The decoded bytes move while the thread inflates them: it starts over.
     QTest::newRow("size unknown") << qint64(0) << 4000 << big;
     QTest::newRow("size too small") << qint64(big.size() / 3) << 3001 << big;
     QTest::newRow("one character at a time") << qint64(0) << 1 << compressed(sampleXml());
@@ -785,8 +784,8 @@ void TestCorePacked::payloadUnpacker_data()
     QTest::newRow("nothing") << qint64(0) << 4000 << QByteArray();
 }
 
-// Inflating ahead on a thread gives the output file and the message of inflating "temp.zlb"
-// after the parse, byte for byte.
+// Inflating the decoded bytes from memory gives the output file and the message of inflating
+// "temp.zlb" read back, byte for byte.
 void TestCorePacked::payloadUnpacker()
 {
     QFETCH(qint64, sizeHint);
