@@ -84,6 +84,7 @@ private:
         m_element = ctxt->node;
         if (!m_element || !ctxt->myDoc) {
             m_mode = Mode::Undecided;
+            restore(ctxt);
             return;
         }
         std::vector<XmlDocument::TopLevelNode> nodes;
@@ -97,6 +98,18 @@ private:
             m_mode = Mode::Undecided;
         else
             m_mode = m_isPacked(nodes) ? Mode::Packed : Mode::NotPacked;
+        if (m_mode != Mode::Packed)
+            restore(ctxt);
+    }
+
+    // Nothing more to watch: the rest of the parse calls the usual callbacks directly.
+    void restore(xmlParserCtxt *ctxt) const
+    {
+        ctxt->sax->startElementNs = m_original.startElementNs;
+        ctxt->sax->characters = m_original.characters;
+        ctxt->sax->ignorableWhitespace = m_original.ignorableWhitespace;
+        ctxt->sax->cdataBlock = m_original.cdataBlock;
+        ctxt->sax->getEntity = m_original.getEntity;
     }
 
     static void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri,
