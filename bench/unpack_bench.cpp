@@ -4,8 +4,9 @@
 //
 // Builds (reproducibly) an XML file of about MEGABYTES MB, packs it (zlib, base64 in lines of
 // 76) into WORKDIR/packed.xml, then reports medians of RUNS runs of:
-//   - our unpack step: base64 decode, temp.zlb, inflate in 1024-byte reads, output write
-//     (the XML load of the packed file excluded; timed on its own as well);
+//   - our whole unpack step as "Lae XML fail" takes it: one parse of the packed file with the
+//     payload decoded as it is read, temp.zlb, inflate, output write; beside it the inflating of
+//     temp.zlb alone and a whole-tree load of the packed file, which the step no longer makes;
 //   - the same with standard tools: base64 -di | zlib-flate -uncompress;
 //   - a bare in-process zlib loop from temp.zlb to a file with 64 KB buffers;
 //   - base64 decoding alone: ours, Qt's, and base64 -di.
@@ -336,21 +337,18 @@ int main(int argc, char **argv)
     // The methods run interleaved, round after round with the order rotated, so that a busy
     // neighbour on the machine slows them alike; each gets the median of its rounds.
     const std::vector<Method> unpackMethods = {
-        { "ours: base64 + temp.zlb + inflate + write",
+        { "ours: whole step, parse to output",
             [&] {
-                {
-                    TextFileWriter workFile(unpackWorkFileName());
-                    decodeToWorkFile(workFile, payload);
-                }
-                inflateWorkFile(output);
+                XmlDocComponent doc;
+                unpackIfPacked(doc, packed);
             } },
-        { "ours: inflate + write only (1024-byte reads)", [&] { inflateWorkFile(output); } },
+        { "ours: inflate temp.zlb + write only", [&] { inflateWorkFile(output); } },
         { "base64 -di | zlib-flate -uncompress",
             [&] {
                 runChild({ "sh", "-c", pipeline });
             } },
         { "bare zlib loop, 64 KB buffers", [&] { bareZlib(unpackWorkFileName(), bareOut); } },
-        { "XML load of the packed file (not in ours)",
+        { "packed file loaded as a tree (not in ours)",
             [&] {
                 XmlDocComponent doc;
                 doc.setFileName(packed);

@@ -3,10 +3,15 @@
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
+#include "packed/PayloadUnpacker.h"
 #include "packed/Unpack.h"
+#include "xml/PackedPayload.h"
 #include "xml/TextCodec.h"
 
+#include <QFileInfo>
+
 #include <new>
+#include <optional>
 
 namespace sulvana {
 
@@ -15,6 +20,28 @@ namespace {
 bool isMarker(const XmlDocument::TopLevelNode &node)
 {
     return node.type != XmlNode::Type::Comment && node.name == "CompressedData";
+}
+
+// Loads fileName() again where the packed document must stay loaded; a file changed meanwhile
+// does not replace the failure being reported.
+void reloadQuietly(XmlDocComponent &doc)
+{
+    try {
+        doc.setActive(true);
+    } catch (...) {
+    }
+}
+
+// The unpacking on the document loaded whole.
+QString unpackLoaded(XmlDocComponent &doc, const QString &chosen)
+{
+    const auto nodes = doc.topLevelNodes();
+    if (nodes.size() < 2 || !isMarker(nodes[1]))
+        return chosen;
+    const QString output = unpackPayload(chosen, [&] { return doc.documentElement().elementText(); });
+    // As after a streamed payload: the caller loads the output next.
+    doc.setActive(false);
+    return output;
 }
 
 template <typename Parse> XmlDocument parseMemo(Parse parse, MemoParseError::Memo memo)
@@ -32,19 +59,52 @@ QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen)
 {
     doc.setActive(false);
     doc.setFileName(chosen);
-    doc.setActive(true);
 
-    const auto nodes = doc.topLevelNodes();
-    if (nodes.size() < 2 || !isMarker(nodes[1]))
+    // One parse: a packed file's payload is decoded as the parser reads it, and no tree is built
+    // of it; a file that is not packed is parsed as it is loaded.
+    const auto packed = [](const std::vector<XmlDocument::TopLevelNode> &nodes) { return isMarker(nodes[1]); };
+    std::optional<PayloadUnpacker> unpacker;
+    const auto take = [&](const char *data, std::size_t size) {
+        if (!unpacker)
+            unpacker.emplace(std::size_t(QFileInfo(chosen).size()));
+        unpacker->append(data, size);
+    };
+    PackedFileScan scan = scanPackedFile(chosen, packed, take);
+    switch (scan.outcome) {
+    case PackedFileScan::Outcome::NotPacked:
+        doc.adopt(std::move(*scan.document));
         return chosen;
-    return unpackPayload(chosen, [&] { return doc.documentElement().elementText(); });
+    case PackedFileScan::Outcome::Undecided:
+        doc.adopt(std::move(*scan.document));
+        return unpackLoaded(doc, chosen);
+    case PackedFileScan::Outcome::NeedsTree:
+        unpacker.reset();
+        doc.setActive(true);
+        return unpackLoaded(doc, chosen);
+    case PackedFileScan::Outcome::Streamed:
+        break;
+    }
+    try {
+        if (!unpacker) // an empty element: nothing was handed on
+            unpacker.emplace(0);
+        return unpacker->unpack(chosen);
+    } catch (...) {
+        // A failed unpacking leaves the packed document loaded; it is parsed whole only now.
+        unpacker.reset();
+        reloadQuietly(doc);
+        throw;
+    }
 }
 
 LoadOutcome loadXmlCommand(XmlDocComponent &doc, const QString &chosen, bool packed)
 {
     const QString name = packed ? unpackIfPacked(doc, chosen) : chosen;
-    if (!fileExists(name))
+    if (!fileExists(name)) {
+        // The unpacked file gone already: the packed one stays loaded, as after a failure.
+        if (packed && !doc.active())
+            reloadQuietly(doc);
         return { name, false };
+    }
     const bool loadedAlready = packed && name == chosen && doc.active();
     if (!loadedAlready) {
         doc.setActive(false);

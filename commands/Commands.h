@@ -13,10 +13,11 @@ class XmlDocComponent;
 // The work of the window's commands without the widgets, shared by the window and
 // sulvana-cli so that both take the same path.
 
-// The unpacking step of "Lae XML fail" with "Fail mille avad on pakitud" ticked: loads the
-// chosen file into doc and, when it is packed, unpacks it through "temp.zlb" (current folder)
-// into the chosen name + "t". Returns the name to go on with. On failure doc keeps the packed
-// document.
+// The unpacking step of "Lae XML fail" with "Fail mille avad on pakitud" ticked: parses the
+// chosen file and, when it is packed, unpacks it through "temp.zlb" (current folder) into the
+// chosen name + "t", its payload decoded as the parser reads it. Returns the name to go on with.
+// A file that is not packed is left loaded in doc; a successful unpacking leaves doc without a
+// document (the caller loads the output next); on failure doc holds the packed document.
 QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen);
 
 struct LoadOutcome {

@@ -19,6 +19,12 @@ void XmlDocComponent::setActive(bool active)
     m_doc.emplace(XmlDocument::parseFile(m_fileName));
 }
 
+void XmlDocComponent::adopt(XmlDocument &&document)
+{
+    m_xml.reset();
+    m_doc.emplace(std::move(document));
+}
+
 const QByteArray &XmlDocComponent::xml()
 {
     if (!m_xml)

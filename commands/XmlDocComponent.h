@@ -20,6 +20,8 @@ public:
     void setActive(bool active);
     const QString &fileName() const { return m_fileName; }
     void setFileName(const QString &name) { m_fileName = name; }
+    // Takes a document parsed from fileName() elsewhere, as setActive(true) would parse it.
+    void adopt(XmlDocument &&document);
 
     // The serialized lines, each followed by CR LF; empty without a document. Built on the
     // first request after a load and kept until release.

@@ -5,18 +5,26 @@
 //   1: a packed file carrying the rest, base64-encoded, as its zlib stream (damaged streams)
 //   2: a packed file carrying the rest zlib-compressed (well-formed streams of any content)
 //   3: as 2, cut short or with one byte changed
-// Invariant: the chosen file is never changed.
+// Invariants: the chosen file is never changed; "temp.zlb" holds what the payload of the document
+// parsed whole decodes to (and is left alone when that document does not parse or is not
+// packed), whether or not the unpacking streamed the payload; XMLDoc holds a document exactly
+// when the file parses, except after a successful unpacking.
 #include "commands/Commands.h"
 #include "commands/XmlDocComponent.h"
 #include "fuzz/FuzzInput.h"
 #include "io/Errors.h"
+#include "packed/Base64.h"
 #include "packed/Unpack.h"
+#include "xml/XmlDocument.h"
+#include "xml/XmlErrors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <zlib.h>
+
+#include <optional>
 
 using namespace sulvana;
 
@@ -80,6 +88,26 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What the unpacking must leave in "temp.zlb", worked out on the document parsed whole.
+std::optional<QByteArray> expectedWorkFile(const QString &chosen, bool &parses)
+{
+    parses = false;
+    try {
+        const XmlDocument document = XmlDocument::parseFile(chosen);
+        parses = true;
+        const auto nodes = document.topLevelNodes();
+        if (nodes.size() < 2 || nodes[1].type == XmlNode::Type::Comment || nodes[1].name != "CompressedData")
+            return std::nullopt;
+        try {
+            return decodeBase64(document.documentElement().elementText());
+        } catch (const DocError &) {
+            return QByteArray(); // emptied before the payload is found wanting
+        }
+    } catch (const ParseError &) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -95,9 +123,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
             fuzz::fail("cannot write the chosen file");
     }
+    const QString workFile = QStringLiteral("temp.zlb");
+    const QByteArray untouched = "left alone";
+    {
+        QFile file(workFile);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(untouched) != untouched.size())
+            fuzz::fail("cannot write the work file");
+    }
+    bool parses = false;
+    const std::optional<QByteArray> expected = expectedWorkFile(chosen, parses);
+
     XmlDocComponent doc;
+    bool unpacked = false;
     try {
         const QString next = unpackIfPacked(doc, chosen);
+        unpacked = next != chosen;
+        if (doc.active() != (parses && !unpacked))
+            fuzz::fail("XMLDoc holds the wrong document after the unpacking", bytes);
         if (next != chosen) { // loaded as the program goes on to do
             doc.setActive(false);
             doc.setFileName(next);
@@ -105,7 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             (void)doc.xml();
         }
     } catch (const Error &) {
+        if (!unpacked && doc.active() != parses)
+            fuzz::fail("XMLDoc holds the wrong document after a failure", bytes);
     }
+    if (contents(workFile) != expected.value_or(untouched))
+        fuzz::fail("the work file differs from the whole document's payload", bytes);
     if (contents(chosen) != bytes)
         fuzz::fail("the chosen file was changed", bytes);
     return 0;

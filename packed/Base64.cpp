@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace sulvana {
 
@@ -44,15 +45,13 @@ inline std::uint32_t group(const unsigned char *p)
     return kTables.shifted[0][p[0]] | kTables.shifted[1][p[1]] | kTables.shifted[2][p[2]] | kTables.shifted[3][p[3]];
 }
 
-} // namespace
-
-std::size_t decodeBase64(const char *in, std::size_t n, char *out)
+// Decodes whole groups, going on from an incomplete group (acc, count) and leaving the new one
+// there. Returns the number of bytes written.
+std::size_t decodeGroups(const char *in, std::size_t n, char *out, std::uint32_t &acc, int &count)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(in);
     const auto *const end = p + n;
     char *o = out;
-    std::uint32_t acc = 0;
-    int count = 0;
 
     for (;;) {
         // Two whole groups at a time while nothing needs skipping. The stores write up to two
@@ -94,16 +93,32 @@ std::size_t decodeBase64(const char *in, std::size_t n, char *out)
             count = 0;
         }
     }
-
-    if (count == 3) {
-        o[0] = char(acc >> 10);
-        o[1] = char(acc >> 2);
-        o += 2;
-    } else if (count == 2) {
-        o[0] = char(acc >> 4);
-        o += 1;
-    }
     return std::size_t(o - out);
+}
+
+// The bytes of a final incomplete group: two of three characters, one of two, none of one.
+std::size_t finishGroup(std::uint32_t acc, int count, char *out)
+{
+    if (count == 3) {
+        out[0] = char(acc >> 10);
+        out[1] = char(acc >> 2);
+        return 2;
+    }
+    if (count == 2) {
+        out[0] = char(acc >> 4);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::size_t decodeBase64(const char *in, std::size_t n, char *out)
+{
+    std::uint32_t acc = 0;
+    int count = 0;
+    const std::size_t written = decodeGroups(in, n, out, acc, count);
+    return written + finishGroup(acc, count, out + written);
 }
 
 QByteArray decodeBase64(QByteArrayView text)
@@ -112,6 +127,38 @@ QByteArray decodeBase64(QByteArrayView text)
     QByteArray out(qsizetype(base64DecodedBound(n)), Qt::Uninitialized);
     out.truncate(qsizetype(decodeBase64(text.data(), n, out.data())));
     return out;
+}
+
+void Base64Stream::reserve(std::size_t characters)
+{
+    // Sized once and left uninitialised: appending within it never moves the bytes.
+    m_out.resize(qMax(m_out.size(), m_size + qsizetype(base64DecodedBound(characters + 3)) + 4));
+}
+
+void Base64Stream::append(const char *in, std::size_t n)
+{
+    if (!staysInPlace(n)) {
+        // Grown geometrically, so that many small pieces cost linear time.
+        m_out.resize(qMax(need(n), m_out.size() + m_out.size() / 2));
+    }
+    m_size += qsizetype(decodeGroups(in, n, m_out.data() + m_size, m_acc, m_count));
+}
+
+void Base64Stream::finish()
+{
+    if (!staysInPlace(0))
+        m_out.resize(need(0));
+    m_size += qsizetype(finishGroup(m_acc, m_count, m_out.data() + m_size));
+    m_acc = 0;
+    m_count = 0;
+}
+
+QByteArray Base64Stream::take()
+{
+    finish();
+    m_out.truncate(m_size);
+    m_size = 0;
+    return std::exchange(m_out, QByteArray());
 }
 
 } // namespace sulvana

@@ -84,7 +84,11 @@ void inflateWorkFile(const QString &output)
     // Leaving the scope releases the inflater and the work file.
 }
 
-QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &payload)
+namespace {
+
+// The work file, created (or emptied) and then filled by fill, which closes it; then inflated.
+template <typename Fill, typename Inflate>
+QString unpackThroughWorkFile(const QString &chosen, Fill fill, Inflate inflateInto)
 {
     // Emptying the work file must never touch the packed file itself (it may be named, or
     // linked as, "temp.zlb" in the current folder).
@@ -95,11 +99,32 @@ QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &
     {
         // Created (or emptied) before the payload is taken; closed on every path.
         TextFileWriter work(workFile);
-        decodeToWorkFile(work, payload());
+        fill(work);
     }
     const QString output = chosen + u't';
-    inflateWorkFile(output);
+    inflateInto(output);
     return output;
+}
+
+} // namespace
+
+QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &payload)
+{
+    return unpackThroughWorkFile(
+        chosen, [&](TextFileWriter &work) { decodeToWorkFile(work, payload()); }, inflateWorkFile);
+}
+
+QString unpackDecoded(const QString &chosen, const char *decoded, std::size_t size,
+    const std::function<void(const QString &output)> &inflateInto)
+{
+    return unpackThroughWorkFile(
+        chosen,
+        [&](TextFileWriter &work) {
+            work.write(decoded, size);
+            work.flush();
+            work.close();
+        },
+        inflateInto);
 }
 
 } // namespace sulvana

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 namespace sulvana {
@@ -16,6 +17,12 @@ QString unpackWorkFileName();
 // folder) is created, then payload() is taken (its base64 text) and decoded into it, then it is
 // inflated into the chosen name + "t", which is returned.
 QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &payload);
+
+// The same steps when the payload was decoded while the packed file was read: the decoded bytes
+// go to "temp.zlb", then inflateInto(chosen + "t") takes the steps of inflateWorkFile (it may
+// inflate the same bytes from memory); chosen + "t" is returned.
+QString unpackDecoded(const QString &chosen, const char *decoded, std::size_t size,
+    const std::function<void(const QString &output)> &inflateInto);
 
 // The two halves of the step after the payload has been found (the benchmark times them apart
 // from the XML load). decodeToWorkFile decodes the base64 payload (in place) into the already

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -325,6 +326,8 @@ void TestFaults::exceptionInCallbackDoesNotCrossCFrames_data()
         << int(Site::TransformMessage) << 1 << QStringLiteral("transform bad stylesheet");
     QTest::newRow("document loader") << int(Site::DocumentLoader) << 1 << QStringLiteral("transform document()");
     QTest::newRow("KeyFirst function") << int(Site::KeyFirst) << 1 << QStringLiteral("transform key");
+    // The first call decides that the file is packed; the second hands on the payload's first piece.
+    QTest::newRow("packed payload sink") << int(Site::PackedPayload) << 2 << QStringLiteral("unpack");
 }
 
 void TestFaults::exceptionInCallbackDoesNotCrossCFrames()
@@ -353,6 +356,21 @@ void TestFaults::exceptionInCallbackDoesNotCrossCFrames()
         run = [] { XmlDocument::parseText("<!DOCTYPE r [<!ENTITY e SYSTEM 'e.txt'>]><r>&e;</r>"); };
     else if (operation == u"serialize")
         run = [] { XmlDocument::parseText(largeDocument()).serialize(XmlDocument::LineEnds::CrLf); };
+    const QString packedPath = dir.filePath(QStringLiteral("packed.xml"));
+    if (operation == u"unpack") {
+        // qCompress puts the length in front of a zlib stream.
+        QVERIFY(writeFile(packedPath,
+            "<?xml version=\"1.0\"?>\n<CompressedData>" + qCompress(largeDocument()).mid(4).toBase64()
+                + "</CompressedData>\n"));
+        run = [&] {
+            // "temp.zlb" goes to the current folder.
+            const QString old = QDir::currentPath();
+            QDir::setCurrent(dir.path());
+            const auto back = qScopeGuard([&] { QDir::setCurrent(old); });
+            XmlDocComponent doc;
+            unpackIfPacked(doc, packedPath);
+        };
+    }
     if (run) {
         transforms = false;
     } else if (operation == u"transform copy") {

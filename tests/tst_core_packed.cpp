@@ -7,6 +7,7 @@
 #include "packed/Base64.h"
 #include "packed/Inflater.h"
 #include "packed/PackedErrors.h"
+#include "packed/PayloadUnpacker.h"
 #include "packed/Unpack.h"
 #include "xml/XmlErrors.h"
 
@@ -143,6 +144,8 @@ private slots:
     void unpackFailure_data();
     void unpackFailure();
     void zipBombStreamsToDisk();
+    void payloadUnpacker_data();
+    void payloadUnpacker();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -239,6 +242,26 @@ void TestCorePacked::decodeBase64()
     QByteArray inPlace = text;
     const std::size_t m = sulvana::decodeBase64(inPlace.data(), std::size_t(inPlace.size()), inPlace.data());
     QCOMPARE(inPlace.left(qsizetype(m)), bytes);
+
+    // In pieces, as a parser hands the text over: a group may be cut anywhere.
+    const auto inPieces = [&](qsizetype piece, bool reserve) {
+        Base64Stream stream;
+        if (reserve)
+            stream.reserve(std::size_t(text.size()));
+        for (qsizetype i = 0; i < text.size(); i += piece)
+            stream.append(text.constData() + i, std::size_t(qMin(piece, text.size() - i)));
+        return stream.take();
+    };
+    for (const qsizetype piece : { 1, 2, 3, 5, 7, 16, 17, 4093 }) {
+        QCOMPARE(inPieces(piece, false), bytes);
+        QCOMPARE(inPieces(piece, true), bytes);
+    }
+    for (qsizetype cut = 0; cut <= qMin<qsizetype>(text.size(), 40); ++cut) {
+        Base64Stream stream;
+        stream.append(text.constData(), std::size_t(cut));
+        stream.append(text.constData() + cut, std::size_t(text.size() - cut));
+        QCOMPARE(stream.take(), bytes);
+    }
 }
 
 void TestCorePacked::inflate_data()
@@ -366,6 +389,10 @@ void TestCorePacked::markerTest_data()
     QTest::newRow("processing instruction named CompressedData")
         << decl + "<?CompressedData x?>\n<data>" + payload + "</data>" << true;
     QTest::newRow("DOCTYPE of another name, no declaration") << "<!DOCTYPE other>\n" + body << true;
+    // The element first: only a node after it can be the second.
+    QTest::newRow("root first, processing instruction named CompressedData after it") << body + "<?CompressedData x?>\n"
+                                                                                      << true;
+    QTest::newRow("root first, comment after it") << body + "<!-- x -->\n" << false;
 }
 
 void TestCorePacked::markerTest()
@@ -378,14 +405,14 @@ void TestCorePacked::markerTest()
     XmlDocComponent doc;
     const QString next = unpackIfPacked(doc, chosen);
 
-    QVERIFY(doc.active());
     QCOMPARE(doc.fileName(), chosen);
     if (packed) {
         QCOMPARE(next, chosen + u't');
         QCOMPARE(readFile(next), sampleXml());
         QVERIFY(fileExists(QStringLiteral("temp.zlb")));
     } else {
-        // Not packed: the name passes through and no work file is written.
+        // Not packed: the name passes through, the file is loaded and no work file is written.
+        QVERIFY(doc.active());
         QCOMPARE(next, chosen);
         QVERIFY(!QFile::exists(QStringLiteral("temp.zlb")));
         QVERIFY(!QFile::exists(chosen + u't'));
@@ -437,6 +464,44 @@ void TestCorePacked::unpack_data()
 
     QTest::newRow("name with blanks and non-ASCII")
         << QStringLiteral("õun ja ä.xml") << packedDocument(stream.toBase64()) << stream << xml;
+
+    // The payload reaches the decoder in the pieces the parser reads; groups are cut anywhere.
+    const QByteArray big = randomBytes(300000, 5);
+    const QByteArray bigStream = compressed(big);
+    QTest::newRow("large payload, one line") << a << packedDocument(bigStream.toBase64()) << bigStream << big;
+    QTest::newRow("large payload, 76-character lines")
+        << a << packedDocument(base64Lines(bigStream)) << bigStream << big;
+    QTest::newRow("large CDATA payload") << a << packedDocument("<![CDATA[" + base64Lines(bigStream, "\n") + "]]>")
+                                         << bigStream << big;
+    QByteArray references = stream.toBase64();
+    references.replace('A', "&#65;").replace('/', "&#x2F;");
+    QTest::newRow("character references in the payload") << a << packedDocument(references) << stream << xml;
+    const QByteArray text = stream.toBase64();
+    QTest::newRow("predefined entities skipped like any other character")
+        << a << packedDocument(text.left(40) + "&amp;&lt;&gt;&quot;&apos;" + text.mid(40)) << stream << xml;
+    QTest::newRow("non-ASCII characters skipped")
+        << a << packedDocument(text.left(41) + "\xc3\xb5\xc3\xa4" + text.mid(41)) << stream << xml;
+    QTest::newRow("blanks around a CDATA payload")
+        << a << packedDocument("\n  <![CDATA[" + text + "]]>\n") << stream << xml;
+    QTest::newRow("CDATA sections with blanks between merge")
+        << a << packedDocument("<![CDATA[" + text.left(41) + "]]>\n  <![CDATA[" + text.mid(41) + "]]>") << stream
+        << xml;
+    QTest::newRow("comments and processing instructions after the element")
+        << a << packedDocument(text) + "<!-- pakitud -->\n<?pi x?>\n"
+        << stream << xml;
+    QTest::newRow("internal subset") << a
+                                     << packedDocument(text,
+                                            "<?xml version=\"1.0\"?>\n<!DOCTYPE CompressedData [<!ENTITY e \"x\">]>\n")
+                                     << stream << xml;
+    QTest::newRow("entity in the payload")
+        << a
+        << packedDocument(text.left(40) + "&e;" + text.mid(40),
+               "<?xml version=\"1.0\"?>\n<!DOCTYPE CompressedData [<!ENTITY e \"\">]>\n")
+        << stream << xml;
+    QTest::newRow("document in ISO-8859-1")
+        << a
+        << packedDocument(text.left(41) + "\xf5" + text.mid(41), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n")
+        << stream << xml;
 }
 
 void TestCorePacked::unpack()
@@ -458,11 +523,18 @@ void TestCorePacked::unpack()
 
     QCOMPARE(readFile(output), carried);
     QCOMPARE(readFile(QStringLiteral("temp.zlb")), workFile);
-    // The component still holds the packed document; the caller loads the output next.
-    QVERIFY(doc.active());
+    // The packed document was never built whole; the caller loads the output next.
     QCOMPARE(doc.fileName(), chosen);
-    QCOMPARE(doc.documentElement().name(), QStringLiteral("CompressedData"));
     QCOMPARE(readFile(chosen), file);
+
+    // Loaded as the window loads it, the carried file ends up in the component.
+    if (carried == sampleXml()) {
+        const LoadOutcome outcome = loadXmlCommand(doc, chosen, true);
+        QVERIFY(outcome.loaded);
+        QCOMPARE(outcome.name, output);
+        QCOMPARE(doc.fileName(), output);
+        QCOMPARE(doc.documentElement().name(), QStringLiteral("raamat"));
+    }
 }
 
 void TestCorePacked::unpackFailure_data()
@@ -486,6 +558,27 @@ void TestCorePacked::unpackFailure_data()
         << packedDocument("eJwr<!-- x -->SS0u") << Setup::None << Kind::Doc << notSingle << true;
     QTest::newRow("element inside") << packedDocument("<b>eJwr</b>") << Setup::None << Kind::Doc << notSingle << true;
     QTest::newRow("comment only") << packedDocument("<!-- x -->") << Setup::None << Kind::Doc << notSingle << true;
+    QTest::newRow("text then CDATA") << packedDocument("eJwr<![CDATA[SS0u]]>") << Setup::None << Kind::Doc << notSingle
+                                     << true;
+    QTest::newRow("CDATA then text") << packedDocument("<![CDATA[eJwr]]>SS0u") << Setup::None << Kind::Doc << notSingle
+                                     << true;
+    QTest::newRow("processing instruction after the text")
+        << packedDocument("eJwrSS0u<?pi x?>") << Setup::None << Kind::Doc << notSingle << true;
+    QTest::newRow("blanks kept around CDATA under xml:space")
+        << QByteArray("<?xml version=\"1.0\"?>\n<CompressedData xml:space=\"preserve\">\n<![CDATA[eJwr]]>\n"
+                      "</CompressedData>")
+        << Setup::None << Kind::Doc << notSingle << true;
+    QTest::newRow("entity holding an element")
+        << packedDocument("eJwr&e;", "<?xml version=\"1.0\"?>\n<!DOCTYPE CompressedData [<!ENTITY e \"<b/>\">]>\n")
+        << Setup::None << Kind::Doc << notSingle << true;
+    // Not well-formed after the payload: nothing is written.
+    QTest::newRow("malformed after the payload")
+        << good + "<extra/>" << Setup::None << Kind::Parse << QString() << false;
+    QTest::newRow("undefined entity in the payload")
+        << packedDocument("eJwr&nix;SS0u") << Setup::None << Kind::Parse << QString() << false;
+    QTest::newRow("end tag missing after a long payload")
+        << packedDocument(base64Lines(compressed(randomBytes(100000, 3)))).chopped(19) << Setup::None << Kind::Parse
+        << QString() << false;
 
     QTest::newRow("gzip") << packedDocument(deflateWith(xml, 31).toBase64()) << Setup::None << Kind::Inflate << error
                           << false;
@@ -667,6 +760,68 @@ void TestCorePacked::zipBombStreamsToDisk()
         seen += qsizetype(n);
     }
     QCOMPARE(seen, size);
+}
+
+void TestCorePacked::payloadUnpacker_data()
+{
+    QTest::addColumn<qint64>("sizeHint"); // what the file's size promised
+    QTest::addColumn<int>("piece"); // characters handed on at a time
+    QTest::addColumn<QByteArray>("stream");
+
+    const QByteArray big = compressed(randomBytes(2000000, 11) + sampleXml().repeated(200));
+    QTest::newRow("size known") << qint64(big.size() * 2) << 4000 << big;
+    QTest::newRow("size unknown") << qint64(0) << 4000 << big;
+    QTest::newRow("size too small") << qint64(big.size() / 3) << 3001 << big;
+    QTest::newRow("one character at a time") << qint64(0) << 1 << compressed(sampleXml());
+    QByteArray badSum = big;
+    badSum[badSum.size() - 2] = char(badSum[badSum.size() - 2] ^ 0x10);
+    QTest::newRow("checksum mismatch") << qint64(0) << 4000 << badSum;
+    QByteArray damaged = big;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
+    QTest::newRow("damaged in the middle") << qint64(big.size() * 2) << 4000 << damaged;
+    QTest::newRow("cut short") << qint64(big.size() * 2) << 4000 << big.left(big.size() / 2);
+    QTest::newRow("gzip") << qint64(0) << 4000 << deflateWith(sampleXml(), 31);
+    QTest::newRow("nothing") << qint64(0) << 4000 << QByteArray();
+}
+
+// Inflating the decoded bytes from memory gives the output file and the message of inflating
+// "temp.zlb" read back, byte for byte.
+void TestCorePacked::payloadUnpacker()
+{
+    QFETCH(qint64, sizeHint);
+    QFETCH(int, piece);
+    QFETCH(QByteArray, stream);
+
+    // The reference: the work file inflated as the steps after a whole parse do it.
+    QVERIFY(QDir().mkdir(QStringLiteral("ref")));
+    QVERIFY(QDir::setCurrent(path(QStringLiteral("ref"))));
+    saveBytesToFile(QStringLiteral("temp.zlb"), stream);
+    QString expectedError;
+    try {
+        inflateWorkFile(QStringLiteral("out"));
+    } catch (const Error &e) {
+        expectedError = e.message();
+    }
+    const QByteArray expected = readFile(QStringLiteral("out"));
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+
+    const QString chosen = path(QStringLiteral("a.xml"));
+    const QByteArray text = base64Lines(stream);
+    QString error;
+    {
+        PayloadUnpacker unpacker { std::size_t(sizeHint) };
+        for (qsizetype i = 0; i < text.size(); i += piece)
+            unpacker.append(text.constData() + i, std::size_t(qMin<qsizetype>(piece, text.size() - i)));
+        try {
+            QCOMPARE(unpacker.unpack(chosen), chosen + u't');
+        } catch (const Error &e) {
+            error = e.message();
+        }
+    }
+    QCOMPARE(error, expectedError);
+    QCOMPARE(readFile(QStringLiteral("temp.zlb")), stream);
+    QCOMPARE(readFile(chosen + u't'), expected);
+    QVERIFY(!QFile::exists(chosen));
 }
 
 QTEST_GUILESS_MAIN(TestCorePacked)

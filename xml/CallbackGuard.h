@@ -23,6 +23,7 @@ enum class Site {
     DocumentLoader, // libxslt loading a document (document(), imports)
     EntityLoader, // libxml2 asking for an external entity
     KeyFirst, // the XPath function of KeyFirst
+    PackedPayload, // the parser handing a packed file's payload on (PackedPayload.cpp)
 };
 
 // Test seam: when set, called on entry of every callback with its site. The fault tests throw

@@ -1,4 +1,5 @@
 #include "xml/ParseInternals.h"
+#include "xml/ParseWatch.h"
 #include "xml/XmlErrors.h"
 
 #include "io/Errors.h"
@@ -289,6 +290,7 @@ ParserCtxtPtr newParserContext(bool dropWhiteSpace)
     ctxt->sax->warning = nullptr;
     ctxt->sax->error = nullptr;
     ctxt->sax->fatalError = nullptr;
+    installArmedWatch(ctxt.get());
     return ctxt;
 }
 
