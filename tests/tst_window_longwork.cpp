@@ -83,7 +83,8 @@ private slots:
     void inputWaitsButCloseStops();
 
 private:
-    // Starts the command of the row: "load" clicks "Lae XML fail" for next.xml, "transform"
+    // Starts the command of the row: "load" clicks "Lae XML fail" for next.xml ("load packed":
+    // packed.xml), "transform"
     // turns to page "Tulemus", "tree" to page "XML puu".
     void runCommand(const QString &command);
     // Puts the window in a known state: a document loaded, a stylesheet, a result.
@@ -97,6 +98,10 @@ void TestLongWork::init()
     QVERIFY(m_fx.start());
     writeFile(m_fx.path(QStringLiteral("first.xml")), "<?xml version='1.0'?><a><b>1</b><b>2</b></a>");
     writeFile(m_fx.path(QStringLiteral("next.xml")), "<c><d/><d/><d/></c>");
+    // Packed: base64 of the zlib stream of a document inside CompressedData.
+    const QByteArray zlib = qCompress(QByteArray("<e><f/></e>")).mid(4); // without Qt's length prefix
+    writeFile(m_fx.path(QStringLiteral("packed.xml")),
+        "<?xml version=\"1.0\"?>\n<CompressedData>" + zlib.toBase64() + "</CompressedData>\n");
 }
 
 void TestLongWork::cleanup()
@@ -120,8 +125,9 @@ void TestLongWork::prepare(bool packed)
 
 void TestLongWork::runCommand(const QString &command)
 {
-    if (command == u"load") {
-        m_fx.answerPrompts({ m_fx.path(QStringLiteral("next.xml")) });
+    if (command.startsWith(u"load")) {
+        m_fx.answerPrompts(
+            { m_fx.path(command == u"load packed" ? QStringLiteral("packed.xml") : QStringLiteral("next.xml")) });
         m_fx.win()->bbtnLoadXMLClick();
     } else {
         m_fx.turnTo(command == u"tree" ? 4 : 2);
@@ -156,6 +162,7 @@ void TestLongWork::escLeavesEverythingAsItWas_data()
     QTest::newRow("load: parse") << QStringLiteral("load") << Phase::Reading << false;
     QTest::newRow("load: memo text") << QStringLiteral("load") << Phase::Formatting << false;
     QTest::newRow("load, packed ticked: parse") << QStringLiteral("load") << Phase::Reading << true;
+    QTest::newRow("load of a packed file: parse") << QStringLiteral("load packed") << Phase::Reading << true;
     QTest::newRow("Tulemus: parse") << QStringLiteral("transform") << Phase::Reading << false;
     QTest::newRow("Tulemus: transformation") << QStringLiteral("transform") << Phase::Transforming << false;
     QTest::newRow("Tulemus: serialization") << QStringLiteral("transform") << Phase::Writing << false;
