@@ -249,7 +249,7 @@ void TfXMLMain::transformPage()
     // gets its caret on the error's line.
     TransformOutcome outcome;
     try {
-        outcome = sulvana::transformPage(mXML->utf8Text(), mXSL->utf8Text(), m_xslFileName);
+        outcome = sulvana::transformPage(mXML->utf8Text(), mXSL->utf8Text(), m_xslFileName, {}, &XMLDoc);
     } catch (const MemoParseError &e) {
         Memo *memo = e.memo() == MemoParseError::Memo::Source ? mXML : mXSL;
         memo->goToLine(memoLine(memo->document(), e.line()));

@@ -5,8 +5,10 @@
 #include "io/FileServices.h"
 #include "packed/Unpack.h"
 #include "xml/TextCodec.h"
+#include "xml/TransformLoaded.h"
 
 #include <new>
+#include <optional>
 
 namespace sulvana {
 
@@ -65,15 +67,21 @@ QString stylesheetFileText(const QString &path)
 }
 
 TransformOutcome transformPage(const QByteArray &sourceMemo, const QByteArray &stylesheetMemo,
-    const QString &stylesheetBase, const StylesheetParams &params)
+    const QString &stylesheetBase, const StylesheetParams &params, const XmlDocComponent *loaded)
 {
+    const XmlDocument *standIn = loaded ? loaded->documentOfText(sourceMemo) : nullptr;
+    if (standIn && !transformsLikeItsText(*standIn))
+        standIn = nullptr;
     // Both texts are parsed before the guard: their failures go to the error box.
-    const XmlDocument source
-        = parseMemo([&] { return XmlDocument::parseText(sourceMemo); }, MemoParseError::Memo::Source);
+    std::optional<XmlDocument> parsed;
+    if (!standIn)
+        parsed.emplace(parseMemo([&] { return XmlDocument::parseText(sourceMemo); }, MemoParseError::Memo::Source));
     XmlDocument stylesheet = parseMemo([&] { return XmlDocument::parseStylesheetText(stylesheetMemo, stylesheetBase); },
         MemoParseError::Memo::Stylesheet);
     try {
-        return { transformDocument(source, std::move(stylesheet), params), false };
+        if (standIn)
+            return { transformLikeItsText(*standIn, std::move(stylesheet), params), false };
+        return { transformDocument(*parsed, std::move(stylesheet), params), false };
     } catch (const Error &e) {
         return { e.message().toUtf8(), true };
     } catch (const std::bad_alloc &) {

@@ -59,7 +59,9 @@ private:
 // Page "Tulemus" on the texts of mXML and mXSL (UTF-8); the stylesheet's relative references
 // resolve against stylesheetBase. A text that does not parse raises MemoParseError (the
 // error box); a failure while transforming becomes the outcome's text, as mRes shows it.
+// While sourceMemo is still the text that loaded (XMLDoc) gave, its document stands in for
+// the parse of the text where that gives the same output.
 TransformOutcome transformPage(const QByteArray &sourceMemo, const QByteArray &stylesheetMemo,
-    const QString &stylesheetBase, const StylesheetParams &params = {});
+    const QString &stylesheetBase, const StylesheetParams &params = {}, const XmlDocComponent *loaded = nullptr);
 
 } // namespace sulvana
