@@ -4,6 +4,7 @@
 #include "io/Errors.h"
 #include "io/FileServices.h"
 #include "packed/Unpack.h"
+#include "xml/MemoText.h"
 #include "xml/TextCodec.h"
 #include "xml/TransformLoaded.h"
 
@@ -25,6 +26,20 @@ template <typename Parse> XmlDocument parseMemo(Parse parse, MemoParseError::Mem
         return parse();
     } catch (const ParseError &e) {
         throw MemoParseError(e, memo);
+    }
+}
+
+// A failure while transforming becomes the outcome's text, as mRes shows it.
+template <typename Run> TransformOutcome outcomeOf(Run run)
+{
+    try {
+        return { run(), false };
+    } catch (const Error &e) {
+        return { e.message().toUtf8(), true };
+    } catch (const std::bad_alloc &) {
+        return { QByteArrayLiteral("Out of memory"), true };
+    } catch (const std::exception &e) {
+        return { QByteArray(e.what()), true };
     }
 }
 
@@ -61,6 +76,20 @@ const QByteArray &xmlMemoText(XmlDocComponent &doc)
     return doc.xml();
 }
 
+TransformOutcome transformLoadedPage(XmlDocComponent &doc, const QByteArray &stylesheetMemo,
+    const QString &stylesheetBase, const StylesheetParams &params)
+{
+    const XmlDocument *loaded = doc.document();
+    if (!loaded || !transformsLikeItsText(*loaded)) {
+        const QByteArray sourceMemo = memoTextUtf8(xmlMemoText(doc));
+        doc.setActive(false); // the page parses the memo text: the loaded document is not needed
+        return transformPage(sourceMemo, stylesheetMemo, stylesheetBase, params);
+    }
+    XmlDocument stylesheet = parseMemo([&] { return XmlDocument::parseStylesheetText(stylesheetMemo, stylesheetBase); },
+        MemoParseError::Memo::Stylesheet);
+    return outcomeOf([&] { return transformLikeItsText(*loaded, std::move(stylesheet), params); });
+}
+
 QString stylesheetFileText(const QString &path)
 {
     return decodeXmlFileText(readWholeFile(path));
@@ -78,17 +107,10 @@ TransformOutcome transformPage(const QByteArray &sourceMemo, const QByteArray &s
         parsed.emplace(parseMemo([&] { return XmlDocument::parseText(sourceMemo); }, MemoParseError::Memo::Source));
     XmlDocument stylesheet = parseMemo([&] { return XmlDocument::parseStylesheetText(stylesheetMemo, stylesheetBase); },
         MemoParseError::Memo::Stylesheet);
-    try {
-        if (standIn)
-            return { transformLikeItsText(*standIn, std::move(stylesheet), params), false };
-        return { transformDocument(*parsed, std::move(stylesheet), params), false };
-    } catch (const Error &e) {
-        return { e.message().toUtf8(), true };
-    } catch (const std::bad_alloc &) {
-        return { QByteArrayLiteral("Out of memory"), true };
-    } catch (const std::exception &e) {
-        return { QByteArray(e.what()), true };
-    }
+    return outcomeOf([&] {
+        return standIn ? transformLikeItsText(*standIn, std::move(stylesheet), params)
+                       : transformDocument(*parsed, std::move(stylesheet), params);
+    });
 }
 
 } // namespace sulvana

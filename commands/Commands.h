@@ -64,4 +64,10 @@ private:
 TransformOutcome transformPage(const QByteArray &sourceMemo, const QByteArray &stylesheetMemo,
     const QString &stylesheetBase, const StylesheetParams &params = {}, const XmlDocComponent *loaded = nullptr);
 
+// Page "Tulemus" straight after "Lae XML fail" into doc (as sulvana-cli runs it), mXML holding
+// doc's text: where doc's document stands in for that text, the text is never made; otherwise it
+// is made, doc released and the text parsed.
+TransformOutcome transformLoadedPage(XmlDocComponent &doc, const QByteArray &stylesheetMemo,
+    const QString &stylesheetBase, const StylesheetParams &params = {});
+
 } // namespace sulvana

@@ -1,5 +1,6 @@
-// Page "Tulemus" transforms the loaded document in place of the memo text it gave: the output
-// must be the one the parse of that text gives, and the loaded document must stay as it was.
+// Page "Tulemus" transforms the loaded document in place of the memo text it gave (the window
+// while mXML is unchanged, sulvana-cli always): the output must be the one the parse of that
+// text gives, and the loaded document must stay as it was.
 
 #include "TestFiles.h"
 #include "commands/Commands.h"
@@ -112,6 +113,12 @@ void TestTransformLoaded::sameAsParsedText()
     // The tree page and a later transformation read the loaded document: nothing changed in it.
     QCOMPARE(doc.document()->serialize(XmlDocument::LineEnds::CrLf), memo);
     QCOMPARE(transformPage(memo, xsl, xslBase, {}, &doc).text, parsed.text);
+
+    // sulvana-cli: the same page straight after the load, the text not made where not needed.
+    XmlDocComponent fresh;
+    fresh.setFileName(doc.fileName());
+    fresh.setActive(true);
+    QCOMPARE(transformLoadedPage(fresh, xsl, xslBase).text, parsed.text);
 }
 
 void TestTransformLoaded::editedTextIsParsed()
