@@ -260,7 +260,10 @@ void TfXMLMain::transformPage()
     const QByteArray stylesheet = mXSL->utf8Text();
     TransformOutcome outcome;
     try {
-        runLongWork(this, StatusBar1, [&] { outcome = sulvana::transformPage(source, stylesheet, m_xslFileName); });
+        // The memo's own buffer, shared: while it is the text XMLDoc gave, the loaded document
+        // stands in for its parse.
+        runLongWork(this, StatusBar1,
+            [&] { outcome = sulvana::transformPage(source, stylesheet, m_xslFileName, {}, &XMLDoc); });
     } catch (const MemoParseError &e) {
         Memo *memo = e.memo() == MemoParseError::Memo::Source ? mXML : mXSL;
         memo->goToLine(memoLine(memo->document(), e.line()));

@@ -102,6 +102,8 @@ measure_inner() {
   shift 4
   local i secs peak
   for ((i = 0; i < n; i++)); do
+    # A user without a display starts the window this way: the offscreen platform, and
+    # Chromium's sandbox off (it refuses to run as root; the window turns it off itself then).
     if ! (cd "$work/cwd" && QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
           timeout "$limit" /usr/bin/time -f '%e %M' -o "$work/time" "$@" > "$work/inner" 2> "$work/err"); then
       echo "  $tool failed on $job $size MB: $(head -c 300 "$work/err")" >&2
@@ -205,29 +207,32 @@ awk -F'\t' '
       printf "| %-9s | %4s MB | %-24s | %9.2f | %8.0f | %12s |\n", p[1], p[2], p[3], m, peak[order[k]] / 1024, ratio
       if (!(p[2] in seenSize)) { seenSize[p[2]] = 1; sizeOrder[++nsizes] = p[2] }
     }
-    # The goals, each a ratio of two medians of this run.
+    # The goals, each a ratio of two medians (or, for "peak", of two peaks) of this run, at 20 MB
+    # and above: job#ours#theirs#at most#time|peak. The window rows hold for both stylesheets.
     print ""
     print "| goal | size | ratio | met |"
     print "|------|------|-------|-----|"
-    n = split("show#sulvana-cli#xmllint --format#1.2;show#window: load into mXML#xmllint --format#1.5;" \
-              "identity#sulvana-cli#xsltproc#1.1;report#sulvana-cli#xsltproc#1.1;" \
-              "identity#sulvana-cli#Xalan-C#1;report#sulvana-cli#Xalan-C#1;" \
-              "identity#sulvana-cli#Saxon-HE#1;report#sulvana-cli#Saxon-HE#1;" \
-              "identity#window: page Tulemus#xsltproc#1.3;report#window: page Tulemus#xsltproc#1.3;" \
-              "tree#sulvana-cli#xmllint --noout#1.5;tree#window: page XML puu#xmllint --noout#2.5;" \
-              "unpack#sulvana-cli#base64 -d | zlib-flate#1;docbook#sulvana-cli#Saxon-HE#1.5", goals, ";")
+    n = split("show#sulvana-cli#xmllint --format#1.0#time;" \
+              "identity#sulvana-cli#xsltproc#0.8#time;identity#sulvana-cli#Saxon-HE#1.0#time;" \
+              "report#sulvana-cli#Saxon-HE#1.0#time;" \
+              "tree#sulvana-cli#xmllint --noout#1.2#time;" \
+              "unpack#sulvana-cli#base64 -d | zlib-flate#1.0#time;" \
+              "identity#window: page Tulemus#sulvana-cli#1.3#time;identity#window: page Tulemus#sulvana-cli#1.5#peak;" \
+              "report#window: page Tulemus#sulvana-cli#1.3#time;report#window: page Tulemus#sulvana-cli#1.5#peak;" \
+              "show#window: load into mXML#sulvana-cli#1.2#time;" \
+              "tree#window: page XML puu#xmllint --noout#2.5#time;docbook#sulvana-cli#Saxon-HE#1.5#time", goals, ";")
     for (g = 1; g <= n; g++) {
       split(goals[g], q, "#")
       for (z = 1; z <= nsizes; z++) {
         sz = sizeOrder[z]
+        if (q[1] != "docbook" && sz + 0 < 20) continue
         a = q[1] SUBSEP sz SUBSEP q[2]; b = q[1] SUBSEP sz SUBSEP q[3]
-        if (!(a in med) || !(b in med) || med[b] <= 0) continue
-        limit = q[4]
-        # Saxon-HE: faster at 1 and 20 MB; on the 100 MB report within 2 times (stretch goal).
-        if (q[3] == "Saxon-HE" && sz + 0 >= 100) limit = q[1] == "report" ? 2 : 0
-        if (limit == 0) continue
-        r = med[a] / med[b]
-        printf "| %s: %s / %s at most %s | %s MB | %.2f | %s |\n", q[1], q[2], q[3], limit, sz, r, r <= limit ? "yes" : "NO"
+        if (!(a in med) || !(b in med)) continue
+        x = q[5] == "peak" ? peak[a] : med[a]
+        y = q[5] == "peak" ? peak[b] : med[b]
+        if (y <= 0) continue
+        r = x / y
+        printf "| %s: %s / %s%s at most %s | %s MB | %.2f | %s |\n", q[1], q[2], q[3], q[5] == "peak" ? " (peak memory)" : "", q[4], sz, r, r <= q[4] + 0 ? "yes" : "NO"
       }
     }
   }' "$results"

@@ -13,6 +13,7 @@
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
 #include "app/uXMLMain.h"
+#include "start/AllocatorSetup.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -42,6 +43,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: window_bench load|tree SOURCE | transform SOURCE XSL\n");
         return 2;
     }
+    sulvana::prepareAllocator();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     prepareApplicationStart();

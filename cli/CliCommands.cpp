@@ -159,17 +159,14 @@ int transform(const QStringList &rest)
 {
     const Arguments args = parseArguments(QStringLiteral("transform"), rest, true, true);
     expectFiles(QStringLiteral("transform"), args, 2);
-    QByteArray sourceMemo;
-    {
-        XmlDocComponent doc;
-        loadSource(doc, args.files[0], args.packed);
-        sourceMemo = memoTextUtf8(xmlMemoText(doc));
-    } // the loaded document is not needed any more: the page parses the memo text
+    XmlDocComponent doc;
+    loadSource(doc, args.files[0], args.packed);
     const QString &stylesheet = args.files[1];
     if (!fileExists(stylesheet))
         throwNoFile(stylesheet);
     const QByteArray stylesheetMemo = memoText(stylesheetFileText(stylesheet)).toUtf8();
-    TransformOutcome outcome = transformPage(sourceMemo, stylesheetMemo, fullPath(stylesheet), args.params);
+    TransformOutcome outcome = transformLoadedPage(doc, stylesheetMemo, fullPath(stylesheet), args.params);
+    doc.setActive(false);
     if (outcome.failed)
         throw TransformError(QString::fromUtf8(outcome.text));
     // What mRes holds, and so what "Salvesta tulemus faili" saves.

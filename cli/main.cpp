@@ -1,18 +1,12 @@
 #include "cli/CliCommands.h"
 
-#include <QCoreApplication>
+#include "start/AllocatorSetup.h"
 
-#ifdef SULVANA_MIMALLOC
-#include <mimalloc.h>
-#endif
+#include <QCoreApplication>
 
 int main(int argc, char *argv[])
 {
-#ifdef SULVANA_MIMALLOC
-    // Large documents mean millions of small allocations in fresh memory: 2 MiB pages spare most
-    // of the page faults. mimalloc falls back to ordinary pages where the system refuses them.
-    mi_option_enable(mi_option_large_os_pages);
-#endif
+    sulvana::prepareAllocator();
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();

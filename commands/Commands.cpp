@@ -5,8 +5,10 @@
 #include "io/FileServices.h"
 #include "packed/PayloadUnpacker.h"
 #include "packed/Unpack.h"
+#include "xml/MemoText.h"
 #include "xml/PackedPayload.h"
 #include "xml/TextCodec.h"
+#include "xml/TransformLoaded.h"
 
 #include <QFileInfo>
 
@@ -50,6 +52,22 @@ template <typename Parse> XmlDocument parseMemo(Parse parse, MemoParseError::Mem
         return parse();
     } catch (const ParseError &e) {
         throw MemoParseError(e, memo);
+    }
+}
+
+// A failure while transforming becomes the outcome's text, as mRes shows it.
+template <typename Run> TransformOutcome outcomeOf(Run run)
+{
+    try {
+        return { run(), false };
+    } catch (const Abort &) {
+        throw; // a request to stop is no failure of the stylesheet
+    } catch (const Error &e) {
+        return { e.message().toUtf8(), true };
+    } catch (const std::bad_alloc &) {
+        return { QByteArrayLiteral("Out of memory"), true };
+    } catch (const std::exception &e) {
+        return { QByteArray(e.what()), true };
     }
 }
 
@@ -119,30 +137,41 @@ const QByteArray &xmlMemoText(XmlDocComponent &doc)
     return doc.xml();
 }
 
+TransformOutcome transformLoadedPage(XmlDocComponent &doc, const QByteArray &stylesheetMemo,
+    const QString &stylesheetBase, const StylesheetParams &params)
+{
+    const XmlDocument *loaded = doc.document();
+    if (!loaded || !transformsLikeItsText(*loaded)) {
+        const QByteArray sourceMemo = memoTextUtf8(xmlMemoText(doc));
+        doc.setActive(false); // the page parses the memo text: the loaded document is not needed
+        return transformPage(sourceMemo, stylesheetMemo, stylesheetBase, params);
+    }
+    XmlDocument stylesheet = parseMemo([&] { return XmlDocument::parseStylesheetText(stylesheetMemo, stylesheetBase); },
+        MemoParseError::Memo::Stylesheet);
+    return outcomeOf([&] { return transformLikeItsText(*loaded, std::move(stylesheet), params); });
+}
+
 QString stylesheetFileText(const QString &path)
 {
     return decodeXmlFileText(readWholeFile(path));
 }
 
 TransformOutcome transformPage(const QByteArray &sourceMemo, const QByteArray &stylesheetMemo,
-    const QString &stylesheetBase, const StylesheetParams &params)
+    const QString &stylesheetBase, const StylesheetParams &params, const XmlDocComponent *loaded)
 {
+    const XmlDocument *standIn = loaded ? loaded->documentOfText(sourceMemo) : nullptr;
+    if (standIn && !transformsLikeItsText(*standIn))
+        standIn = nullptr;
     // Both texts are parsed before the guard: their failures go to the error box.
-    const XmlDocument source
-        = parseMemo([&] { return XmlDocument::parseText(sourceMemo); }, MemoParseError::Memo::Source);
+    std::optional<XmlDocument> parsed;
+    if (!standIn)
+        parsed.emplace(parseMemo([&] { return XmlDocument::parseText(sourceMemo); }, MemoParseError::Memo::Source));
     XmlDocument stylesheet = parseMemo([&] { return XmlDocument::parseStylesheetText(stylesheetMemo, stylesheetBase); },
         MemoParseError::Memo::Stylesheet);
-    try {
-        return { transformDocument(source, std::move(stylesheet), params), false };
-    } catch (const Abort &) {
-        throw; // a request to stop is no failure of the stylesheet
-    } catch (const Error &e) {
-        return { e.message().toUtf8(), true };
-    } catch (const std::bad_alloc &) {
-        return { QByteArrayLiteral("Out of memory"), true };
-    } catch (const std::exception &e) {
-        return { QByteArray(e.what()), true };
-    }
+    return outcomeOf([&] {
+        return standIn ? transformLikeItsText(*standIn, std::move(stylesheet), params)
+                       : transformDocument(*parsed, std::move(stylesheet), params);
+    });
 }
 
 } // namespace sulvana

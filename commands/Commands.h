@@ -60,7 +60,15 @@ private:
 // Page "Tulemus" on the texts of mXML and mXSL (UTF-8); the stylesheet's relative references
 // resolve against stylesheetBase. A text that does not parse raises MemoParseError (the
 // error box); a failure while transforming becomes the outcome's text, as mRes shows it.
+// While sourceMemo is still the text that loaded (XMLDoc) gave, its document stands in for
+// the parse of the text where that gives the same output.
 TransformOutcome transformPage(const QByteArray &sourceMemo, const QByteArray &stylesheetMemo,
+    const QString &stylesheetBase, const StylesheetParams &params = {}, const XmlDocComponent *loaded = nullptr);
+
+// Page "Tulemus" straight after "Lae XML fail" into doc (as sulvana-cli runs it), mXML holding
+// doc's text: where doc's document stands in for that text, the text is never made; otherwise it
+// is made, doc released and the text parsed.
+TransformOutcome transformLoadedPage(XmlDocComponent &doc, const QByteArray &stylesheetMemo,
     const QString &stylesheetBase, const StylesheetParams &params = {});
 
 } // namespace sulvana

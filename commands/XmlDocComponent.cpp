@@ -32,6 +32,14 @@ const QByteArray &XmlDocComponent::xml()
     return *m_xml;
 }
 
+const XmlDocument *XmlDocComponent::documentOfText(const QByteArray &text) const
+{
+    // A buffer that m_xml holds cannot be another text's: equal data means the same text.
+    if (!m_doc || !m_xml || m_xml->isEmpty() || text.constData() != m_xml->constData() || text.size() != m_xml->size())
+        return nullptr;
+    return &*m_doc;
+}
+
 XmlNode XmlDocComponent::documentElement() const
 {
     if (!m_doc)

@@ -31,6 +31,9 @@ public:
     XmlNode documentElement() const;
     std::vector<XmlDocument::TopLevelNode> topLevelNodes() const;
     const XmlDocument *document() const { return m_doc ? &*m_doc : nullptr; }
+    // The loaded document when text is the very text xml() gave (shared, not an equal copy), so
+    // that parsing text would give that document again; otherwise null.
+    const XmlDocument *documentOfText(const QByteArray &text) const;
 
 private:
     QString m_fileName;

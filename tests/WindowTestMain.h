@@ -2,15 +2,17 @@
 
 #include "app/AppStart.h"
 #include "app/ErrorReport.h"
+#include "start/AllocatorSetup.h"
 
 #include <QApplication>
 #include <QtTest>
 
-// The main of a window test: the same start-up order and application object as the program
-// (browser settings and schemes before the application object), then the test object runs.
+// The main of a window test: the same start-up order, allocator and application object as the
+// program (browser settings and schemes before the application object), then the test object runs.
 #define SULVANA_WINDOW_TEST_MAIN(TestObject)                                                                           \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
+        sulvana::prepareAllocator();                                                                                   \
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                                    \
         prepareApplicationStart();                                                                                     \
         sulvana::GuardedApplication app(argc, argv);                                                                   \

@@ -52,6 +52,9 @@ public:
     bool hasXmlDeclaration() const { return m_hasDeclaration; }
     // The deepest element nesting (the root element is at depth 1).
     int depth() const { return m_depth; }
+    // Whether it has elements with content under xml:space="preserve" (the only place where text
+    // of white space alone is kept).
+    bool hasPreserveScopes() const { return !m_preserveScopes.empty(); }
 
     enum class LineEnds { Lf, CrLf };
     // The serialized document as UTF-8 text with LF line ends. It starts with an XML
