@@ -166,6 +166,11 @@ void TestLongWork::escLeavesEverythingAsItWas_data()
     QTest::newRow("Tulemus: parse") << QStringLiteral("transform") << Phase::Reading << false;
     QTest::newRow("Tulemus: transformation") << QStringLiteral("transform") << Phase::Transforming << false;
     QTest::newRow("Tulemus: serialization") << QStringLiteral("transform") << Phase::Writing << false;
+    // mXML as loading left it: the loaded document stands in for the parse of its text.
+    QTest::newRow("Tulemus on the loaded document: transformation")
+        << QStringLiteral("transform unedited") << Phase::Transforming << false;
+    QTest::newRow("Tulemus on the loaded document: serialization")
+        << QStringLiteral("transform unedited") << Phase::Writing << false;
     QTest::newRow("XML puu: dump") << QStringLiteral("tree") << Phase::Formatting << false;
 }
 
@@ -181,7 +186,8 @@ void TestLongWork::escLeavesEverythingAsItWas()
         m_fx.turnTo(0);
     }
     // The memo of the source differs from the document, as after an edit.
-    win->mXML->setUtf8Text(win->mXML->utf8Text() + "\r\n<!-- edited -->");
+    if (command != u"transform unedited")
+        win->mXML->setUtf8Text(win->mXML->utf8Text() + "\r\n<!-- edited -->");
     const QByteArray xml = win->mXML->utf8Text();
     const QByteArray xsl = win->mXSL->utf8Text();
     const QByteArray res = win->mRes->utf8Text();
