@@ -171,6 +171,9 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
         refresh.start();
         loop.exec();
         refresh.stop();
+        // The loop also ends when the application quits (the session ends): the work then stops.
+        if (!thread->isFinished())
+            control.cancel();
         thread->wait();
     }
     delete message;
