@@ -394,8 +394,9 @@ ReplacingSave::ReplacingSave(const QString &path)
     if (exists) {
         // The old file's owner (where we may set it) and permissions go to the new one; the
         // owner first, as changing it clears the set-id bits.
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-            (void)::fchown(m_fd, old.st_uid, old.st_gid);
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(m_fd, old.st_uid, old.st_gid) != 0) {
+            // Not ours to give: the new file keeps our owner, as any file we create does.
+        }
         (void)::fchmod(m_fd, old.st_mode & 07777);
     }
 }
