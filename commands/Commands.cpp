@@ -55,6 +55,11 @@ template <typename Parse> XmlDocument parseMemo(Parse parse, MemoParseError::Mem
     }
 }
 
+XmlDocument parseStylesheetMemo(const QByteArray &memo, const QString &base)
+{
+    return parseMemo([&] { return XmlDocument::parseStylesheetText(memo, base); }, MemoParseError::Memo::Stylesheet);
+}
+
 // A failure while transforming becomes the outcome's text, as mRes shows it.
 template <typename Run> TransformOutcome outcomeOf(Run run)
 {
@@ -146,8 +151,7 @@ TransformOutcome transformLoadedPage(XmlDocComponent &doc, const QByteArray &sty
         doc.setActive(false); // the page parses the memo text: the loaded document is not needed
         return transformPage(sourceMemo, stylesheetMemo, stylesheetBase, params);
     }
-    XmlDocument stylesheet = parseMemo([&] { return XmlDocument::parseStylesheetText(stylesheetMemo, stylesheetBase); },
-        MemoParseError::Memo::Stylesheet);
+    XmlDocument stylesheet = parseStylesheetMemo(stylesheetMemo, stylesheetBase);
     return outcomeOf([&] { return transformLikeItsText(*loaded, std::move(stylesheet), params); });
 }
 
@@ -166,8 +170,7 @@ TransformOutcome transformPage(const QByteArray &sourceMemo, const QByteArray &s
     std::optional<XmlDocument> parsed;
     if (!standIn)
         parsed.emplace(parseMemo([&] { return XmlDocument::parseText(sourceMemo); }, MemoParseError::Memo::Source));
-    XmlDocument stylesheet = parseMemo([&] { return XmlDocument::parseStylesheetText(stylesheetMemo, stylesheetBase); },
-        MemoParseError::Memo::Stylesheet);
+    XmlDocument stylesheet = parseStylesheetMemo(stylesheetMemo, stylesheetBase);
     return outcomeOf([&] {
         return standIn ? transformLikeItsText(*standIn, std::move(stylesheet), params)
                        : transformDocument(*parsed, std::move(stylesheet), params);

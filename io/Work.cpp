@@ -92,6 +92,11 @@ void reportDone(qint64 bytes)
         work->setDone(bytes);
 }
 
+bool stopRequested()
+{
+    return t_work && t_work->cancelled();
+}
+
 void throwIfCancelled()
 {
     if (WorkControl *work = t_work)

@@ -94,5 +94,7 @@ private:
 void enterPhase(WorkControl::Phase phase, qint64 total = 0);
 void reportDone(qint64 bytes);
 void throwIfCancelled();
+// Whether the current work was asked to stop, for callbacks that must answer rather than throw.
+bool stopRequested();
 
 } // namespace sulvana

@@ -24,7 +24,6 @@ struct SerializeSink {
     bool crlf = false;
     bool skipLine = false; // the serializer's own declaration, up to its line end
     bool afterCr = false;
-    WorkControl *work = currentWork();
     callbacks::Failure failure;
 
     void append(const char *p, const char *end)
@@ -70,7 +69,7 @@ struct SerializeSink {
 int appendToSink(void *context, const char *buffer, int len)
 {
     auto *sink = static_cast<SerializeSink *>(context);
-    if (sink->work && sink->work->cancelled())
+    if (stopRequested())
         return -1;
     return callbacks::guard(callbacks::Site::SerializeOutput, &sink->failure, -1, [&] {
         sink->append(buffer, buffer + len);

@@ -154,13 +154,12 @@ private:
 struct OutputSink {
     QByteArray *out;
     callbacks::Failure *failure;
-    WorkControl *work;
 };
 
 int appendToOutput(void *context, const char *buffer, int len)
 {
     auto *sink = static_cast<OutputSink *>(context);
-    if (sink->work && sink->work->cancelled())
+    if (stopRequested())
         return -1;
     return callbacks::guard(callbacks::Site::TransformOutput, sink->failure, -1, [&] {
         sink->out->append(buffer, len);
@@ -254,9 +253,8 @@ QByteArray transformHere(
 
     // libxslt stops at its next instruction once its state says so; the state is written from
     // the watching thread, hence atomically.
-    WorkControl *const work = currentWork();
     xsltTransformContext *const running = ctxt.get();
-    std::optional<WorkControl::StopHook> stopHook(std::in_place, work,
+    std::optional<WorkControl::StopHook> stopHook(std::in_place, currentWork(),
         [running] { std::atomic_ref(running->state).store(XSLT_STATE_STOPPED, std::memory_order_relaxed); });
 
     const TransformMemo memo(source.handle());
@@ -271,7 +269,7 @@ QByteArray transformHere(
     if (!result->children)
         return output;
     enterPhase(WorkControl::Phase::Writing);
-    OutputSink sink { &output, &failure, work };
+    OutputSink sink { &output, &failure };
     std::unique_ptr<xmlOutputBuffer, OutputBufferClose> buffer(
         xmlOutputBufferCreateIO(appendToOutput, closeNothing, &sink, nullptr));
     if (!buffer)

@@ -31,7 +31,6 @@ struct FileInput {
     int readError = 0; // errno of a failed read (a folder gives EISDIR)
     QByteArray head;
     qint64 read = 0;
-    WorkControl *work = currentWork();
     callbacks::Failure failure;
     ~FileInput()
     {
@@ -42,7 +41,7 @@ struct FileInput {
 
 int readSome(FileInput *input, char *buffer, int len)
 {
-    if (input->work && input->work->cancelled())
+    if (stopRequested())
         return -1;
     for (;;) {
         const ssize_t n = ::read(input->fd, buffer, std::size_t(len));
@@ -52,8 +51,8 @@ int readSome(FileInput *input, char *buffer, int len)
             input->head.append(buffer, qMin<qsizetype>(n, 256 - input->head.size()));
         if (n < 0)
             input->readError = errno;
-        if (n > 0 && input->work)
-            input->work->setDone(input->read += n);
+        if (n > 0)
+            reportDone(input->read += n);
         return n < 0 ? -1 : int(n);
     }
 }
@@ -76,19 +75,17 @@ struct MemoryInput {
     const char *next = nullptr;
     const char *end = nullptr;
     qint64 read = 0;
-    WorkControl *work = currentWork();
 };
 
 int readMemoryInput(void *context, char *buffer, int len)
 {
     auto *input = static_cast<MemoryInput *>(context);
-    if (input->work && input->work->cancelled())
+    if (stopRequested())
         return -1;
     const int n = int(qMin<qint64>(len, input->end - input->next));
     std::memcpy(buffer, input->next, std::size_t(n));
     input->next += n;
-    if (input->work)
-        input->work->setDone(input->read += n);
+    reportDone(input->read += n);
     return n;
 }
 
