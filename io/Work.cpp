@@ -68,14 +68,8 @@ WorkControl *currentWork()
 }
 
 WorkScope::WorkScope(WorkControl *control)
-    : m_previous(t_work)
+    : ScopedValue(t_work, control)
 {
-    t_work = control;
-}
-
-WorkScope::~WorkScope()
-{
-    t_work = m_previous;
 }
 
 void enterPhase(WorkControl::Phase phase, qint64 total)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/Errors.h"
+#include "io/ScopedValue.h"
 
 #include <QtGlobal>
 
@@ -78,16 +79,10 @@ WorkControl *currentWork();
 
 // Makes control this thread's current work while it lives (nullptr: none, so nothing inside
 // checks or reports).
-class WorkScope
+class WorkScope : ScopedValue<WorkControl *>
 {
 public:
     explicit WorkScope(WorkControl *control);
-    ~WorkScope();
-    WorkScope(const WorkScope &) = delete;
-    WorkScope &operator=(const WorkScope &) = delete;
-
-private:
-    WorkControl *m_previous;
 };
 
 // Shorthands for the current work: nothing happens without one.

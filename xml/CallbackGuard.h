@@ -6,6 +6,8 @@
 // raises, keeps it and returns the library's error value; the caller rethrows once the C call has
 // returned.
 
+#include "io/ScopedValue.h"
+
 #include <atomic>
 #include <exception>
 #include <utility>
@@ -61,20 +63,13 @@ private:
 // C call in progress on this thread.
 inline thread_local Failure *t_failure = nullptr;
 
-class FailureScope
+class FailureScope : ScopedValue<Failure *>
 {
 public:
     explicit FailureScope(Failure &failure)
-        : m_previous(t_failure)
+        : ScopedValue(t_failure, &failure)
     {
-        t_failure = &failure;
     }
-    ~FailureScope() { t_failure = m_previous; }
-    FailureScope(const FailureScope &) = delete;
-    FailureScope &operator=(const FailureScope &) = delete;
-
-private:
-    Failure *m_previous;
 };
 
 // Runs a callback's body: an exception is kept in failure (when there is one) and errorValue

@@ -549,14 +549,10 @@ void countAnyLevelOnce(_xsltStylesheet *style)
 
 TransformMemo::TransformMemo(_xmlDoc *source)
     : m_state(new State { source, {}, {} })
-    , m_previous(t_memo)
+    , m_scope(t_memo, m_state.get())
 {
-    t_memo = m_state.get();
 }
 
-TransformMemo::~TransformMemo()
-{
-    t_memo = m_previous;
-}
+TransformMemo::~TransformMemo() = default;
 
 } // namespace sulvana

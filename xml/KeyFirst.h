@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/ScopedValue.h"
+
 #include <QByteArray>
 
 #include <memory>
@@ -63,7 +65,7 @@ public:
 
 private:
     std::unique_ptr<State> m_state;
-    State *m_previous;
+    ScopedValue<State *> m_scope; // after m_state: put back before the state goes
 };
 
 } // namespace sulvana

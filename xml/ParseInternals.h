@@ -3,6 +3,7 @@
 // Inside the xml layer only: the settings of every parse and what the parser's callbacks
 // collect while a document is parsed.
 
+#include "io/ScopedValue.h"
 #include "xml/CallbackGuard.h"
 
 #include <QByteArray>
@@ -48,20 +49,13 @@ struct ParseState {
 // entity loader refuses everything while one runs, unless it loadsLocalFiles.
 inline thread_local ParseState *t_parse = nullptr;
 
-class ParseScope
+class ParseScope : ScopedValue<ParseState *>
 {
 public:
     explicit ParseScope(ParseState &state)
-        : m_previous(t_parse)
+        : ScopedValue(t_parse, &state)
     {
-        t_parse = &state;
     }
-    ~ParseScope() { t_parse = m_previous; }
-    ParseScope(const ParseScope &) = delete;
-    ParseScope &operator=(const ParseScope &) = delete;
-
-private:
-    ParseState *m_previous;
 };
 
 struct ParserCtxtFree {

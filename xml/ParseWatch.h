@@ -4,6 +4,8 @@
 // parse function of its own. Armed around one call of a parse function, the watch is installed
 // on the next parser context made on this thread (by newParserContext) and disarmed at once.
 
+#include "io/ScopedValue.h"
+
 #include <libxml/parser.h>
 
 #include <utility>
@@ -18,19 +20,13 @@ inline thread_local ContextWatch t_nextContextWatch;
 
 // Arms the watch for its lifetime; a parse that failed before making its context leaves nothing
 // armed behind.
-class ContextWatchScope
+class ContextWatchScope : ScopedValue<ContextWatch>
 {
 public:
     explicit ContextWatchScope(ContextWatch watch)
-        : m_previous(std::exchange(t_nextContextWatch, watch))
+        : ScopedValue(t_nextContextWatch, watch)
     {
     }
-    ~ContextWatchScope() { t_nextContextWatch = m_previous; }
-    ContextWatchScope(const ContextWatchScope &) = delete;
-    ContextWatchScope &operator=(const ContextWatchScope &) = delete;
-
-private:
-    ContextWatch m_previous;
 };
 
 // Called by newParserContext on every context it makes.
