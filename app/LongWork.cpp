@@ -1,5 +1,7 @@
 #include "app/LongWork.h"
 
+#include "io/ScopedValue.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -117,10 +119,7 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
 {
     if (g_running)
         throw sulvana::Abort();
-    g_running = true;
-    struct Clear {
-        ~Clear() { g_running = false; }
-    } clear;
+    const sulvana::ScopedValue<bool> running(g_running, true);
 
     WorkControl control;
     std::exception_ptr failure;
