@@ -1,8 +1,7 @@
 #include "app/AppStart.h"
 
 #include "app/BrowserView.h"
-#include "tree/Tabs.h"
-#include "xml/XmlDocument.h"
+#include "commands/Libraries.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -18,8 +17,7 @@ void prepareApplicationStart()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The browser learns its schemes only before the application object exists.
     BrowserView::registerSchemes();
-    sulvana::Tabs::init();
-    sulvana::initXmlLibraries();
+    sulvana::initCommandLibraries();
 }
 
 void configureApplication(QApplication &app)

@@ -25,7 +25,6 @@ constexpr int kRefreshMs = 100;
 // Room for the parser's recursion on deep documents; reserved, not committed.
 constexpr uint kWorkerStackBytes = 64u << 20;
 
-std::function<void(WorkControl &)> g_startedSeam;
 bool g_running = false;
 
 // While the work runs: input other than Esc is dropped before it reaches any widget, so no
@@ -115,7 +114,8 @@ QString longWorkStatusText(WorkControl::Phase phase, int percent, qint64 seconds
     return text + QStringLiteral(" (%1 s)").arg(seconds);
 }
 
-void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<void()> &work)
+void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<void()> &work,
+    const std::function<void(WorkControl &)> &started)
 {
     if (g_running)
         throw sulvana::Abort();
@@ -157,8 +157,8 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
 
     {
         const InputGate gate(window, control);
-        if (g_startedSeam)
-            g_startedSeam(control);
+        if (started)
+            started(control);
         thread->start();
         if (!thread->isRunning() && !thread->isFinished()) {
             // No thread to be had (an address-space limit): the work runs here, unwatched.
@@ -183,9 +183,4 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
 bool longWorkRunning()
 {
     return g_running;
-}
-
-void setLongWorkStartedSeam(std::function<void(WorkControl &)> seam)
-{
-    g_startedSeam = std::move(seam);
 }

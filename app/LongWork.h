@@ -17,11 +17,10 @@ QString longWorkStatusText(sulvana::WorkControl::Phase phase, int percent, qint6
 // painting but takes no input except Esc, which asks the work to stop. After a moment the
 // status bar says what the work is doing; it is empty again when the work ends, however it ends.
 // What work throws is rethrown here (Cancelled when Esc stopped it). work must not touch widgets.
-// Called while other long work runs, it refuses with Abort.
-void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<void()> &work);
+// Called while other long work runs, it refuses with Abort. started, if set, is called on the
+// window's thread with the work's control as the work starts.
+void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<void()> &work,
+    const std::function<void(sulvana::WorkControl &)> &started = {});
 
 // Whether long work is running (its wait is on the stack).
 bool longWorkRunning();
-
-// Test seam: called on the window's thread with the control of each long work as it starts.
-void setLongWorkStartedSeam(std::function<void(sulvana::WorkControl &)> seam);

@@ -6,12 +6,11 @@
 #include "app/Icons.h"
 #include "app/LongWork.h"
 #include "app/Memo.h"
-#include "app/PreviewPage.h"
 #include "app/TreeModel.h"
-#include "app/TreePage.h"
 #include "commands/Commands.h"
-#include "io/Errors.h"
-#include "io/FileServices.h"
+#include "commands/ResultFiles.h"
+#include "commands/TreeLog.h"
+#include "commands/XmlLoad.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -87,6 +86,15 @@ qint64 memoLine(const MemoText &text, qint64 parserLine)
         p = static_cast<const char *>(lf) + 1;
     }
     return text.posOfByte(p - bytes.constData()).line + 1;
+}
+
+// The browser's page as "Salvesta tekstina" takes it; nothing without a document.
+std::optional<PageText> pageText(BrowserView &browser)
+{
+    if (!browser.hasDocument())
+        return std::nullopt;
+    const BrowserDocument doc = browser.document();
+    return PageText { doc.isHtml, doc.hasBody, doc.bodyText };
 }
 
 } // namespace
@@ -227,6 +235,16 @@ void TfXMLMain::runCommand(const std::function<void()> &work)
         guarded(this, work);
 }
 
+QString TfXMLMain::programFolder() const
+{
+    return m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
+}
+
+void TfXMLMain::runLongWork(const std::function<void()> &work)
+{
+    ::runLongWork(this, StatusBar1, work, m_longWorkStarted);
+}
+
 void TfXMLMain::pcLehedChange(int index)
 {
     runCommand([&] {
@@ -242,10 +260,11 @@ void TfXMLMain::runPageWork(int index)
         transformPage();
         break;
     case 3:
-        runPreviewPage(mRes->text(), *wbHTML);
+        // The address carries the path as built, blanks and all, unescaped.
+        wbHTML->navigate(QStringLiteral("file://") + writePreviewFile(programFolder(), mRes->text()));
         break;
     case 4:
-        runTreePage(this, StatusBar1, XMLDoc, *TreeView1Model);
+        showTreePage();
         break;
     default:
         break;
@@ -262,14 +281,27 @@ void TfXMLMain::transformPage()
     try {
         // The memo's own buffer, shared: while it is the text XMLDoc gave, the loaded document
         // stands in for its parse.
-        runLongWork(this, StatusBar1,
-            [&] { outcome = sulvana::transformPage(source, stylesheet, m_xslFileName, {}, &XMLDoc); });
+        runLongWork([&] { outcome = sulvana::transformPage({ source, &XMLDoc }, stylesheet, m_xslFileName); });
     } catch (const MemoParseError &e) {
         Memo *memo = e.memo() == MemoParseError::Memo::Source ? mXML : mXSL;
         memo->goToLine(memoLine(memo->document(), e.line()));
         throw;
     }
     mRes->setUtf8Text(outcome.text);
+}
+
+void TfXMLMain::showTreePage()
+{
+    TreePage page;
+    const auto build = [&] { page = sulvana::treePage(XMLDoc, kTreeLogFileName); };
+    // Without a document the page fails at once, with no long work to watch.
+    if (XMLDoc.active())
+        runLongWork(build);
+    else
+        build();
+    TreeView1Model->replaceData(std::move(page.data));
+    if (page.refused)
+        std::rethrow_exception(page.refused);
 }
 
 void TfXMLMain::bbtnLoadXMLClick()
@@ -279,30 +311,10 @@ void TfXMLMain::bbtnLoadXMLClick()
             this, { QStringLiteral("Ava XML fail"), QStringLiteral("*.xml"), QStringLiteral(".xml"), false });
         if (chosen.isEmpty())
             return;
-        // The document is loaded aside and takes XMLDoc's place only when the work was not
-        // stopped, so that Esc leaves XMLDoc as it was; a failed load leaves XMLDoc as the
-        // command left it.
-        const bool packed = cbPacked->isChecked();
-        XmlDocComponent loaded;
-        LoadOutcome outcome;
-        std::exception_ptr failure;
-        runLongWork(this, StatusBar1, [&] {
-            try {
-                outcome = loadXmlCommand(loaded, chosen, packed);
-                if (outcome.loaded)
-                    xmlMemoText(loaded);
-            } catch (const Cancelled &) {
-                throw;
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        if (packed || outcome.loaded || failure) // else the command never touched the document
-            XMLDoc = std::move(loaded);
-        if (failure)
-            std::rethrow_exception(failure);
-        if (outcome.loaded)
-            mXML->setUtf8Text(xmlMemoText(XMLDoc));
+        XmlLoad load(chosen, cbPacked->isChecked());
+        runLongWork([&] { load.run(); });
+        if (const QByteArray *text = load.swapIn(XMLDoc))
+            mXML->setUtf8Text(*text);
     });
 }
 
@@ -311,10 +323,13 @@ void TfXMLMain::bbtnLoadXSLClick()
     runCommand([&] {
         const QString chosen = promptForFile(
             this, { QStringLiteral("Ava XSL fail"), QStringLiteral("*.xsl"), QStringLiteral(".xsl"), false });
-        if (chosen.isEmpty() || !fileExists(chosen))
+        if (chosen.isEmpty())
             return;
-        mXSL->setText(stylesheetFileText(chosen));
-        m_xslFileName = fullPath(chosen);
+        const std::optional<StylesheetFile> xsl = loadXslCommand(chosen);
+        if (!xsl)
+            return;
+        mXSL->setText(xsl->text);
+        m_xslFileName = xsl->path;
     });
 }
 
@@ -325,10 +340,20 @@ void TfXMLMain::bbtnVormindaClick()
 
 void TfXMLMain::bbtnSaveClick()
 {
-    runCommand([&] { saveResultCommand(this, mRes->text()); });
+    runCommand([&] {
+        const QString name
+            = promptForFile(this, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.*"), QString(), true });
+        if (!name.isEmpty())
+            saveResultFile(name, mRes->text().toUtf8());
+    });
 }
 
 void TfXMLMain::btnSaveHtmlTxtClick()
 {
-    runCommand([&] { savePageTextCommand(this, *wbHTML); });
+    runCommand([&] {
+        const QString name = promptForFile(
+            this, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.txt"), QStringLiteral(".txt"), true });
+        if (!name.isEmpty())
+            savePageText(name, [&] { return pageText(*wbHTML); });
+    });
 }

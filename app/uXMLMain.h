@@ -15,6 +15,9 @@ class QTreeView;
 class BrowserView;
 class Memo;
 class TreeModel;
+namespace sulvana {
+class WorkControl;
+}
 
 // The one main window. Its controls are public so that the handlers of other files and the
 // tests reach them by the names the rest of the program uses.
@@ -53,6 +56,17 @@ public:
     // (the current folder).
     const QString &stylesheetBase() const { return m_xslFileName; }
 
+    // Where "temp.res" goes when this user may write there: the program's folder unless set
+    // (tests set another; empty restores the program's own).
+    QString programFolder() const;
+    void setProgramFolder(const QString &folder) { m_programFolder = folder; }
+    // Called on the window's thread with the control of each long work as it starts (tests stop
+    // or watch the work through it).
+    void setLongWorkStartedHook(std::function<void(sulvana::WorkControl &)> hook)
+    {
+        m_longWorkStarted = std::move(hook);
+    }
+
 public slots:
     void bbtnLoadXMLClick();
     void bbtnLoadXSLClick();
@@ -67,10 +81,14 @@ protected:
 private:
     void buildControls();
     void runCommand(const std::function<void()> &work);
+    void runLongWork(const std::function<void()> &work);
     void runPageWork(int index);
     void transformPage();
+    void showTreePage();
 
     QString m_xslFileName;
+    QString m_programFolder;
+    std::function<void(sulvana::WorkControl &)> m_longWorkStarted;
 };
 
 extern TfXMLMain *fXMLMain;

@@ -1,14 +1,13 @@
 #include "cli/CliCommands.h"
 #include "cli/ProgressLine.h"
-#include "xml/XmlErrors.h"
 
 #include "commands/Commands.h"
+#include "commands/ResultFiles.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
 #include "io/Work.h"
-#include "tree/TreeData.h"
 #include "xml/MemoText.h"
 
 #include <QFileInfo>
@@ -162,18 +161,20 @@ int transform(const QStringList &rest)
     XmlDocComponent doc;
     loadSource(doc, args.files[0], args.packed);
     const QString &stylesheet = args.files[1];
-    if (!fileExists(stylesheet))
+    const std::optional<StylesheetFile> xsl = loadXslCommand(stylesheet);
+    if (!xsl)
         throwNoFile(stylesheet);
-    const QByteArray stylesheetMemo = memoText(stylesheetFileText(stylesheet)).toUtf8();
-    TransformOutcome outcome = transformLoadedPage(doc, stylesheetMemo, fullPath(stylesheet), args.params);
+    const QByteArray stylesheetMemo = memoText(xsl->text).toUtf8();
+    // mXML holds the text doc gives, which is made only where the document cannot stand in.
+    TransformOutcome outcome = transformPage(PageSource::loadedText(doc), stylesheetMemo, xsl->path, args.params);
     doc.setActive(false);
     if (outcome.failed)
-        throw TransformError(QString::fromUtf8(outcome.text));
+        throw Error(QString::fromUtf8(outcome.text));
     // What mRes holds, and so what "Salvesta tulemus faili" saves.
     const QByteArray result = memoTextUtf8(outcome.text);
     outcome.text.clear();
     if (args.output)
-        saveUserFile(*args.output, result);
+        saveResultFile(*args.output, result);
     else
         writeStdout(result);
     return 0;
@@ -185,10 +186,11 @@ int tree(const QStringList &rest)
     expectFiles(QStringLiteral("tree"), args, 1);
     XmlDocComponent doc;
     loadSource(doc, args.files[0], args.packed);
-    writeTreeLog(doc, kTreeLogFileName);
-    // Loading the file back applies the tree control's rule, so a line it refuses fails here
-    // with the window's message.
-    TreeData().loadFromFile(kTreeLogFileName);
+    // The tree's rule applies to the very text the log gets, so a line it refuses fails here
+    // with the window's message, after the log is written.
+    const TreePage page = treePage(doc, kTreeLogFileName);
+    if (page.refused)
+        std::rethrow_exception(page.refused);
     return 0;
 }
 

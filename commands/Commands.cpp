@@ -9,6 +9,7 @@
 #include "xml/PackedPayload.h"
 #include "xml/TextCodec.h"
 #include "xml/TransformLoaded.h"
+#include "xml/XmlDocument.h"
 
 #include <QFileInfo>
 
@@ -37,7 +38,7 @@ void reloadQuietly(XmlDocComponent &doc)
 // The unpacking on the document loaded whole.
 QString unpackLoaded(XmlDocComponent &doc, const QString &chosen)
 {
-    const auto nodes = doc.topLevelNodes();
+    const auto nodes = doc.document()->topLevelNodes(); // loaded: adopted or parsed just now
     if (nodes.size() < 2 || !isMarker(nodes[1]))
         return chosen;
     const QString output = unpackPayload(chosen, [&] { return doc.documentElement().elementText(); });
@@ -51,7 +52,7 @@ template <typename Parse> XmlDocument parseMemo(Parse parse, MemoParseError::Mem
     try {
         return parse();
     } catch (const ParseError &e) {
-        throw MemoParseError(e, memo);
+        throw MemoParseError(e.message(), e.line(), memo);
     }
 }
 
@@ -142,34 +143,43 @@ const QByteArray &xmlMemoText(XmlDocComponent &doc)
     return doc.xml();
 }
 
-TransformOutcome transformLoadedPage(XmlDocComponent &doc, const QByteArray &stylesheetMemo,
-    const QString &stylesheetBase, const StylesheetParams &params)
-{
-    const XmlDocument *loaded = doc.document();
-    if (!loaded || !transformsLikeItsText(*loaded)) {
-        const QByteArray sourceMemo = memoTextUtf8(xmlMemoText(doc));
-        doc.setActive(false); // the page parses the memo text: the loaded document is not needed
-        return transformPage(sourceMemo, stylesheetMemo, stylesheetBase, params);
-    }
-    XmlDocument stylesheet = parseStylesheetMemo(stylesheetMemo, stylesheetBase);
-    return outcomeOf([&] { return transformLikeItsText(*loaded, std::move(stylesheet), params); });
-}
-
 QString stylesheetFileText(const QString &path)
 {
     return decodeXmlFileText(readWholeFile(path));
 }
 
-TransformOutcome transformPage(const QByteArray &sourceMemo, const QByteArray &stylesheetMemo,
-    const QString &stylesheetBase, const StylesheetParams &params, const XmlDocComponent *loaded)
+std::optional<StylesheetFile> loadXslCommand(const QString &chosen)
 {
-    const XmlDocument *standIn = loaded ? loaded->documentOfText(sourceMemo) : nullptr;
+    if (!fileExists(chosen))
+        return std::nullopt;
+    StylesheetFile file;
+    file.text = stylesheetFileText(chosen);
+    file.path = fullPath(chosen);
+    return file;
+}
+
+TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
+    const QString &stylesheetBase, const StylesheetParams &params)
+{
+    const XmlDocComponent *const loaded = source.loaded();
+    const XmlDocument *standIn = nullptr;
+    if (loaded)
+        standIn = source.memo() ? loaded->documentOfText(*source.memo()) : loaded->document();
     if (standIn && !transformsLikeItsText(*standIn))
         standIn = nullptr;
+    // mXML's text, where the loaded document does not stand in for it.
+    QByteArray madeMemo;
+    const QByteArray *sourceMemo = source.memo();
+    if (!standIn && !sourceMemo) {
+        XmlDocComponent &doc = *source.loadedToRelease();
+        madeMemo = memoTextUtf8(xmlMemoText(doc));
+        doc.setActive(false); // the page parses the memo text: the loaded document is not needed
+        sourceMemo = &madeMemo;
+    }
     // Both texts are parsed before the guard: their failures go to the error box.
     std::optional<XmlDocument> parsed;
     if (!standIn)
-        parsed.emplace(parseMemo([&] { return XmlDocument::parseText(sourceMemo); }, MemoParseError::Memo::Source));
+        parsed.emplace(parseMemo([&] { return XmlDocument::parseText(*sourceMemo); }, MemoParseError::Memo::Source));
     XmlDocument stylesheet = parseStylesheetMemo(stylesheetMemo, stylesheetBase);
     return outcomeOf([&] {
         return standIn ? transformLikeItsText(*standIn, std::move(stylesheet), params)

@@ -1,10 +1,13 @@
 #pragma once
 
-#include "xml/Transform.h"
-#include "xml/XmlErrors.h"
+#include "io/Errors.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
+
+#include <optional>
 
 namespace sulvana {
 
@@ -12,6 +15,10 @@ class XmlDocComponent;
 
 // The work of the window's commands without the widgets, shared by the window and
 // sulvana-cli so that both take the same path.
+
+// The string values of a stylesheet's top-level parameters by name, as the document layer
+// takes them.
+using StylesheetParams = QList<QPair<QByteArray, QByteArray>>;
 
 // The unpacking step of "Lae XML fail" with "Fail mille avad on pakitud" ticked: parses the
 // chosen file and, when it is packed, unpacks it through "temp.zlb" (current folder) into the
@@ -36,39 +43,73 @@ const QByteArray &xmlMemoText(XmlDocComponent &doc);
 // "Lae XLS fail": the text mXSL gets from a file (FileOpenError, IoError).
 QString stylesheetFileText(const QString &path);
 
+struct StylesheetFile {
+    QString text; // what mXSL gets
+    QString path; // the full path, the stylesheet's address for relative references
+};
+
+// "Lae XLS fail" with the chosen name: nothing when it is no existing file, which ends the
+// command silently; otherwise the file's text and full path.
+std::optional<StylesheetFile> loadXslCommand(const QString &chosen);
+
 struct TransformOutcome {
     QByteArray text; // UTF-8, line ends as the processor wrote them
     bool failed = false; // text is the message of a failure while transforming
 };
 
-// A memo text of page "Tulemus" that does not parse, and which one it was.
-class MemoParseError : public ParseError
+// A memo text of page "Tulemus" that does not parse: the parser's message and line (0: none),
+// and which memo it was.
+class MemoParseError : public Error
 {
 public:
     enum class Memo { Source, Stylesheet };
-    MemoParseError(const ParseError &error, Memo memo)
-        : ParseError(error)
+    MemoParseError(QString message, qint64 line, Memo memo)
+        : Error(std::move(message))
+        , m_line(line)
         , m_memo(memo)
     {
     }
+    qint64 line() const noexcept { return m_line; }
     Memo memo() const noexcept { return m_memo; }
 
 private:
+    qint64 m_line;
     Memo m_memo;
 };
 
-// Page "Tulemus" on the texts of mXML and mXSL (UTF-8); the stylesheet's relative references
+// mXML's text as page "Tulemus" takes it: the memo's own bytes, for which the document loaded
+// stands in while they are still the very text it gave; or, straight after "Lae XML fail" (as
+// sulvana-cli runs it), the text the loaded document gives, made only where its document
+// cannot stand in, and the document then released.
+class PageSource
+{
+public:
+    PageSource(const QByteArray &memo, const XmlDocComponent *loaded = nullptr)
+        : m_memo(&memo)
+        , m_loaded(loaded)
+    {
+    }
+    static PageSource loadedText(XmlDocComponent &doc) { return PageSource(doc); }
+
+    const QByteArray *memo() const { return m_memo; }
+    const XmlDocComponent *loaded() const { return m_loaded; }
+    XmlDocComponent *loadedToRelease() const { return m_release; }
+
+private:
+    explicit PageSource(XmlDocComponent &doc)
+        : m_loaded(&doc)
+        , m_release(&doc)
+    {
+    }
+    const QByteArray *m_memo = nullptr;
+    const XmlDocComponent *m_loaded = nullptr;
+    XmlDocComponent *m_release = nullptr;
+};
+
+// Page "Tulemus" on mXML's text and mXSL's (UTF-8); the stylesheet's relative references
 // resolve against stylesheetBase. A text that does not parse raises MemoParseError (the
 // error box); a failure while transforming becomes the outcome's text, as mRes shows it.
-// While sourceMemo is still the text that loaded (XMLDoc) gave, its document stands in for
-// the parse of the text where that gives the same output.
-TransformOutcome transformPage(const QByteArray &sourceMemo, const QByteArray &stylesheetMemo,
-    const QString &stylesheetBase, const StylesheetParams &params = {}, const XmlDocComponent *loaded = nullptr);
-
-// Page "Tulemus" straight after "Lae XML fail" into doc (as sulvana-cli runs it), mXML holding
-// doc's text: where doc's document stands in for that text, the text is never made; otherwise it
-// is made, doc released and the text parsed.
-TransformOutcome transformLoadedPage(XmlDocComponent &doc, const QByteArray &stylesheetMemo,
+TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
     const QString &stylesheetBase, const StylesheetParams &params = {});
 
 } // namespace sulvana

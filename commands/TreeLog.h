@@ -1,7 +1,11 @@
 #pragma once
 
+#include "tree/TreeData.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <exception>
 
 namespace sulvana {
 
@@ -17,5 +21,17 @@ inline const QString kTreeLogFileName = QStringLiteral("XMLTree.log");
 void writeTreeLog(const XmlDocComponent &doc, const QString &path);
 // The writing half on its own: text, built before, written to path the same way.
 void writeTreeLogText(const QByteArray &text, const QString &path);
+
+// What page "XML puu" gives the tree: the nodes of the very text the log got, and the refusal of
+// a line the tree's rule does not take (the nodes before that line stay).
+struct TreePage {
+    TreeData data;
+    std::exception_ptr refused;
+};
+
+// Page "XML puu" on doc's root element. The text is built and loaded aside first, so that a
+// stop (Cancelled) finds the log and the caller's tree as they were; once the log is written the
+// work runs to its end. Without a document the log is emptied, then "No active document".
+TreePage treePage(const XmlDocComponent &doc, const QString &logPath);
 
 } // namespace sulvana

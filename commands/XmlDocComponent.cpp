@@ -1,9 +1,14 @@
 #include "commands/XmlDocComponent.h"
+
+#include "xml/XmlDocument.h"
 #include "xml/XmlErrors.h"
 
-#include "io/Errors.h"
-
 namespace sulvana {
+
+XmlDocComponent::XmlDocComponent() = default;
+XmlDocComponent::~XmlDocComponent() = default;
+XmlDocComponent::XmlDocComponent(XmlDocComponent &&other) noexcept = default;
+XmlDocComponent &XmlDocComponent::operator=(XmlDocComponent &&other) noexcept = default;
 
 void XmlDocComponent::setActive(bool active)
 {
@@ -16,13 +21,14 @@ void XmlDocComponent::setActive(bool active)
     if (m_doc)
         return;
     m_xml.reset();
-    m_doc.emplace(XmlDocument::parseFile(m_fileName));
+    m_doc = std::make_unique<XmlDocument>(XmlDocument::parseFile(m_fileName));
 }
 
 void XmlDocComponent::adopt(XmlDocument &&document)
 {
     m_xml.reset();
-    m_doc.emplace(std::move(document));
+    m_doc.reset(); // the old document goes before the new one is in place
+    m_doc = std::make_unique<XmlDocument>(std::move(document));
 }
 
 const QByteArray &XmlDocComponent::xml()
@@ -37,7 +43,7 @@ const XmlDocument *XmlDocComponent::documentOfText(const QByteArray &text) const
     // A buffer that m_xml holds cannot be another text's: equal data means the same text.
     if (!m_doc || !m_xml || m_xml->isEmpty() || text.constData() != m_xml->constData() || text.size() != m_xml->size())
         return nullptr;
-    return &*m_doc;
+    return m_doc.get();
 }
 
 XmlNode XmlDocComponent::documentElement() const
@@ -45,13 +51,6 @@ XmlNode XmlDocComponent::documentElement() const
     if (!m_doc)
         throw DocError(QStringLiteral("No active document"));
     return m_doc->documentElement();
-}
-
-std::vector<XmlDocument::TopLevelNode> XmlDocComponent::topLevelNodes() const
-{
-    if (!m_doc)
-        throw DocError(QStringLiteral("No active document"));
-    return m_doc->topLevelNodes();
 }
 
 } // namespace sulvana

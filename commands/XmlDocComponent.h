@@ -1,21 +1,28 @@
 #pragma once
 
-#include "xml/XmlDocument.h"
-#include "xml/XmlErrors.h"
-
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace sulvana {
 
+class XmlDocument;
+class XmlNode;
+
 // The window's document component (XMLDoc): holds the loaded source document. Loading reads
-// the file afresh; releasing never writes any file.
+// the file afresh; releasing never writes any file. The document layer stays out of this
+// header, so that the window and sulvana-cli do not see it.
 class XmlDocComponent
 {
 public:
-    bool active() const { return m_doc.has_value(); }
+    XmlDocComponent();
+    ~XmlDocComponent();
+    XmlDocComponent(XmlDocComponent &&other) noexcept;
+    XmlDocComponent &operator=(XmlDocComponent &&other) noexcept;
+
+    bool active() const { return m_doc != nullptr; }
     // true parses fileName() (ParseError leaves the component inactive); false releases.
     void setActive(bool active);
     const QString &fileName() const { return m_fileName; }
@@ -29,15 +36,14 @@ public:
 
     // The root element, or DocError "No active document".
     XmlNode documentElement() const;
-    std::vector<XmlDocument::TopLevelNode> topLevelNodes() const;
-    const XmlDocument *document() const { return m_doc ? &*m_doc : nullptr; }
+    const XmlDocument *document() const { return m_doc.get(); }
     // The loaded document when text is the very text xml() gave (shared, not an equal copy), so
     // that parsing text would give that document again; otherwise null.
     const XmlDocument *documentOfText(const QByteArray &text) const;
 
 private:
     QString m_fileName;
-    std::optional<XmlDocument> m_doc;
+    std::unique_ptr<XmlDocument> m_doc;
     std::optional<QByteArray> m_xml;
 };
 

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (component.active()) {
         const QByteArray memo = component.xml();
-        for (const auto &top : component.topLevelNodes()) {
+        for (const auto &top : component.document()->topLevelNodes()) {
             if (!top.node.isNull())
                 walk(top.node);
         }

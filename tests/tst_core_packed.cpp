@@ -10,6 +10,7 @@
 #include "packed/PayloadUnpacker.h"
 #include "packed/Unpack.h"
 #include "xml/XmlErrors.h"
+#include "xml/XmlNode.h"
 
 #include "ZlibFixtures.h"
 

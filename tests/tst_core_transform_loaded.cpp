@@ -107,18 +107,18 @@ void TestTransformLoaded::sameAsParsedText()
     QCOMPARE(doc.documentOfText(copy), nullptr);
 
     const TransformOutcome parsed = transformPage(copy, xsl, xslBase);
-    const TransformOutcome loaded = transformPage(memo, xsl, xslBase, {}, &doc);
+    const TransformOutcome loaded = transformPage({ memo, &doc }, xsl, xslBase);
     QCOMPARE(loaded.failed, parsed.failed);
     QCOMPARE(loaded.text, parsed.text);
     // The tree page and a later transformation read the loaded document: nothing changed in it.
     QCOMPARE(doc.document()->serialize(XmlDocument::LineEnds::CrLf), memo);
-    QCOMPARE(transformPage(memo, xsl, xslBase, {}, &doc).text, parsed.text);
+    QCOMPARE(transformPage({ memo, &doc }, xsl, xslBase).text, parsed.text);
 
     // sulvana-cli: the same page straight after the load, the text not made where not needed.
     XmlDocComponent fresh;
     fresh.setFileName(doc.fileName());
     fresh.setActive(true);
-    QCOMPARE(transformLoadedPage(fresh, xsl, xslBase).text, parsed.text);
+    QCOMPARE(transformPage(PageSource::loadedText(fresh), xsl, xslBase).text, parsed.text);
 }
 
 void TestTransformLoaded::editedTextIsParsed()
@@ -132,12 +132,12 @@ void TestTransformLoaded::editedTextIsParsed()
     doc.setActive(true);
     const QByteArray xsl
         = stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>");
-    QCOMPARE(transformPage(xmlMemoText(doc), xsl, {}, {}, &doc).text, QByteArray("loaded"));
-    QCOMPARE(transformPage("<r>typed</r>", xsl, {}, {}, &doc).text, QByteArray("typed"));
+    QCOMPARE(transformPage({ xmlMemoText(doc), &doc }, xsl, {}).text, QByteArray("loaded"));
+    QCOMPARE(transformPage({ QByteArrayLiteral("<r>typed</r>"), &doc }, xsl, {}).text, QByteArray("typed"));
     // Released: the memo keeps its text, which is parsed.
     const QByteArray memo = xmlMemoText(doc);
     doc.setActive(false);
-    QCOMPARE(transformPage(memo, xsl, {}, {}, &doc).text, QByteArray("loaded"));
+    QCOMPARE(transformPage({ memo, &doc }, xsl, {}).text, QByteArray("loaded"));
 }
 
 QTEST_GUILESS_MAIN(TestTransformLoaded)

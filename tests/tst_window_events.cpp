@@ -7,7 +7,6 @@
 
 #include "app/BrowserView.h"
 #include "app/Memo.h"
-#include "app/PreviewPage.h"
 #include "io/Errors.h"
 
 #include <QCheckBox>
@@ -73,13 +72,9 @@ private slots:
     void init()
     {
         QVERIFY(m_fx.start());
-        setProgramFolderForTests(m_fx.folder());
+        m_fx.win()->setProgramFolder(m_fx.folder());
     }
-    void cleanup()
-    {
-        m_fx.stop();
-        setProgramFolderForTests(QString());
-    }
+    void cleanup() { m_fx.stop(); }
 
     void exceptionInEventLoopReachesErrorBox_data();
     void exceptionInEventLoopReachesErrorBox();

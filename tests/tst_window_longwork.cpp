@@ -106,7 +106,6 @@ void TestLongWork::init()
 
 void TestLongWork::cleanup()
 {
-    setLongWorkStartedSeam(nullptr);
     m_fx.stop();
 }
 
@@ -200,7 +199,7 @@ void TestLongWork::escLeavesEverythingAsItWas()
 
     std::atomic<bool> reached { false };
     std::atomic<bool> stopped { false };
-    setLongWorkStartedSeam([&](WorkControl &control) {
+    win->setLongWorkStartedHook([&](WorkControl &control) {
         control.setPhaseListener([&, win](Phase now) {
             if (now != phase || reached.exchange(true))
                 return;
@@ -267,7 +266,7 @@ void TestLongWork::statusBarShowsWorkThenEmpties()
             said = said || text.startsWith(shown);
         }
     });
-    setLongWorkStartedSeam([&](WorkControl &control) {
+    win->setLongWorkStartedHook([&](WorkControl &control) {
         watch.start();
         control.setPhaseListener([&](Phase now) {
             if (now == phase)
@@ -293,7 +292,7 @@ void TestLongWork::inputWaitsButCloseStops()
     // through assistive technology do nothing; closing the window stops the work and the window
     // stays.
     bool closeRefused = false;
-    setLongWorkStartedSeam([&](WorkControl &control) {
+    win->setLongWorkStartedHook([&](WorkControl &control) {
         control.setPhaseListener([&, win](Phase now) {
             if (now != Phase::Transforming)
                 return;

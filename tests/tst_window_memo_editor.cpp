@@ -11,7 +11,6 @@
 #include "app/Memo.h"
 #include "app/MemoAccessible.h"
 #include "app/MemoFind.h"
-#include "app/PreviewPage.h"
 #include "app/uXMLMain.h"
 
 #include <QAccessible>
@@ -132,7 +131,7 @@ void TestMemoEditor::initTestCase()
 void TestMemoEditor::init()
 {
     QVERIFY(m_fx.start());
-    setProgramFolderForTests(m_fx.folder());
+    m_fx.win()->setProgramFolder(m_fx.folder());
     setLinePromptSeam([this](QWidget *, qint64, qint64) { return m_line; });
     m_fx.win()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_fx.win()));
@@ -142,7 +141,6 @@ void TestMemoEditor::init()
 void TestMemoEditor::cleanup()
 {
     setLinePromptSeam(nullptr);
-    setProgramFolderForTests(QString());
     m_fx.stop();
 }
 

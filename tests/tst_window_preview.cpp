@@ -7,7 +7,6 @@
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
 #include "app/Memo.h"
-#include "app/PreviewPage.h"
 #include "app/uXMLMain.h"
 #include "io/Errors.h"
 
@@ -97,12 +96,11 @@ void TestWindowPreview::init()
     QVERIFY(m_fx.start());
     m_folder = m_fx.path(QStringLiteral("program"));
     QVERIFY(QDir().mkpath(m_folder));
-    setProgramFolderForTests(m_folder);
+    m_fx.win()->setProgramFolder(m_folder);
 }
 
 void TestWindowPreview::cleanup()
 {
-    setProgramFolderForTests(QString());
     m_fx.stop();
 }
 
@@ -222,7 +220,7 @@ void TestWindowPreview::programFolderWithBlankAndEveryVisitRewrites()
 {
     m_folder = m_fx.folder() + QStringLiteral("/program folder \u00f5%20#1");
     QVERIFY(QDir().mkpath(m_folder));
-    setProgramFolderForTests(m_folder);
+    m_fx.win()->setProgramFolder(m_folder);
     const QString workFile = m_folder + QStringLiteral("/temp.res");
 
     m_fx.win()->mRes->setText(QStringLiteral("<p>Esimene</p>"));
@@ -269,7 +267,7 @@ void TestWindowPreview::failedWorkFileKeepsEarlierPage()
         badFolder = m_fx.folder() + QStringLiteral("/full");
         QVERIFY(QDir().mkpath(badFolder));
     }
-    setProgramFolderForTests(badFolder);
+    m_fx.win()->setProgramFolder(badFolder);
     m_fx.win()->mRes->setText(QStringLiteral("<p>Teine</p>"));
 
     QSignalSpy started(m_fx.win()->wbHTML->view(), &QWebEngineView::loadStarted);

@@ -11,7 +11,6 @@
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
 #include "app/Memo.h"
-#include "app/PreviewPage.h"
 #include "app/uXMLMain.h"
 
 #include <QCheckBox>
@@ -110,9 +109,9 @@ void TestWindowUserFiles::sessionWritesOnlyWorkFiles()
     }
     const QMap<QString, FileState> before = snapshot(root);
 
-    setProgramFolderForTests(dir.filePath(QStringLiteral("program")));
     {
         TfXMLMain &window = *m_fx.win();
+        window.setProgramFolder(dir.filePath(QStringLiteral("program")));
         // Every prompt until the next answer gets this name.
         const auto answer = [&](const QString &name) { m_fx.answerPrompts(QStringList(8, name)); };
         const auto turnTo = [&](int page) {
@@ -143,7 +142,6 @@ void TestWindowUserFiles::sessionWritesOnlyWorkFiles()
         answer(dir.filePath(QStringLiteral("saved/tulemus.html")));
         window.bbtnSaveClick();
     }
-    setProgramFolderForTests(QString());
     QCOMPARE(m_fx.boxes, QStringList());
 
     const QMap<QString, FileState> after = snapshot(root);

@@ -1,0 +1,75 @@
+#include "commands/ResultFiles.h"
+
+#include "io/Errors.h"
+#include "io/FileServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sulvana {
+
+namespace {
+
+// Creates the missing folders of a path with owner-only rights. Failures show when the work
+// file is written there.
+void makePrivatePath(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
+    for (qsizetype i = 1; i <= native.size(); ++i) {
+        if (i == native.size() || native.at(i) == '/')
+            ::mkdir(native.left(i).constData(), 0700);
+    }
+}
+
+// Installed system-wide, the program's folder is not the user's to write: the work file then
+// goes to a folder of the user's own, which no one else can read.
+QString workFolder(const QString &programFolder)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(programFolder).constData(), W_OK, AT_EACCESS) == 0)
+        return programFolder;
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base) || !QFileInfo(base).isDir())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString folder = base + QStringLiteral("/sulvana");
+    makePrivatePath(folder);
+    return folder;
+}
+
+} // namespace
+
+QString previewWorkFilePath(const QString &programFolder)
+{
+    return workFolder(programFolder) + QStringLiteral("/temp.res");
+}
+
+QString writePreviewFile(const QString &programFolder, const QString &resultText)
+{
+    const QString path = previewWorkFilePath(programFolder);
+    saveBytesToFile(path, resultText.toUtf8());
+    return path;
+}
+
+void saveResultFile(const QString &name, const QByteArray &resultUtf8)
+{
+    saveUserFile(name, resultUtf8);
+}
+
+void savePageText(const QString &name, const std::function<std::optional<PageText>()> &page)
+{
+    ReplacingSave out(name);
+    const std::optional<PageText> text = page();
+    if (!text)
+        throw Error(QString::asprintf("%s (%s, line %d)", "Assertion failure", "uXMLMain", 245));
+    // A page that is no HTML or has no body gives an empty file, without a message.
+    if (text->isHtml && text->hasBody)
+        out.writeAll(text->bodyText.toUtf8());
+    out.commit();
+}
+
+} // namespace sulvana

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace sulvana {
+
+// The work file "temp.res": in programFolder when this user may write there, otherwise in
+// "sulvana" under $XDG_RUNTIME_DIR (or the user's cache folder), created owner-only.
+QString previewWorkFilePath(const QString &programFolder);
+
+// Page "Vaata tulemust HTMLina": the result text written to the work file and closed, so that
+// the browser can read it; returns the file's path. A failed write throws before any navigation.
+QString writePreviewFile(const QString &programFolder, const QString &resultText);
+
+// "Salvesta tulemus faili": the result text (UTF-8) to the chosen file.
+void saveResultFile(const QString &name, const QByteArray &resultUtf8);
+
+// What "Salvesta tekstina" saves of the browser's page.
+struct PageText {
+    bool isHtml = false;
+    bool hasBody = false;
+    QString bodyText;
+};
+
+// "Salvesta tekstina": the rendered text of the page's body to the chosen file. The new file is
+// made before page is asked (nothing from it: the browser has no document, an assertion box);
+// the chosen file is replaced only when the text is written whole.
+void savePageText(const QString &name, const std::function<std::optional<PageText>()> &page);
+
+} // namespace sulvana
