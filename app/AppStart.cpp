@@ -1,6 +1,7 @@
 #include "app/AppStart.h"
 
 #include "app/BrowserView.h"
+#include "memo/a11y/MemoAccessible.h"
 #include "tree/Tabs.h"
 #include "xml/XmlDocument.h"
 
@@ -27,4 +28,6 @@ void configureApplication(QApplication &app)
     // No display name: on Linux Qt would append it to every window caption.
     app.setApplicationName(QStringLiteral("XML->XSL->Tulemus"));
     app.setApplicationVersion(QStringLiteral("1.0.2005.812"));
+    // Every memo speaks to assistive technology through its own interface.
+    MemoAccessible::install();
 }

@@ -5,13 +5,13 @@
 #include "app/FilePrompt.h"
 #include "app/Icons.h"
 #include "app/LongWork.h"
-#include "app/Memo.h"
 #include "app/PreviewPage.h"
 #include "app/TreeModel.h"
 #include "app/TreePage.h"
 #include "commands/Commands.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
+#include "memo/view/Memo.h"
 
 #include <QApplication>
 #include <QCheckBox>

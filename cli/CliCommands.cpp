@@ -8,8 +8,8 @@
 #include "io/Errors.h"
 #include "io/FileServices.h"
 #include "io/Work.h"
+#include "memo/text/MemoTextRule.h"
 #include "tree/TreeData.h"
-#include "xml/MemoText.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>

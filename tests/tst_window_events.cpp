@@ -6,9 +6,9 @@
 #include "WindowTestMain.h"
 
 #include "app/BrowserView.h"
-#include "app/Memo.h"
 #include "app/PreviewPage.h"
 #include "io/Errors.h"
+#include "memo/view/Memo.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -6,10 +6,10 @@
 #include "app/BrowserView.h"
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
-#include "app/Memo.h"
 #include "app/PreviewPage.h"
 #include "app/uXMLMain.h"
 #include "io/Errors.h"
+#include "memo/view/Memo.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,9 +10,9 @@
 #include "app/BrowserView.h"
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
-#include "app/Memo.h"
 #include "app/PreviewPage.h"
 #include "app/uXMLMain.h"
+#include "memo/view/Memo.h"
 
 #include <QCheckBox>
 #include <QDateTime>
