@@ -2,6 +2,7 @@
 
 #include "app/BrowserView.h"
 #include "commands/Libraries.h"
+#include "memo/a11y/MemoAccessible.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -25,4 +26,6 @@ void configureApplication(QApplication &app)
     // No display name: on Linux Qt would append it to every window caption.
     app.setApplicationName(QStringLiteral("XML->XSL->Tulemus"));
     app.setApplicationVersion(QStringLiteral("1.0.2005.812"));
+    // Every memo speaks to assistive technology through its own interface.
+    MemoAccessible::install();
 }

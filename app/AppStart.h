@@ -5,5 +5,5 @@ class QApplication;
 // What must happen before the application object exists (browser and GL settings, the
 // indentation table, the XML libraries).
 void prepareApplicationStart();
-// Title, version and other application-wide settings.
+// Title, version and other application-wide settings (the memos' accessible interface among them).
 void configureApplication(QApplication &app);

@@ -5,12 +5,16 @@
 #include "app/FilePrompt.h"
 #include "app/Icons.h"
 #include "app/LongWork.h"
-#include "app/Memo.h"
+#include "commands/ResultFiles.h"
+#include "commands/TreeLog.h"
+#include "commands/XmlLoad.h"
+#include "memo/view/Memo.h"
 #include "app/TreeModel.h"
 #include "commands/Commands.h"
 #include "commands/ResultFiles.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlLoad.h"
+#include "memo/view/Memo.h"
 
 #include <QApplication>
 #include <QCheckBox>

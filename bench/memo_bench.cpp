@@ -4,9 +4,9 @@
 //
 //   memo_bench [megabytes]          (default 100; a 30 MB single line is timed for the memo too)
 
-#include "app/Memo.h"
-#include "app/MemoFind.h"
 #include "commands/XmlDocComponent.h"
+#include "memo/view/Memo.h"
+#include "memo/view/MemoFindBar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

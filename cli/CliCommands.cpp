@@ -8,7 +8,7 @@
 #include "io/Errors.h"
 #include "io/FileServices.h"
 #include "io/Work.h"
-#include "xml/MemoText.h"
+#include "memo/text/MemoTextRule.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>

@@ -4,8 +4,8 @@
 // Input: one byte giving the length of the starting text, the text, then steps of six bytes
 // (kind, two 16-bit offsets, an argument); an argument of 16 and more takes that many bytes
 // (less 16, at most 31) from the input as the text to insert.
-#include "app/MemoText.h"
 #include "fuzz/FuzzInput.h"
+#include "memo/text/MemoText.h"
 
 #include <QList>
 #include <QString>

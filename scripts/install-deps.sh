@@ -4,7 +4,7 @@
 # Usage: scripts/install-deps.sh [extra packages...]
 set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config
-          qt6-base-dev qt6-webengine-dev libxml2-dev libxslt1-dev zlib1g-dev
+          qt6-base-dev qt6-base-private-dev qt6-webengine-dev libxml2-dev libxslt1-dev zlib1g-dev
           libmimalloc-dev
           "$@")
 missing=()

@@ -7,10 +7,10 @@
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
+#include "memo/text/MemoTextRule.h"
 #include "packed/Unpack.h"
 #include "tree/TreeData.h"
 #include "tree/TreeErrors.h"
-#include "xml/MemoText.h"
 #include "xml/XmlErrors.h"
 
 #include <QDir>
@@ -89,8 +89,6 @@ private slots:
     void init();
     void cleanup();
 
-    void memoTextOfBytes_data();
-    void memoTextOfBytes();
     void showGivesLoadedText();
     void transformGivesSavedResult_data();
     void transformGivesSavedResult();
@@ -124,30 +122,6 @@ void TestCli::cleanup()
 {
     QDir::setCurrent(m_oldCwd);
     m_dir.reset();
-}
-
-void TestCli::memoTextOfBytes_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("LF kept") << QByteArray("a\nb\n");
-    QTest::newRow("CR LF and lone CR") << QByteArray("a\r\nb\rc\r\r\nd\r");
-    QTest::newRow("ends at NUL") << QByteArray("a\r\nb\0c\rd", 9);
-    QTest::newRow("non-ASCII kept") << QByteArray("\xc3\xb5\xc2\xa0\xe2\x80\xa8\xf0\x9f\x98\x80");
-    QTest::newRow("separators kept") << QByteArray("a\xe2\x80\xa9"
-                                                   "b\xe2\x80\xa8"
-                                                   "c\xef\xb7\x90");
-    QTest::newRow("invalid UTF-8") << QByteArray("a\xff\r\n\xc3(\xe2\x80\r\xed\xa0\x80z");
-    QTest::newRow("cut sequence at end") << QByteArray("a\r\xe2\x80");
-}
-
-// The byte path must give exactly what a memo holds for the same text.
-void TestCli::memoTextOfBytes()
-{
-    QFETCH(QByteArray, bytes);
-    const QByteArray expected = memoText(QString::fromUtf8(bytes)).toUtf8();
-    QCOMPARE(memoTextUtf8(bytes), expected);
-    QCOMPARE(memoTextUtf8(QByteArrayView(bytes)), expected);
 }
 
 void TestCli::showGivesLoadedText()

@@ -6,9 +6,9 @@
 #include "TestFiles.h"
 #include "commands/Commands.h"
 #include "commands/XmlDocComponent.h"
+#include "memo/text/MemoTextRule.h"
 #include "tree/DumpXMLNode.h"
 #include "xml/KeyFirst.h"
-#include "xml/MemoText.h"
 #include "xml/Transform.h"
 #include "xml/XmlDocument.h"
 

@@ -1,15 +1,14 @@
 // The window's commands and sulvana-cli on one fixture: the same bytes in the memos, the
-// saved result and XMLTree.log. Also the memo holding exactly the text the command line
-// computes for it.
+// saved result and XMLTree.log; and stylesheets that only give the same result when the
+// command line reads them exactly as the window's XSL memo holds them.
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
-#include "app/Memo.h"
 #include "app/uXMLMain.h"
-#include "xml/MemoText.h"
+#include "memo/view/Memo.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +35,15 @@ QByteArray cliOutput(const QStringList &args, const QString &folder)
     return process.readAllStandardOutput();
 }
 
+// A text stylesheet: head (the declaration), then the template's body.
+QByteArray stylesheetWith(const QByteArray &head, const QByteArray &body)
+{
+    return head
+        + "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+          "<xsl:output method='text'/><xsl:template match='/'>"
+        + body + "</xsl:template></xsl:stylesheet>";
+}
+
 } // namespace
 
 class TestWindowCli : public QObject
@@ -46,8 +54,8 @@ private slots:
     void init();
     void cleanup();
 
-    void memoKeepsEveryCharacter_data();
-    void memoKeepsEveryCharacter();
+    void stylesheetReadAsTheMemoHoldsIt_data();
+    void stylesheetReadAsTheMemoHoldsIt();
     void commandsGiveTheSameBytes();
 
 private:
@@ -65,28 +73,38 @@ void TestWindowCli::cleanup()
     m_fx.stop();
 }
 
-void TestWindowCli::memoKeepsEveryCharacter_data()
+void TestWindowCli::stylesheetReadAsTheMemoHoldsIt_data()
 {
-    QTest::addColumn<QByteArray>("given");
-    QTest::newRow("no-break space") << QByteArray("a\xc2\xa0"
-                                                  "b\xc2\xa0");
-    QTest::newRow("line and paragraph separators") << QByteArray("a\xe2\x80\xa8"
-                                                                 "b\xe2\x80\xa9"
-                                                                 "c");
-    QTest::newRow("lines") << QByteArray("a\r\nb\rc\n\nd\r");
-    QTest::newRow("ends at NUL") << QByteArray("a\nb\0c", 5);
-    QTest::newRow("not UTF-8") << QByteArray("a\xff\r\n\xc3(\xe2\x80\r\xed\xa0\x80z\xe2");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("result");
+    const QByteArray utf8("<?xml version='1.0' encoding='UTF-8'?>");
+    const QByteArray separators("a\xc2\xa0"
+                                "b\xe2\x80\xa8"
+                                "c\xe2\x80\xa9"
+                                "d\xc2\x85");
+    QTest::newRow("separators and no-break space are no line breaks") << stylesheetWith(utf8, separators) << separators;
+    QTest::newRow("lone CR and CR LF in the result")
+        << stylesheetWith(utf8, "a&#13;b&#13;&#10;c&#10;") << QByteArray("a\rb\r\nc\n");
+    QTest::newRow("a stylesheet in Latin-1")
+        << stylesheetWith("<?xml version='1.0' encoding='ISO-8859-1'?>", "P\xf5hi") << QByteArray("P\xc3\xb5hi");
 }
 
-// What the memo gives back is what memoTextUtf8 says it holds: the command line builds the
-// window's texts on that.
-void TestWindowCli::memoKeepsEveryCharacter()
+// "Lae XSL fail" puts the file's text in mXSL, and page "Tulemus" transforms what mXSL holds;
+// sulvana-cli transform must read the file into exactly those bytes.
+void TestWindowCli::stylesheetReadAsTheMemoHoldsIt()
 {
-    QFETCH(QByteArray, given);
-    m_fx.win()->mXML->setUtf8Text(given);
-    QCOMPARE(m_fx.win()->mXML->utf8Text(), memoTextUtf8(given));
-    m_fx.win()->mXSL->setText(QString::fromUtf8(given));
-    QCOMPARE(m_fx.win()->mXSL->text(), memoText(QString::fromUtf8(given)));
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, result);
+    const QString source = kData + QStringLiteral("/source.xml");
+    const QString xsl = m_fx.path(QStringLiteral("rule.xsl"));
+    QVERIFY(writeFile(xsl, file));
+    m_fx.answers = { source, xsl };
+    m_fx.win()->bbtnLoadXMLClick();
+    m_fx.win()->bbtnLoadXSLClick();
+    m_fx.win()->pcLehed->setCurrentIndex(2);
+    QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'\n')));
+    QCOMPARE(m_fx.win()->mRes->utf8Text(), result);
+    QCOMPARE(cliOutput({ QStringLiteral("transform"), source, xsl }, m_fx.path(QStringLiteral("cli"))), result);
 }
 
 void TestWindowCli::commandsGiveTheSameBytes()
@@ -104,7 +122,7 @@ void TestWindowCli::commandsGiveTheSameBytes()
     const QString cliFolder = m_fx.path(QStringLiteral("cli"));
     const QByteArray shown = cliOutput({ QStringLiteral("show"), source }, cliFolder);
     QCOMPARE(shown, m_fx.win()->XMLDoc.xml());
-    QCOMPARE(memoTextUtf8(shown), m_fx.win()->mXML->utf8Text());
+    QCOMPARE(shown, m_fx.win()->mXML->utf8Text());
 
     // "Salvesta tulemus faili" saves the UTF-8 of the result memo.
     const QByteArray result = cliOutput({ QStringLiteral("transform"), source, xsl }, cliFolder);

@@ -6,8 +6,8 @@
 #include "WindowTestMain.h"
 
 #include "app/BrowserView.h"
-#include "app/Memo.h"
 #include "io/Errors.h"
+#include "memo/view/Memo.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

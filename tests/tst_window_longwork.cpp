@@ -5,9 +5,9 @@
 #include "WindowTestMain.h"
 
 #include "app/LongWork.h"
-#include "app/Memo.h"
 #include "app/TreeModel.h"
 #include "app/uXMLMain.h"
+#include "memo/view/Memo.h"
 
 #include <QAccessible>
 #include <QCheckBox>

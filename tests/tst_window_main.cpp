@@ -6,8 +6,8 @@
 
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
-#include "app/Memo.h"
 #include "app/uXMLMain.h"
+#include "memo/view/Memo.h"
 
 #include <QCheckBox>
 #include <QDir>

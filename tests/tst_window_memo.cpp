@@ -1,60 +1,19 @@
-// The memo: its text model (whole texts in and out, edits across blocks, undo), the cell grid
-// of its lines, and the widget driven by real key, mouse and input-method events.
+// The memo widget: whole texts in and out, its highlighting, the cell grid of its lines, and
+// the widget driven by real key, mouse and input-method events. The text model alone is
+// tested in tst_core_memo_text.
+#include "MemoCases.h"
 #include "WindowTestMain.h"
 
-#include "app/Memo.h"
-#include "app/MemoHighlighter.h"
+#include "memo/view/Memo.h"
+#include "memo/view/MemoHighlighter.h"
 
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
-#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-namespace QTest {
-template <> char *toString(const MemoPos &pos)
-{
-    return qstrdup(QByteArray("(" + QByteArray::number(pos.line) + ", " + QByteArray::number(pos.column) + ")"));
-}
-} // namespace QTest
-
 namespace {
-
-// The lines of a model read one by one with their breaks, without asking for the joined text
-// (which would rebase the model and hide how its edited blocks read).
-QByteArray linesJoined(const MemoText &text)
-{
-    static const char *const breaks[] = { "", "\n", "\r\n", "\r" };
-    QByteArray out;
-    for (qsizetype i = 0; i < text.lineCount(); ++i)
-        out += text.line(i).toByteArray() + breaks[int(text.lineBreak(i))];
-    return out;
-}
-
-// The lines of bytes as a reader splits them: at CR LF, lone CR and LF.
-QList<QByteArray> splitLines(const QByteArray &text)
-{
-    QList<QByteArray> lines { QByteArray() };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            lines.append(QByteArray());
-        } else {
-            lines.back() += text[i];
-        }
-    }
-    return lines;
-}
-
-QByteArray numberedLines(int count)
-{
-    QByteArray out;
-    for (int i = 0; i < count; ++i)
-        out += "line " + QByteArray::number(i) + (i % 7 == 0 ? " \xc3\xa4\xf0\x9f\x98\x80" : "") + "\r\n";
-    return out;
-}
 
 // A memo between two line edits, in a shown and active window.
 struct Form {
@@ -99,13 +58,6 @@ private slots:
 
     void roundTrip_data();
     void roundTrip();
-    void equalTextChangesNothing();
-    void replace_data();
-    void replace();
-    void randomEditsAcrossBlocks();
-    void undoAndRedo();
-    void offsets_data();
-    void offsets();
     void highlighting_data();
     void highlighting();
     void columns_data();
@@ -151,43 +103,13 @@ void TestMemo::cleanup()
 
 void TestMemo::roundTrip_data()
 {
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("lines");
-
-    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n") << 3;
-    QTest::newRow("lone CR") << QByteArray("a\rb\r\rc") << QByteArray("a\rb\r\rc") << 4;
-    QTest::newRow("lone LF") << QByteArray("a\nb") << QByteArray("a\nb") << 2;
-    QTest::newRow("mixed, LF after a lone CR")
-        << QByteArray("a\r\n\r\nb\n\rc\r") << QByteArray("a\r\n\r\nb\n\rc\r") << 6;
-    QTest::newRow("NUL ends the text") << QByteArray("ab\0cd\r\nef", 9) << QByteArray("ab") << 1;
-    QTest::newRow("NUL first") << QByteArray("\0abc", 4) << QByteArray() << 1;
-    QTest::newRow("NUL after a CR") << QByteArray("ab\r\0\ncd", 8) << QByteArray("ab\r") << 2;
-    QTest::newRow("empty") << QByteArray() << QByteArray() << 1;
-    QTest::newRow("no line break added") << QByteArray("abc") << QByteArray("abc") << 1;
-    QTest::newRow("only a line break") << QByteArray("\r\n") << QByteArray("\r\n") << 2;
-    QTest::newRow("non-ASCII") << QByteArray("\xc3\xb5\xc3\xa4\r\n\xc5\xa1\xc5\xbe")
-                               << QByteArray("\xc3\xb5\xc3\xa4\r\n\xc5\xa1\xc5\xbe") << 2;
-    QTest::newRow("non-BMP") << QByteArray("\xf0\x9f\x98\x80\r\xf0\x9d\x84\x9e")
-                             << QByteArray("\xf0\x9f\x98\x80\r\xf0\x9d\x84\x9e") << 2;
-    QTest::newRow("bytes that are not UTF-8")
-        << QByteArray("a\xff\xc3") << QByteArray("a\xef\xbf\xbd\xef\xbf\xbd") << 1;
-    QTest::newRow("many blocks of lines") << numberedLines(1000) << numberedLines(1000) << 1001;
+    addRoundTripRows();
 }
 
 void TestMemo::roundTrip()
 {
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, text);
-    QFETCH(int, lines);
-
-    MemoText model;
-    QCOMPARE(model.setUtf8(input), !text.isEmpty());
-    QCOMPARE(model.lineCount(), lines);
-    QCOMPARE(linesJoined(model), text);
-    QCOMPARE(model.size(), text.size());
-    QCOMPARE(model.utf8(), text);
-    QCOMPARE(model.utf8(), text); // again, after joining
 
     // The widget, through bytes and through UTF-16.
     m_memo->setUtf8Text(input);
@@ -197,200 +119,6 @@ void TestMemo::roundTrip()
     m_memo->setText(QString::fromUtf8(input));
     QCOMPARE(m_memo->utf8Text(), text);
     QCOMPARE(Memo::normalized(QString::fromUtf8(input)), QString::fromUtf8(text));
-    QCOMPARE(splitLines(text).size(), lines);
-}
-
-void TestMemo::equalTextChangesNothing()
-{
-    MemoText model;
-    QVERIFY(model.setUtf8("a\r\nb\rc"));
-    model.replace({ 1, 1 }, { 1, 1 }, "x");
-    model.undo();
-    const quint64 revision = model.revision();
-    QVERIFY(!model.setUtf8(QByteArray("a\r\nb\rc\0tail", 10)));
-    QVERIFY(!model.setUtf8(model.utf8()));
-    QCOMPARE(model.revision(), revision);
-    QVERIFY(model.canRedo()); // the history stays
-    QVERIFY(model.setUtf8("a\nb\rc")); // other bytes: another text
-    QVERIFY(!model.canRedo());
-    QVERIFY(model.revision() != revision);
-}
-
-void TestMemo::replace_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<MemoPos>("from");
-    QTest::addColumn<MemoPos>("to");
-    QTest::addColumn<QByteArray>("insert");
-    QTest::addColumn<QByteArray>("result");
-    QTest::addColumn<MemoPos>("end");
-
-    QTest::newRow("insert inside a line") << QByteArray("abc\ndef") << MemoPos { 0, 1 } << MemoPos { 0, 1 }
-                                          << QByteArray("XY") << QByteArray("aXYbc\ndef") << MemoPos { 0, 3 };
-    QTest::newRow("split a line") << QByteArray("abc\ndef") << MemoPos { 1, 1 } << MemoPos { 1, 1 } << QByteArray("\n")
-                                  << QByteArray("abc\nd\nef") << MemoPos { 2, 0 };
-    QTest::newRow("join two lines") << QByteArray("abc\ndef") << MemoPos { 0, 3 } << MemoPos { 1, 0 } << QByteArray()
-                                    << QByteArray("abcdef") << MemoPos { 0, 3 };
-    QTest::newRow("remove a line start") << QByteArray("abc\ndef") << MemoPos { 1, 0 } << MemoPos { 1, 2 }
-                                         << QByteArray() << QByteArray("abc\nf") << MemoPos { 1, 0 };
-    QTest::newRow("remove over lines, keep both ends")
-        << QByteArray("abc\ndef\nghi") << MemoPos { 0, 1 } << MemoPos { 2, 2 } << QByteArray() << QByteArray("ai")
-        << MemoPos { 0, 1 };
-    QTest::newRow("remove whole lines from a line start")
-        << QByteArray("abc\ndef\nghi") << MemoPos { 0, 0 } << MemoPos { 2, 0 } << QByteArray() << QByteArray("ghi")
-        << MemoPos { 0, 0 };
-    QTest::newRow("multi-line text replaces a selection")
-        << QByteArray("abc\ndef") << MemoPos { 0, 1 } << MemoPos { 1, 2 } << QByteArray("1\n2\n3\n4")
-        << QByteArray("a1\n2\n3\n4f") << MemoPos { 3, 1 };
-    QTest::newRow("CR LF and NUL in inserted text")
-        << QByteArray("ab") << MemoPos { 0, 1 } << MemoPos { 0, 1 } << QByteArray("1\r\n2\r3\0zz", 9)
-        << QByteArray("a1\r\n2\r3b") << MemoPos { 2, 1 };
-    QTest::newRow("a split line keeps its break on its second half")
-        << QByteArray("ab\r\ncd") << MemoPos { 0, 1 } << MemoPos { 0, 1 } << QByteArray("\n")
-        << QByteArray("a\nb\r\ncd") << MemoPos { 1, 0 };
-    QTest::newRow("a joined line ends as the second did")
-        << QByteArray("ab\r\ncd\ref") << MemoPos { 0, 1 } << MemoPos { 1, 1 } << QByteArray() << QByteArray("ad\ref")
-        << MemoPos { 0, 1 };
-    QTest::newRow("LF typed after a lone CR joins it into CR LF")
-        << QByteArray("a\rb") << MemoPos { 1, 0 } << MemoPos { 1, 0 } << QByteArray("\n") << QByteArray("a\r\nb")
-        << MemoPos { 1, 0 };
-    QTest::newRow("removing what stood between a CR and an LF")
-        << QByteArray("a\rb\nc") << MemoPos { 1, 0 } << MemoPos { 1, 1 } << QByteArray() << QByteArray("a\r\nc")
-        << MemoPos { 1, 0 };
-    QTest::newRow("CR pasted before an LF") << QByteArray("a\nb") << MemoPos { 0, 1 } << MemoPos { 0, 1 }
-                                            << QByteArray("x\r") << QByteArray("ax\r\nb") << MemoPos { 1, 0 };
-    QTest::newRow("text ending in a line break") << QByteArray("ab") << MemoPos { 0, 2 } << MemoPos { 0, 2 }
-                                                 << QByteArray("\n") << QByteArray("ab\n") << MemoPos { 1, 0 };
-    QTest::newRow("positions out of range are clamped") << QByteArray("ab\ncd") << MemoPos { 1, 99 } << MemoPos { 7, 0 }
-                                                        << QByteArray("!") << QByteArray("ab\ncd!") << MemoPos { 1, 3 };
-    QTest::newRow("a column inside a character moves to its start")
-        << QByteArray("a\xc3\xa4z") << MemoPos { 0, 2 } << MemoPos { 0, 2 } << QByteArray("|")
-        << QByteArray("a|\xc3\xa4z") << MemoPos { 0, 2 };
-}
-
-void TestMemo::replace()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(MemoPos, from);
-    QFETCH(MemoPos, to);
-    QFETCH(QByteArray, insert);
-    QFETCH(QByteArray, result);
-    QFETCH(MemoPos, end);
-
-    MemoText model;
-    model.setUtf8(text);
-    QCOMPARE(model.replace(from, to, insert), end);
-    QCOMPARE(linesJoined(model), result);
-    QCOMPARE(model.size(), result.size());
-    QCOMPARE(model.utf8(), result);
-    model.undo();
-    QCOMPARE(linesJoined(model), text);
-}
-
-void TestMemo::randomEditsAcrossBlocks()
-{
-    // Edits anywhere in a text of many blocks with all three kinds of break, checked against
-    // a plain byte array; the joined text is asked for now and then, so edits meet both edited
-    // and rebased blocks.
-    QRandomGenerator random(20050812);
-    const QByteArray start = numberedLines(3000).replace("7\r\n", "7\n").replace("5\r\n", "5\r");
-    QByteArray reference = start;
-    MemoText model;
-    model.setUtf8(reference);
-    const QByteArray pieces[] = { "", "x", "\xc3\xa4", "\n", "\r", "\r\n", "ab\ncd", "\n\r\n\r", numberedLines(700) };
-    // Offsets inside a character or a CR LF go back to its start, as the model moves them.
-    const auto onStart = [&](qsizetype at) {
-        while (at > 0 && at < reference.size() && (static_cast<unsigned char>(reference[at]) & 0xc0) == 0x80)
-            --at;
-        if (at > 0 && at < reference.size() && reference[at - 1] == '\r' && reference[at] == '\n')
-            --at;
-        return at;
-    };
-    for (int step = 0; step < 400; ++step) {
-        const qsizetype a = random.bounded(reference.size() + 1);
-        const qsizetype span = random.bounded(4) == 0 ? random.bounded(20000) : random.bounded(30);
-        const qsizetype from = onStart(a);
-        const qsizetype to = onStart(std::min(reference.size(), a + span));
-        const QByteArray &insert = pieces[random.bounded(int(std::size(pieces)))];
-        QCOMPARE(model.replaceBytes(from, to, insert), from + insert.size());
-        reference.replace(from, to - from, insert);
-        QCOMPARE(model.size(), reference.size());
-        if (step % 50 == 0)
-            QCOMPARE(model.utf8(), reference);
-    }
-    QCOMPARE(linesJoined(model), reference);
-    QCOMPARE(model.lineCount(), splitLines(reference).size());
-    QCOMPARE(model.unitCount(), QString::fromUtf8(reference).size());
-    while (model.canUndo())
-        model.undo();
-    QCOMPARE(model.utf8(), start);
-}
-
-void TestMemo::undoAndRedo()
-{
-    MemoText model;
-    model.setUtf8("one\ntwo");
-    // Typing merges into one step; Enter and other edits are steps of their own.
-    MemoPos at = model.replace({ 0, 3 }, { 0, 3 }, " a", true);
-    at = model.replace(at, at, "b", true);
-    at = model.replace(at, at, "\n");
-    model.replace({ 1, 0 }, { 1, 0 }, "c", true);
-    QCOMPARE(model.utf8(), QByteArray("one ab\nc\ntwo"));
-    QCOMPARE(model.undo(), (MemoPos { 1, 0 }));
-    QCOMPARE(model.utf8(), QByteArray("one ab\n\ntwo"));
-    QCOMPARE(model.undo(), (MemoPos { 0, 6 }));
-    QCOMPARE(model.undo(), (MemoPos { 0, 3 }));
-    QCOMPARE(model.utf8(), QByteArray("one\ntwo"));
-    QVERIFY(!model.canUndo());
-    QCOMPARE(model.redo(), (MemoPos { 0, 6 }));
-    QCOMPARE(model.redo(), (MemoPos { 1, 0 }));
-    QCOMPARE(model.utf8(), QByteArray("one ab\n\ntwo"));
-    // A multi-line removal comes back whole.
-    model.replace({ 0, 1 }, { 2, 1 }, "");
-    QCOMPARE(model.utf8(), QByteArray("owo"));
-    model.undo();
-    QCOMPARE(model.utf8(), QByteArray("one ab\n\ntwo"));
-    QCOMPARE(model.redo(), (MemoPos { 0, 1 }));
-    QCOMPARE(model.utf8(), QByteArray("owo"));
-}
-
-void TestMemo::offsets_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    const QByteArray mixed("a\xc3\xb5\xf0\x9f\x98\x80\r\nb\rc\n\xe2\x82\xac");
-    QTest::newRow("one block") << mixed;
-    QTest::newRow("many blocks") << numberedLines(700) + mixed + numberedLines(300);
-}
-
-void TestMemo::offsets()
-{
-    // Every byte and UTF-16 offset of a text, edited or not, against QString's counting.
-    QFETCH(QByteArray, text);
-    MemoText model;
-    model.setUtf8(text);
-    for (int round = 0; round < 2; ++round) {
-        const QString utf16 = QString::fromUtf8(text);
-        QCOMPARE(model.unitCount(), utf16.size());
-        qint64 unit = 0;
-        for (qsizetype byte = 0; byte <= text.size(); ++byte) {
-            const bool charStart = byte == text.size() || (static_cast<unsigned char>(text[byte]) & 0xc0) != 0x80;
-            const bool insideBreak = byte > 0 && byte < text.size() && text[byte - 1] == '\r' && text[byte] == '\n';
-            if (charStart && !insideBreak) {
-                const MemoPos pos = model.posOfByte(byte);
-                QCOMPARE(model.byteOf(pos), byte);
-                QCOMPARE(model.unitOf(pos), unit);
-                QCOMPARE(model.posOfUnit(unit), pos);
-            }
-            if (insideBreak)
-                QCOMPARE(model.byteOf(model.posOfByte(byte)), byte - 1);
-            if (byte < text.size() && charStart)
-                unit += (static_cast<unsigned char>(text[byte]) >= 0xf0) ? 2 : 1;
-        }
-        // Once more after edits in the middle, which recount only the edited block.
-        const qsizetype mid = text.indexOf("\xe2\x82\xac");
-        model.replaceBytes(mid, mid, "\xf0\x9f\x98\x80\r");
-        text.insert(mid, "\xf0\x9f\x98\x80\r");
-    }
 }
 
 void TestMemo::highlighting_data()

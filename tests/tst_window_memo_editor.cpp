@@ -8,10 +8,10 @@
 #include "app/BrowserView.h"
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
-#include "app/Memo.h"
-#include "app/MemoAccessible.h"
-#include "app/MemoFind.h"
 #include "app/uXMLMain.h"
+#include "memo/view/LinePrompt.h"
+#include "memo/view/Memo.h"
+#include "memo/view/MemoFindBar.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -23,6 +23,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <memory>
 
@@ -44,7 +47,7 @@ QByteArray numberedLines(int count)
     return out;
 }
 
-// The notifications a screen reader would get, recorded instead of sent to a bridge.
+// The notifications a screen reader would get, taken by Qt's update handler instead of a bridge.
 struct Notice {
     QAccessible::Event type;
     QObject *object;
@@ -94,6 +97,7 @@ class TestMemoEditor : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -124,8 +128,17 @@ private:
 
 void TestMemoEditor::initTestCase()
 {
-    // As with a screen reader running: notifications are made, and recorded here.
-    MemoAccessible::setReportSinkForTests(recordNotice);
+    // As with a screen reader running (the way Qt's own tests switch accessibility on): the
+    // notifications are made, and recorded here.
+    QAccessible::installUpdateHandler(recordNotice);
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    QVERIFY(QAccessible::isActive());
+}
+
+void TestMemoEditor::cleanupTestCase()
+{
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+    QAccessible::installUpdateHandler(nullptr);
 }
 
 void TestMemoEditor::init()

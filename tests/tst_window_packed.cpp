@@ -7,9 +7,9 @@
 
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
-#include "app/Memo.h"
 #include "app/uXMLMain.h"
 #include "commands/XmlDocComponent.h"
+#include "memo/view/Memo.h"
 
 #include "ZlibFixtures.h"
 

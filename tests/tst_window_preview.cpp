@@ -6,9 +6,9 @@
 #include "app/BrowserView.h"
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
-#include "app/Memo.h"
 #include "app/uXMLMain.h"
 #include "io/Errors.h"
+#include "memo/view/Memo.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,8 +10,8 @@
 #include "app/BrowserView.h"
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
-#include "app/Memo.h"
 #include "app/uXMLMain.h"
+#include "memo/view/Memo.h"
 
 #include <QCheckBox>
 #include <QDateTime>

@@ -1,20 +1,13 @@
-#include "app/MemoFind.h"
-
-#include "app/Memo.h"
+#include "memo/view/MemoFindBar.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
-#include <algorithm>
-#include <climits>
-
-MemoFindBar::MemoFindBar(Memo *memo)
-    : QFrame(memo)
-    , m_memo(memo)
+MemoFindBar::MemoFindBar(QWidget *parent)
+    : QFrame(parent)
     , m_field(new QLineEdit(this))
     , m_message(new QLabel(this))
 {
@@ -31,7 +24,7 @@ MemoFindBar::MemoFindBar(Memo *memo)
     layout->addWidget(m_message);
     setFocusProxy(m_field);
     connect(m_field, &QLineEdit::returnPressed, this,
-        [this] { m_memo->findNext(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier); });
+        [this] { emit findRequested(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier); });
     connect(m_field, &QLineEdit::textEdited, this, [this] { setNotFound(false); });
     hide();
 }
@@ -47,43 +40,12 @@ void MemoFindBar::keyPressEvent(QKeyEvent *event)
     // typing; only the find keys go on.
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Escape)
-        m_memo->closeFindBar();
+        emit closeRequested();
     else if (event->key() == Qt::Key_F3)
-        m_memo->findNext(mods & Qt::ShiftModifier);
+        emit findRequested(mods & Qt::ShiftModifier);
     else if (event->key() == Qt::Key_G && mods == Qt::ControlModifier)
-        m_memo->askLineNumber();
+        emit lineRequested();
     else if (event->key() == Qt::Key_F && mods == Qt::ControlModifier)
-        m_memo->showFindBar();
+        emit findBarRequested();
     event->accept();
 }
-
-namespace sulvana {
-
-namespace {
-
-LinePromptFn &linePromptSeam()
-{
-    static LinePromptFn seam;
-    return seam;
-}
-
-} // namespace
-
-void setLinePromptSeam(LinePromptFn fn)
-{
-    linePromptSeam() = std::move(fn);
-}
-
-std::optional<qint64> promptForLine(QWidget *parent, qint64 current, qint64 last)
-{
-    if (linePromptSeam())
-        return linePromptSeam()(parent, current, last);
-    bool ok = false;
-    const int line = QInputDialog::getInt(parent, QStringLiteral("Mine reale"), QStringLiteral("Rea number:"),
-        int(std::min<qint64>(current, INT_MAX)), 1, int(std::min<qint64>(last, INT_MAX)), 1, &ok);
-    if (!ok)
-        return std::nullopt;
-    return line;
-}
-
-} // namespace sulvana

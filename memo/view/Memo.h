@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/MemoColumns.h"
-#include "app/MemoHighlighter.h"
-#include "app/MemoText.h"
+#include "memo/text/MemoText.h"
+#include "memo/view/MemoColumns.h"
+#include "memo/view/MemoHighlighter.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

@@ -1,4 +1,4 @@
-#include "xml/MemoText.h"
+#include "memo/text/MemoTextRule.h"
 
 #include <cstring>
 
@@ -10,9 +10,16 @@ QString memoText(const QString &text)
     return nul >= 0 ? text.left(nul) : text;
 }
 
-QByteArray memoTextUtf8(QByteArrayView utf8)
+bool isMemoText(QByteArrayView utf8)
 {
     // An empty view may have no data at all, and memchr must not see a null pointer.
+    if (utf8.isEmpty())
+        return true;
+    return !std::memchr(utf8.data(), 0, std::size_t(utf8.size())) && utf8.isValidUtf8();
+}
+
+QByteArray memoTextUtf8(QByteArrayView utf8)
+{
     if (utf8.isEmpty())
         return {};
     const char *nul = static_cast<const char *>(std::memchr(utf8.data(), 0, std::size_t(utf8.size())));
@@ -25,10 +32,9 @@ QByteArray memoTextUtf8(QByteArrayView utf8)
 
 QByteArray memoTextUtf8(const QByteArray &utf8)
 {
-    const QByteArrayView view(utf8);
-    if (!view.contains('\0') && view.isValidUtf8())
+    if (isMemoText(utf8))
         return utf8;
-    return memoTextUtf8(view);
+    return memoTextUtf8(QByteArrayView(utf8));
 }
 
 } // namespace sulvana

@@ -1,7 +1,9 @@
-#include "app/Memo.h"
+#include "memo/view/Memo.h"
 
-#include "app/MemoAccessible.h"
-#include "app/MemoFind.h"
+#include "memo/text/MemoTextRule.h"
+#include "memo/text/Utf8.h"
+#include "memo/view/LinePrompt.h"
+#include "memo/view/MemoFindBar.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -45,10 +47,7 @@ CharClass classAt(QByteArrayView line, qsizetype at)
     return classOf(MemoColumns::decode(p, line.data() + line.size()));
 }
 
-bool isContinuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
-}
+using sulvana::isContinuation;
 
 qsizetype previousStart(QByteArrayView line, qsizetype at)
 {
@@ -106,7 +105,7 @@ QString changeText(QByteArray head, qint64 total)
 {
     if (head.size() < total) {
         qsizetype keep = head.size();
-        while (keep > 0 && (static_cast<unsigned char>(head[keep - 1]) & 0xc0) == 0x80)
+        while (keep > 0 && isContinuation(head[keep - 1]))
             --keep;
         if (keep > 0 && static_cast<unsigned char>(head[keep - 1]) >= 0xc0)
             --keep;
@@ -115,6 +114,13 @@ QString changeText(QByteArray head, qint64 total)
         head.truncate(keep);
     }
     return QString::fromUtf8(head);
+}
+
+// Reports are made only while assistive technology listens: nothing is computed for them
+// otherwise (Qt drops them then anyway).
+bool reporting()
+{
+    return QAccessible::isActive();
 }
 
 bool findKeys(const QKeyEvent *key)
@@ -137,20 +143,19 @@ Memo::Memo(QWidget *parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     updateFont();
-    MemoAccessible::install();
 }
 
 Memo::~Memo() = default;
 
 QString Memo::normalized(const QString &text)
 {
-    return QString::fromUtf8(MemoText::normalized(text.toUtf8()));
+    return QString::fromUtf8(sulvana::memoTextUtf8(text.toUtf8()));
 }
 
 void Memo::setUtf8Text(const QByteArray &utf8)
 {
     // What a notification carries is bounded: the heads of the old and the new text.
-    const bool report = MemoAccessible::reporting();
+    const bool report = reporting();
     const qint64 oldSize = m_text.size();
     const QByteArray oldHead = report ? m_text.slice({}, m_text.posOfByte(MemoText::kChangeHead)) : QByteArray();
     if (!m_text.setUtf8(utf8))
@@ -167,9 +172,9 @@ void Memo::setUtf8Text(const QByteArray &utf8)
     if (report) {
         const QByteArray newHead = m_text.slice({}, m_text.posOfByte(MemoText::kChangeHead));
         QAccessibleTextUpdateEvent update(this, 0, changeText(oldHead, oldSize), changeText(newHead, m_text.size()));
-        MemoAccessible::notify(&update);
+        QAccessible::updateAccessibility(&update);
         QAccessibleTextCursorEvent cursor(this, 0);
-        MemoAccessible::notify(&cursor);
+        QAccessible::updateAccessibility(&cursor);
     }
 }
 
@@ -406,18 +411,18 @@ void Memo::paintLine(QPainter &painter, qsizetype line, int y, MemoPos selFrom, 
 
 void Memo::notifyCaret(MemoPos oldAnchor, MemoPos oldCaret)
 {
-    if (!MemoAccessible::reporting())
+    if (!reporting())
         return;
     if (oldCaret != m_caret) {
         QAccessibleTextCursorEvent event(this, int(std::min<qint64>(m_text.unitOf(m_caret), INT_MAX)));
-        MemoAccessible::notify(&event);
+        QAccessible::updateAccessibility(&event);
     }
     if (oldAnchor != m_anchor || (oldCaret != m_caret && hasSelection())) {
         const MemoPos from = std::min(m_anchor, m_caret);
         const MemoPos to = std::max(m_anchor, m_caret);
         QAccessibleTextSelectionEvent event(this, int(std::min<qint64>(m_text.unitOf(from), INT_MAX)),
             int(std::min<qint64>(m_text.unitOf(to), INT_MAX)));
-        MemoAccessible::notify(&event);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -501,8 +506,13 @@ void Memo::askLineNumber()
 
 void Memo::showFindBar()
 {
-    if (!m_findBar)
+    if (!m_findBar) {
         m_findBar = new MemoFindBar(this);
+        connect(m_findBar, &MemoFindBar::findRequested, this, &Memo::findNext);
+        connect(m_findBar, &MemoFindBar::closeRequested, this, &Memo::closeFindBar);
+        connect(m_findBar, &MemoFindBar::findBarRequested, this, &Memo::showFindBar);
+        connect(m_findBar, &MemoFindBar::lineRequested, this, &Memo::askLineNumber);
+    }
     if (hasSelection() && m_anchor.line == m_caret.line && !m_findBar->isVisible())
         m_findBar->field()->setText(selectedText());
     else if (m_findBar->field()->text().isEmpty())
@@ -692,19 +702,19 @@ void Memo::textEdited(MemoPos caret)
     const MemoText::Change &change = m_text.lastChange();
     const qsizetype changedLine = m_text.posOfByte(change.at).line;
     m_highlighter.invalidateFrom(std::max<qsizetype>(0, changedLine - 1));
-    if (MemoAccessible::reporting()) {
+    if (reporting()) {
         const int at = int(std::min<qint64>(unitAtByte(m_text, change.at), INT_MAX));
         const QString removed = changeText(change.removedHead, change.removed);
         const QString inserted = changeText(change.insertedHead, change.inserted);
         if (change.removed == 0) {
             QAccessibleTextInsertEvent event(this, at, inserted);
-            MemoAccessible::notify(&event);
+            QAccessible::updateAccessibility(&event);
         } else if (change.inserted == 0) {
             QAccessibleTextRemoveEvent event(this, at, removed);
-            MemoAccessible::notify(&event);
+            QAccessible::updateAccessibility(&event);
         } else {
             QAccessibleTextUpdateEvent event(this, at, removed, inserted);
-            MemoAccessible::notify(&event);
+            QAccessible::updateAccessibility(&event);
         }
     }
     m_preedit.clear();

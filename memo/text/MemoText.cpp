@@ -1,6 +1,7 @@
-#include "app/MemoText.h"
+#include "memo/text/MemoText.h"
 
-#include <QString>
+#include "memo/text/MemoTextRule.h"
+#include "memo/text/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,11 +9,6 @@
 #include <utility>
 
 namespace {
-
-bool isContinuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
-}
 
 const char *findByte(const char *from, const char *end, char c)
 {
@@ -22,22 +18,13 @@ const char *findByte(const char *from, const char *end, char c)
     return hit ? static_cast<const char *>(hit) : end;
 }
 
-bool needsNormalizing(QByteArrayView bytes)
+// The memo's text of bytes; a caller's raw (unowned) bytes are copied, since we keep them.
+QByteArray ownMemoText(const QByteArray &bytes)
 {
-    const char *end = bytes.data() + bytes.size();
-    return findByte(bytes.data(), end, '\0') != end || !bytes.isValidUtf8();
-}
-
-// The text before its first NUL; a caller's raw (unowned) bytes are copied, since we keep them.
-QByteArray cutAtNul(const QByteArray &bytes)
-{
-    const char *end = bytes.constData() + bytes.size();
-    const char *nul = findByte(bytes.constData(), end, '\0');
-    if (nul != end)
-        return bytes.left(nul - bytes.constData());
-    if (!bytes.isEmpty() && !const_cast<QByteArray &>(bytes).data_ptr().d_ptr())
-        return QByteArray(bytes.constData(), bytes.size());
-    return bytes;
+    QByteArray text = sulvana::memoTextUtf8(bytes);
+    if (!text.isEmpty() && !text.data_ptr().d_ptr())
+        return QByteArray(text.constData(), text.size());
+    return text;
 }
 
 // An untouched text is cut into blocks of this many lines; an edited block that grows beyond
@@ -164,9 +151,7 @@ void MemoText::scanLines(
 
 void MemoText::load(const QByteArray &bytes)
 {
-    m_base = cutAtNul(bytes);
-    if (!QByteArrayView(m_base).isValidUtf8())
-        m_base = QString::fromUtf8(m_base).toUtf8();
+    m_base = ownMemoText(bytes);
     // One pass that stores nothing per line: only where each block of lines begins.
     const char *data = m_base.constData();
     const char *end = data + m_base.size();
@@ -268,16 +253,6 @@ QByteArray MemoText::utf8() const
     std::vector<qint64>().swap(m_freeSlots);
     forgetDecoded();
     m_flat = true;
-    return out;
-}
-
-QByteArray MemoText::normalized(QByteArrayView bytes)
-{
-    const char *begin = bytes.data();
-    const char *end = findByte(begin, begin + bytes.size(), '\0');
-    QByteArray out(begin, end - begin);
-    if (!QByteArrayView(out).isValidUtf8())
-        out = QString::fromUtf8(out).toUtf8();
     return out;
 }
 
@@ -451,7 +426,7 @@ MemoPos MemoText::clamped(MemoPos pos) const
         return end();
     const QByteArrayView text = line(pos.line);
     pos.column = std::clamp<qsizetype>(pos.column, 0, text.size());
-    while (pos.column > 0 && pos.column < text.size() && isContinuation(text[pos.column]))
+    while (pos.column > 0 && pos.column < text.size() && sulvana::isContinuation(text[pos.column]))
         --pos.column;
     return pos;
 }
@@ -462,7 +437,7 @@ MemoPos MemoText::nextChar(MemoPos pos) const
     const QByteArrayView text = line(pos.line);
     if (pos.column < text.size()) {
         ++pos.column;
-        while (pos.column < text.size() && isContinuation(text[pos.column]))
+        while (pos.column < text.size() && sulvana::isContinuation(text[pos.column]))
             ++pos.column;
     } else if (pos.line + 1 < lineCount()) {
         pos = { pos.line + 1, 0 };
@@ -476,7 +451,7 @@ MemoPos MemoText::previousChar(MemoPos pos) const
     if (pos.column > 0) {
         const QByteArrayView text = line(pos.line);
         --pos.column;
-        while (pos.column > 0 && isContinuation(text[pos.column]))
+        while (pos.column > 0 && sulvana::isContinuation(text[pos.column]))
             --pos.column;
     } else if (pos.line > 0) {
         pos = { pos.line - 1, lineLength(pos.line - 1) };
@@ -552,10 +527,10 @@ MemoPos MemoText::posOfByte(qint64 byte, bool after) const
         return after ? MemoPos { spot.line + 1, 0 } : MemoPos { spot.line, text.size() };
     qsizetype column = spot.offset;
     if (after) {
-        while (column < text.size() && isContinuation(text[column]))
+        while (column < text.size() && sulvana::isContinuation(text[column]))
             ++column;
     } else {
-        while (column > 0 && column < text.size() && isContinuation(text[column]))
+        while (column > 0 && column < text.size() && sulvana::isContinuation(text[column]))
             --column;
     }
     return { spot.line, column };
@@ -876,8 +851,8 @@ qint64 MemoText::replaceBytes(qint64 from, qint64 to, QByteArrayView text, bool 
     from = byteOf(posOfByte(from));
     to = byteOf(posOfByte(to));
     QByteArray clean;
-    if (needsNormalizing(text)) {
-        clean = normalized(text);
+    if (!sulvana::isMemoText(text)) {
+        clean = sulvana::memoTextUtf8(text);
         text = clean;
     }
     if (from == to && text.isEmpty())

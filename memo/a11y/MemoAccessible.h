@@ -15,14 +15,10 @@ class MemoAccessible : public QAccessibleWidget,
 public:
     explicit MemoAccessible(Memo *memo);
 
-    // Registers the factory that gives every Memo this interface (once per process).
+    // Registers the factory that gives every Memo this interface (once per process), at the
+    // program's start-up. The memo itself knows nothing of it: it posts its changes through
+    // QAccessible::updateAccessibility.
     static void install();
-    // Whether memos report their changes: while assistive technology listens (nothing is
-    // computed for reports otherwise), or while a test without a bridge takes the reports.
-    static bool reporting();
-    static void notify(QAccessibleEvent *event);
-    using Sink = void (*)(QAccessibleEvent *event);
-    static void setReportSinkForTests(Sink sink);
 
     void *interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;

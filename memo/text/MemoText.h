@@ -35,14 +35,12 @@ public:
     MemoText();
 
     // Replaces the whole text. Line breaks keep their bytes; the text ends at its first NUL, and
-    // bytes that are not UTF-8 become U+FFFD. Returns false, changing nothing (undo history
-    // included), when the result equals the current text byte for byte.
+    // bytes that are not UTF-8 become U+FFFD (sulvana::memoTextUtf8). Returns false, changing
+    // nothing (undo history included), when the result equals the current text byte for byte.
     bool setUtf8(const QByteArray &bytes);
     // The whole text, byte for byte as set and edited, nothing added after the last line.
     // Joining an edited text rebases it onto the joined bytes, so asking again costs nothing.
     QByteArray utf8() const;
-    // The rules of setUtf8 applied to a piece of text (pasted or typed).
-    static QByteArray normalized(QByteArrayView bytes);
 
     qsizetype lineCount() const { return m_firstLine.back(); }
     // A line's text without its break.

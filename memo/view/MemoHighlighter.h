@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MemoText.h"
+#include "memo/text/MemoText.h"
 
 #include <QColor>
 

@@ -1,4 +1,6 @@
-#include "app/MemoColumns.h"
+#include "memo/view/MemoColumns.h"
+
+#include "memo/text/Utf8.h"
 
 #include <QChar>
 #include <QFontMetricsF>
@@ -168,7 +170,7 @@ const MemoColumns::Checkpoints *MemoColumns::checkpoints(const MemoText &text, q
         entry.bytes.push_back(at);
         entry.columns.push_back(column);
         qsizetype next = std::min(at + kStride, bytes.size());
-        while (next < bytes.size() && (static_cast<unsigned char>(begin[next]) & 0xc0) == 0x80)
+        while (next < bytes.size() && sulvana::isContinuation(begin[next]))
             ++next;
         column = advance(begin + at, begin + next, column);
         at = next;

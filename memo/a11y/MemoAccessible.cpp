@@ -1,6 +1,7 @@
-#include "app/MemoAccessible.h"
+#include "memo/a11y/MemoAccessible.h"
 
-#include "app/Memo.h"
+#include "memo/text/Utf8.h"
+#include "memo/view/Memo.h"
 
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
@@ -26,10 +27,7 @@ QAccessibleInterface *memoFactory(const QString &key, QObject *object)
     return nullptr;
 }
 
-bool isContinuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
-}
+using sulvana::isContinuation;
 
 } // namespace
 
@@ -45,28 +43,6 @@ void MemoAccessible::install()
         return true;
     }();
     Q_UNUSED(installed);
-}
-
-namespace {
-MemoAccessible::Sink g_sink = nullptr;
-}
-
-bool MemoAccessible::reporting()
-{
-    return g_sink || QAccessible::isActive();
-}
-
-void MemoAccessible::notify(QAccessibleEvent *event)
-{
-    if (g_sink)
-        g_sink(event);
-    else
-        QAccessible::updateAccessibility(event);
-}
-
-void MemoAccessible::setReportSinkForTests(Sink sink)
-{
-    g_sink = sink;
 }
 
 Memo *MemoAccessible::memo() const

@@ -1,4 +1,4 @@
-#include "app/MemoHighlighter.h"
+#include "memo/view/MemoHighlighter.h"
 
 #include <QPalette>
 
