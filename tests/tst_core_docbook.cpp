@@ -166,6 +166,8 @@ void TestDocBook::descendantsRewriting_data()
         << QByteArray("//index[f(@a = 1)]") << QByteArray("//index[f(@a = 1)]");
     QTest::newRow("after other operators") << QByteArray("a and //b[@x < 1] or 1 + count(//c) > -//d")
                                            << QByteArray("a and F('b')[@x < 1] or 1 + count(F('c')) > -F('d')");
+    QTest::newRow("operator names as element names")
+        << QByteArray("//div[@a = 1] | //mod") << QByteArray("F('div')[@a = 1] | F('mod')");
     QTest::newRow("after a wildcard step") << QByteArray("a/*//b | 2 * //c") << QByteArray("a/*//b | 2 * F('c')");
     QTest::newRow("unclosed") << QByteArray("//a | (//b[@x = 1]") << QByteArray("//a | (//b[@x = 1]");
 }

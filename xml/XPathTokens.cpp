@@ -85,6 +85,12 @@ bool XPathTokens::followsOperand(qsizetype i) const
     }
 }
 
+bool XPathTokens::startsOperand(qsizetype i) const
+{
+    return i == 0 || is(i - 1, Kind::OpenParen) || is(i - 1, Kind::OpenBracket) || is(i - 1, Kind::Comma)
+        || is(i - 1, Kind::Operator);
+}
+
 void XPathTokens::read()
 {
     const QByteArray &s = m_source;

@@ -62,6 +62,9 @@ public:
     // Whether the token before i ends an operand, so that "*" and the operator names that follow
     // it are operators.
     bool followsOperand(qsizetype i) const;
+    // Whether token i stands where an operand begins: first, or after "(", "[", "," or an
+    // operator (not a step after "/", "@" or an axis).
+    bool startsOperand(qsizetype i) const;
 
 private:
     void read();

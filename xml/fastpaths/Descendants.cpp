@@ -26,14 +26,6 @@ const xmlChar *xc(const char *text)
     return reinterpret_cast<const xmlChar *>(text);
 }
 
-// Whether token i begins an operand: the start, or after "(", "[", "," or an operator; after
-// anything else "//" continues a relative path.
-bool startsOperand(const XPathTokens &t, qsizetype i)
-{
-    return i == 0 || t.is(i - 1, Kind::OpenParen) || t.is(i - 1, Kind::OpenBracket) || t.is(i - 1, Kind::Comma)
-        || t.is(i - 1, Kind::Operator);
-}
-
 // An element name without prefix. Names ending in "." or "-" are left alone: rare, and not
 // worth a doubt about where the name ends.
 bool isPlainName(const XPathTokens &t, qsizetype i)
@@ -73,7 +65,8 @@ QByteArray rewriteDescendants(const QByteArray &expression)
     std::vector<XPathSplice> splices;
     for (qsizetype i = 0; i < t.size(); ++i) {
         const qsizetype name = i + 1;
-        if (!t.is(i, Kind::DoubleSlash) || !startsOperand(t, i) || !isPlainName(t, name))
+        // elsewhere "//" goes on with a relative path
+        if (!t.is(i, Kind::DoubleSlash) || !t.startsOperand(i) || !isPlainName(t, name))
             continue;
         const QByteArray call = QByteArray(kDescendantsFunction).append("('").append(t.text(name)).append("')");
         if (!t.is(name + 1, Kind::OpenBracket)) {

@@ -27,14 +27,6 @@ const xmlChar *xc(const char *text)
     return reinterpret_cast<const xmlChar *>(text);
 }
 
-// Whether token i begins an operand: the start, or after "(", "[", "," or an operator. Not a
-// step after "/", "@" or an axis.
-bool startsOperand(const XPathTokens &t, qsizetype i)
-{
-    return i == 0 || t.is(i - 1, Kind::OpenParen) || t.is(i - 1, Kind::OpenBracket) || t.is(i - 1, Kind::Comma)
-        || t.is(i - 1, Kind::Operator);
-}
-
 // Whether the call whose "(" is token open has exactly two arguments.
 bool twoArguments(const XPathTokens &t, qsizetype open)
 {
@@ -54,7 +46,7 @@ QByteArray rewriteKeyFirst(const QByteArray &expression)
         return expression;
     std::vector<XPathSplice> splices;
     for (qsizetype i = 0; i < t.size(); ++i) {
-        if (!t.is(i, Kind::Function, "key") || !startsOperand(t, i))
+        if (!t.is(i, Kind::Function, "key") || !t.startsOperand(i))
             continue;
         const qsizetype open = i + 1;
         const qsizetype close = t[open].partner;
