@@ -157,6 +157,19 @@ void TestDocBook::descendantsRewriting_data()
     QTest::newRow("node test") << QByteArray("//node() | //text()") << QByteArray("//node() | //text()");
     QTest::newRow("axis") << QByteArray("//child::a") << QByteArray("//child::a");
     QTest::newRow("in a literal") << QByteArray("concat('//a', \"//b\")") << QByteArray("concat('//a', \"//b\")");
+    QTest::newRow("words, not calls") << QByteArray("//index[@lastname = 'position()' or $last]")
+                                      << QByteArray("F('index')[@lastname = 'position()' or $last]");
+    QTest::newRow("position in a nested predicate")
+        << QByteArray("//index[a[position() = 1] = 'x']") << QByteArray("//index[a[position() = 1] = 'x']");
+    QTest::newRow("prefixed last") << QByteArray("//index[ex:last() = 1]") << QByteArray("//index[ex:last() = 1]");
+    QTest::newRow("comparison inside brackets only")
+        << QByteArray("//index[f(@a = 1)]") << QByteArray("//index[f(@a = 1)]");
+    QTest::newRow("after other operators") << QByteArray("a and //b[@x < 1] or 1 + count(//c) > -//d")
+                                           << QByteArray("a and F('b')[@x < 1] or 1 + count(F('c')) > -F('d')");
+    QTest::newRow("operator names as element names")
+        << QByteArray("//div[@a = 1] | //mod") << QByteArray("F('div')[@a = 1] | F('mod')");
+    QTest::newRow("after a wildcard step") << QByteArray("a/*//b | 2 * //c") << QByteArray("a/*//b | 2 * F('c')");
+    QTest::newRow("unclosed") << QByteArray("//a | (//b[@x = 1]") << QByteArray("//a | (//b[@x = 1]");
 }
 
 void TestDocBook::descendantsRewriting()
@@ -188,6 +201,11 @@ void TestDocBook::quickPathsKeepOutput_data()
         << QByteArray("<xsl:variable name='t'><q/><q/><q/></xsl:variable><xsl:for-each "
                       "select='exsl:node-set($t)/q'><xsl:number level='any' count='q'/></xsl:for-each>")
         << QByteArray("123");
+    // The count pattern reads a variable that differs between the two walks from the same node.
+    QTest::newRow("level any, count reading a variable") << QByteArray(
+        "<xsl:for-each select='//chap'><xsl:variable name='k' select='position()'/><xsl:for-each "
+        "select='//app/fig'><xsl:number level='any' count='fig[count(@n) != $k]'/></xsl:for-each>,"
+        "</xsl:for-each>") << QByteArray("5,6,");
     QTest::newRow("descendants with a condition")
         << QByteArray("<xsl:value-of select=\"count(//fig[@n = 'a'])\"/>,"
                       "<xsl:value-of select='count((//fig[@n != 1] | //p[string(.) != \"\"]))'/>")

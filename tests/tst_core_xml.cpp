@@ -776,6 +776,11 @@ void TestXml::keyFirstRewriting_data()
     QTest::newRow("element named key") << QByteArray("a/key[1] | @key | $key | child::key")
                                        << QByteArray("a/key[1] | @key | $key | child::key");
     QTest::newRow("unclosed") << QByteArray("key('k', (1)[1]") << QByteArray("key('k', (1)[1]");
+    QTest::newRow("brackets in literals") << QByteArray("key('k)', ']')[1]") << f + "('k)', ']')";
+    QTest::newRow("after an operator") << QByteArray("1 -key('k', .)[1] and key('k', .)[ 1 ][2]")
+                                       << "1 -" + f + "('k', .) and " + f + "('k', .)[2]";
+    QTest::newRow("[1] is the number one") << QByteArray("key('k', .)[1.0] | key('k', .)[01] | key('k', .)[1 + 0]")
+                                           << QByteArray("key('k', .)[1.0] | key('k', .)[01] | key('k', .)[1 + 0]");
 }
 
 void TestXml::keyFirstRewriting()

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "xml/fastpaths/Descendants.h"
+#include "xml/fastpaths/KeyFirst.h"
+#include "xml/fastpaths/NumberAny.h"
+#include "xml/fastpaths/TransformMemo.h"
+
+struct _xmlDoc;
+struct _xsltTransformContext;
+
+namespace sulvana {
+
+// Applies rewriteKeyFirst and rewriteDescendants to the select and test attributes of the XSLT
+// instructions of a stylesheet document (the main one and each imported or included module).
+void rewriteStylesheetExpressions(_xmlDoc *stylesheet);
+
+// Makes the functions the rewritten expressions call callable in a transformation.
+void registerKeyFirst(_xsltTransformContext *ctxt);
+
+} // namespace sulvana
