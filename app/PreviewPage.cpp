@@ -69,25 +69,25 @@ QString previewWorkFilePath()
     return workFolder() + QStringLiteral("/temp.res");
 }
 
-void runPreviewPage(const QString &resultText, BrowserView &browser)
+void runPreviewPage(const QString &resultText, BrowserView &browser, const WriteCalls &calls)
 {
     const QString path = previewWorkFilePath();
     // Written and closed before the browser reads it; a failure here means no navigation.
-    saveBytesToFile(path, resultText.toUtf8());
+    saveBytesToFile(path, resultText.toUtf8(), calls);
     // The address carries the path as built, blanks and all, unescaped.
     browser.navigate(QStringLiteral("file://") + path);
 }
 
-void saveResultCommand(QWidget *parent, const QString &resultText)
+void saveResultCommand(QWidget *parent, const QString &resultText, const WriteCalls &calls)
 {
     const QString name
         = promptForFile(parent, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.*"), QString(), true });
     if (name.isEmpty())
         return;
-    saveUserFile(name, resultText.toUtf8());
+    saveUserFile(name, resultText.toUtf8(), calls);
 }
 
-void savePageTextCommand(QWidget *parent, BrowserView &browser)
+void savePageTextCommand(QWidget *parent, BrowserView &browser, const WriteCalls &calls)
 {
     const QString name = promptForFile(
         parent, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.txt"), QStringLiteral(".txt"), true });
@@ -95,7 +95,7 @@ void savePageTextCommand(QWidget *parent, BrowserView &browser)
         return;
     // The new file is made before the browser is asked; the chosen one is replaced only when
     // the text is written whole, so a failure leaves it as it was.
-    ReplacingSave out(name);
+    ReplacingSave out(name, calls);
     if (!browser.hasDocument())
         throw Error(QString::asprintf("%s (%s, line %d)", "Assertion failure", "uXMLMain", 245));
     const BrowserDocument doc = browser.document();

@@ -242,7 +242,7 @@ void TfXMLMain::runPageWork(int index)
         transformPage();
         break;
     case 3:
-        runPreviewPage(mRes->text(), *wbHTML);
+        runPreviewPage(mRes->text(), *wbHTML, *m_writeCalls);
         break;
     case 4:
         runTreePage(this, StatusBar1, XMLDoc, *TreeView1Model);
@@ -288,7 +288,7 @@ void TfXMLMain::bbtnLoadXMLClick()
         std::exception_ptr failure;
         runLongWork(this, StatusBar1, [&] {
             try {
-                outcome = loadXmlCommand(loaded, chosen, packed);
+                outcome = loadXmlCommand(loaded, chosen, packed, *m_writeCalls);
                 if (outcome.loaded)
                     xmlMemoText(loaded);
             } catch (const Cancelled &) {
@@ -325,10 +325,10 @@ void TfXMLMain::bbtnVormindaClick()
 
 void TfXMLMain::bbtnSaveClick()
 {
-    runCommand([&] { saveResultCommand(this, mRes->text()); });
+    runCommand([&] { saveResultCommand(this, mRes->text(), *m_writeCalls); });
 }
 
 void TfXMLMain::btnSaveHtmlTxtClick()
 {
-    runCommand([&] { savePageTextCommand(this, *wbHTML); });
+    runCommand([&] { savePageTextCommand(this, *wbHTML, *m_writeCalls); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/XmlDocComponent.h"
+#include "io/WriteCalls.h"
 
 #include <QMainWindow>
 
@@ -52,6 +53,8 @@ public:
     // The stylesheet's address for relative references: the XSL file last loaded, else empty
     // (the current folder).
     const QString &stylesheetBase() const { return m_xslFileName; }
+    // The writes and closes of the files the handlers write; tests pass a failing double.
+    void setWriteCalls(const sulvana::WriteCalls &calls) { m_writeCalls = &calls; }
 
 public slots:
     void bbtnLoadXMLClick();
@@ -71,6 +74,7 @@ private:
     void transformPage();
 
     QString m_xslFileName;
+    const sulvana::WriteCalls *m_writeCalls = &sulvana::systemWriteCalls();
 };
 
 extern TfXMLMain *fXMLMain;

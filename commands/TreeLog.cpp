@@ -6,18 +6,18 @@
 
 namespace sulvana {
 
-void writeTreeLog(const XmlDocComponent &doc, const QString &path)
+void writeTreeLog(const XmlDocComponent &doc, const QString &path, const WriteCalls &calls)
 {
-    TextFileWriter file(path);
+    TextFileWriter file(path, calls);
     const QByteArray text = DumpXMLNode(doc.documentElement(), 0);
     file.write(text);
     file.flush();
     file.close();
 }
 
-void writeTreeLogText(const QByteArray &text, const QString &path)
+void writeTreeLogText(const QByteArray &text, const QString &path, const WriteCalls &calls)
 {
-    TextFileWriter file(path);
+    TextFileWriter file(path, calls);
     file.write(text);
     file.flush();
     file.close();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/WriteCalls.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,8 +16,8 @@ inline const QString kTreeLogFileName = QStringLiteral("XMLTree.log");
 // created or emptied first, so "No active document" leaves it empty; the text is built
 // whole in memory, written in one piece, flushed and closed (IoError by error code). The
 // file is closed on every path.
-void writeTreeLog(const XmlDocComponent &doc, const QString &path);
+void writeTreeLog(const XmlDocComponent &doc, const QString &path, const WriteCalls &calls = systemWriteCalls());
 // The writing half on its own: text, built before, written to path the same way.
-void writeTreeLogText(const QByteArray &text, const QString &path);
+void writeTreeLogText(const QByteArray &text, const QString &path, const WriteCalls &calls = systemWriteCalls());
 
 } // namespace sulvana

@@ -18,7 +18,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <stdexcept>
 
 using namespace sulvana;
@@ -390,10 +389,8 @@ void TestCoreTree::treeLogFailures()
 
     const int descriptorsBefore = openDescriptors();
     try {
-        std::optional<FullDisk> full;
-        if (path == u"XMLTree.log")
-            full.emplace();
-        writeTreeLog(doc, QDir(dir.path()).filePath(path));
+        const FullDisk full;
+        writeTreeLog(doc, QDir(dir.path()).filePath(path), path == u"XMLTree.log" ? full : systemWriteCalls());
         QFAIL("no failure");
     } catch (const IoError &e) {
         QCOMPARE(e.message(), error);
