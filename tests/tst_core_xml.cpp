@@ -4,7 +4,6 @@
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "xml/KeyFirst.h"
-#include "xml/LargeStack.h"
 #include "xml/TextCodec.h"
 #include "xml/Transform.h"
 #include "xml/XmlDocument.h"
@@ -339,10 +338,7 @@ void TestXml::deepNestingParsesAndTransforms()
 // thread runs on a small one, and the depth limit follows the stack it got.
 void TestXml::deepDocumentOnSmallStackGetsMessage()
 {
-    forceStackSizeForTest(std::size_t(1) << 20);
-    struct Restore {
-        ~Restore() { forceStackSizeForTest(0); }
-    } restore;
+    constexpr std::size_t kSmallStack = std::size_t(1) << 20;
     auto nested = [](int depth) -> QByteArray {
         return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
     };
@@ -350,7 +346,7 @@ void TestXml::deepDocumentOnSmallStackGetsMessage()
 
     int limit = 0;
     try {
-        transformTexts(nested(100000), copy, {});
+        transformTexts(nested(100000), copy, {}, {}, kSmallStack);
         QFAIL("a document deeper than the small stack allows was transformed");
     } catch (const TransformError &e) {
         const QString prefix = QStringLiteral("The document is nested too deeply to transform (depth 100000, at most ");
@@ -362,7 +358,7 @@ void TestXml::deepDocumentOnSmallStackGetsMessage()
     // Up to the limit everything runs on that stack: copying, and template recursion or nested
     // instructions of a stylesheet as deep, which end at libxslt's bound (lowered to fit) with a
     // message.
-    QVERIFY(transformTexts(nested(limit), copy, {}).contains(QByteArray("<a>").repeated(100)));
+    QVERIFY(transformTexts(nested(limit), copy, {}, {}, kSmallStack).contains(QByteArray("<a>").repeated(100)));
     const QByteArray identity = stylesheet("<xsl:template match='@*|node()'><xsl:copy><xsl:apply-templates "
                                            "select='@*|node()'/></xsl:copy></xsl:template>");
     const QByteArray deepIf = stylesheet("<xsl:output method='text'/><xsl:template match='/'>"
@@ -370,7 +366,7 @@ void TestXml::deepDocumentOnSmallStackGetsMessage()
         + "</xsl:template>");
     for (const auto &[text, xsl] : { std::pair(nested(limit), identity), std::pair(QByteArray("<r/>"), deepIf) }) {
         try {
-            transformTexts(text, xsl, {});
+            transformTexts(text, xsl, {}, {}, kSmallStack);
             QFAIL("the recursion bound was not reached");
         } catch (const TransformError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("recursion")), qPrintable(e.message()));

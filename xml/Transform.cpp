@@ -285,22 +285,25 @@ QByteArray transformHere(
 
 } // namespace
 
-QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params)
+QByteArray transformDocument(
+    const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params, std::size_t stackSize)
 {
     initXmlLibraries();
     QByteArray output;
-    runWithLargeStack([&](std::size_t stackBytes) {
-        output = transformHere(source, std::move(stylesheet), params, stackBudget(stackBytes));
-    });
+    runWithLargeStack(
+        [&](std::size_t stackBytes) {
+            output = transformHere(source, std::move(stylesheet), params, stackBudget(stackBytes));
+        },
+        stackSize);
     return output;
 }
 
 QByteArray transformTexts(const QByteArray &sourceUtf8, const QByteArray &stylesheetUtf8, const QString &stylesheetBase,
-    const StylesheetParams &params)
+    const StylesheetParams &params, std::size_t stackSize)
 {
     const XmlDocument source = XmlDocument::parseText(sourceUtf8);
     XmlDocument stylesheet = XmlDocument::parseStylesheetText(stylesheetUtf8, stylesheetBase);
-    return transformDocument(source, std::move(stylesheet), params);
+    return transformDocument(source, std::move(stylesheet), params, stackSize);
 }
 
 } // namespace sulvana
