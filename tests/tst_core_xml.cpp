@@ -248,27 +248,25 @@ void TestXml::whiteSpaceRule()
     QCOMPARE(XmlDocument::parseFile(path).serialize(), serialized);
 }
 
+// Neither an external entity nor an external DTD is read: the entity stays a reference, and the
+// attribute default that the DTD would supply never appears.
 void TestXml::externalEntityIsNotFetched()
 {
     QTemporaryDir dir;
     const QString secret = dir.filePath(QStringLiteral("secret.txt"));
     QVERIFY(writeFile(secret, "TOP-SECRET"));
-    const QByteArray url = QUrl::fromLocalFile(secret).toEncoded();
-    const int refusedBefore = XmlDocument::refusedEntityLoads();
+    const QString dtd = dir.filePath(QStringLiteral("secret.dtd"));
+    QVERIFY(writeFile(dtd, "<!ATTLIST r leaked CDATA 'TOP-SECRET'>"));
 
-    const QByteArray text = "<!DOCTYPE r [<!ENTITY e SYSTEM '" + url + "'>]><r>&e;</r>";
-    QByteArray serialized;
-    try {
-        serialized = XmlDocument::parseText(text).serialize();
-    } catch (const ParseError &) {
-        // refusing the entity may also end the parse; either way nothing is read
-    }
-    QVERIFY(!serialized.contains("TOP-SECRET"));
-    QVERIFY(XmlDocument::refusedEntityLoads() > refusedBefore);
+    const QByteArray text
+        = "<!DOCTYPE r [<!ENTITY e SYSTEM '" + QUrl::fromLocalFile(secret).toEncoded() + "'>]><r>&e;</r>";
+    const QByteArray serialized = XmlDocument::parseText(text).serialize();
+    QVERIFY2(serialized.contains("<r>&e;</r>") && !serialized.contains("TOP-SECRET"), serialized.constData());
 
-    // An external DTD is never loaded either.
-    const QByteArray dtd = "<!DOCTYPE r SYSTEM '" + url + "'><r/>";
-    QVERIFY(!XmlDocument::parseText(dtd).serialize().contains("TOP-SECRET"));
+    const QByteArray withDtd = "<!DOCTYPE r SYSTEM '" + QUrl::fromLocalFile(dtd).toEncoded() + "'><r/>";
+    const QByteArray withDtdSerialized = XmlDocument::parseText(withDtd).serialize();
+    QVERIFY2(
+        withDtdSerialized.contains("<r/>") && !withDtdSerialized.contains("TOP-SECRET"), withDtdSerialized.constData());
 }
 
 void TestXml::entityExpansionBombFails()

@@ -67,9 +67,6 @@ public:
     // Hands the document over (to a stylesheet, which then owns it).
     _xmlDoc *release() { return m_doc.release(); }
 
-    // External entities that parsing refused to load since start-up (for the safety tests).
-    static int refusedEntityLoads();
-
 private:
     XmlDocument() = default;
     static XmlDocument parseMemory(const QByteArray &utf8, const QString &baseUrl, bool stripWhiteSpace);

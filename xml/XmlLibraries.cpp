@@ -10,7 +10,6 @@
 #include <libxslt/security.h>
 #include <libxslt/xslt.h>
 
-#include <atomic>
 #include <mutex>
 
 namespace sulvana {
@@ -20,7 +19,6 @@ using namespace parsing;
 namespace {
 
 xmlExternalEntityLoader g_defaultLoader = nullptr;
-std::atomic<int> g_refusedEntityLoads { 0 };
 
 // libxml2 2.15 marks this loader deprecated; 2.9 (Debian 12 and 13) has nothing to replace it.
 #pragma GCC diagnostic push
@@ -36,10 +34,8 @@ xmlParserInputPtr noNetLoad(const char *url, const char *id, xmlParserCtxtPtr ct
 // ones; that and anything else that libxml2 loads on its own stays off the network.
 xmlParserInputPtr loadEntity(const char *url, const char *id, xmlParserCtxtPtr ctxt)
 {
-    if (t_parse && !t_parse->loadsLocalFiles) {
-        ++g_refusedEntityLoads;
+    if (t_parse && !t_parse->loadsLocalFiles)
         return nullptr;
-    }
     return noNetLoad(url, id, ctxt);
 }
 
@@ -118,11 +114,6 @@ void initXmlLibraries()
         xsltSetDefaultSecurityPrefs(prefs); // lives for the whole run
         xsltSetLoaderFunc(stylesheetDocLoader);
     });
-}
-
-int XmlDocument::refusedEntityLoads()
-{
-    return g_refusedEntityLoads;
 }
 
 } // namespace sulvana
