@@ -64,8 +64,10 @@ private:
     std::exception_ptr m_exception;
 };
 
-// Where callbacks without a context of ours (loaders, XPath functions) put what they catch: the
-// C call in progress on this thread.
+// Where callbacks without a context of ours put what they catch: the C call in progress on this
+// thread. libxslt hands its document loader the importing stylesheet while one compiles, which
+// carries no data of ours, and KeyFirst's XPath function reads it too; a parse's own callbacks
+// use the failure of its ParseState instead.
 inline thread_local Failure *t_failure = nullptr;
 
 class FailureScope : ScopedValue<Failure *>

@@ -40,7 +40,8 @@ struct OutputBufferClose {
 };
 
 class MessageCollector;
-// The collector of the transformation running on this thread.
+// The collector of the transformation running on this thread. libxslt's process-wide handler
+// (below) has one context for every thread, so this is the only way from it back to the call.
 thread_local MessageCollector *t_collector = nullptr;
 
 // libxslt reports compile errors (and some others) through one process-wide handler. While any
