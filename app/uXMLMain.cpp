@@ -261,7 +261,7 @@ void TfXMLMain::runPageWork(int index)
         break;
     case 3:
         // The address carries the path as built, blanks and all, unescaped.
-        wbHTML->navigate(QStringLiteral("file://") + writePreviewFile(programFolder(), mRes->text()));
+        wbHTML->navigate(QStringLiteral("file://") + writePreviewFile(programFolder(), mRes->text(), *m_writeCalls));
         break;
     case 4:
         showTreePage();
@@ -293,7 +293,7 @@ void TfXMLMain::transformPage()
 void TfXMLMain::showTreePage()
 {
     TreePage page;
-    const auto build = [&] { page = sulvana::treePage(XMLDoc, kTreeLogFileName); };
+    const auto build = [&] { page = sulvana::treePage(XMLDoc, kTreeLogFileName, *m_writeCalls); };
     // Without a document the page fails at once, with no long work to watch.
     if (XMLDoc.active())
         runLongWork(build);
@@ -311,7 +311,7 @@ void TfXMLMain::bbtnLoadXMLClick()
             this, { QStringLiteral("Ava XML fail"), QStringLiteral("*.xml"), QStringLiteral(".xml"), false });
         if (chosen.isEmpty())
             return;
-        XmlLoad load(chosen, cbPacked->isChecked());
+        XmlLoad load(chosen, cbPacked->isChecked(), *m_writeCalls);
         runLongWork([&] { load.run(); });
         if (const QByteArray *text = load.swapIn(XMLDoc))
             mXML->setUtf8Text(*text);
@@ -344,7 +344,7 @@ void TfXMLMain::bbtnSaveClick()
         const QString name
             = promptForFile(this, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.*"), QString(), true });
         if (!name.isEmpty())
-            saveResultFile(name, mRes->text().toUtf8());
+            saveResultFile(name, mRes->text().toUtf8(), *m_writeCalls);
     });
 }
 
@@ -354,6 +354,7 @@ void TfXMLMain::btnSaveHtmlTxtClick()
         const QString name = promptForFile(
             this, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.txt"), QStringLiteral(".txt"), true });
         if (!name.isEmpty())
-            savePageText(name, [&] { return pageText(*wbHTML); });
+            savePageText(
+                name, [&] { return pageText(*wbHTML); }, *m_writeCalls);
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/XmlDocComponent.h"
+#include "io/WriteCalls.h"
 
 #include <QMainWindow>
 
@@ -55,6 +56,8 @@ public:
     // The stylesheet's address for relative references: the XSL file last loaded, else empty
     // (the current folder).
     const QString &stylesheetBase() const { return m_xslFileName; }
+    // The writes and closes of the files the handlers write; tests pass a failing double.
+    void setWriteCalls(const sulvana::WriteCalls &calls) { m_writeCalls = &calls; }
 
     // Where "temp.res" goes when this user may write there: the program's folder unless set
     // (tests set another; empty restores the program's own).
@@ -89,6 +92,7 @@ private:
     QString m_xslFileName;
     QString m_programFolder;
     std::function<void(sulvana::WorkControl &)> m_longWorkStarted;
+    const sulvana::WriteCalls *m_writeCalls = &sulvana::systemWriteCalls();
 };
 
 extern TfXMLMain *fXMLMain;

@@ -36,12 +36,13 @@ void reloadQuietly(XmlDocComponent &doc)
 }
 
 // The unpacking on the document loaded whole.
-QString unpackLoaded(XmlDocComponent &doc, const QString &chosen)
+QString unpackLoaded(XmlDocComponent &doc, const QString &chosen, const WriteCalls &calls)
 {
     const auto nodes = doc.document()->topLevelNodes(); // loaded: adopted or parsed just now
     if (nodes.size() < 2 || !isMarker(nodes[1]))
         return chosen;
-    const QString output = unpackPayload(chosen, [&] { return doc.documentElement().elementText(); });
+    const QString output = unpackPayload(
+        chosen, [&] { return doc.documentElement().elementText(); }, calls);
     // As after a streamed payload: the caller loads the output next.
     doc.setActive(false);
     return output;
@@ -79,7 +80,7 @@ template <typename Run> TransformOutcome outcomeOf(Run run)
 
 } // namespace
 
-QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen)
+QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen, const WriteCalls &calls)
 {
     doc.setActive(false);
     doc.setFileName(chosen);
@@ -100,18 +101,18 @@ QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen)
         return chosen;
     case PackedFileScan::Outcome::Undecided:
         doc.adopt(std::move(*scan.document));
-        return unpackLoaded(doc, chosen);
+        return unpackLoaded(doc, chosen, calls);
     case PackedFileScan::Outcome::NeedsTree:
         unpacker.reset();
         doc.setActive(true);
-        return unpackLoaded(doc, chosen);
+        return unpackLoaded(doc, chosen, calls);
     case PackedFileScan::Outcome::Streamed:
         break;
     }
     try {
         if (!unpacker) // an empty element: nothing was handed on
             unpacker.emplace(0);
-        return unpacker->unpack(chosen);
+        return unpacker->unpack(chosen, calls);
     } catch (...) {
         // A failed unpacking leaves the packed document loaded; it is parsed whole only now.
         unpacker.reset();
@@ -120,9 +121,9 @@ QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen)
     }
 }
 
-LoadOutcome loadXmlCommand(XmlDocComponent &doc, const QString &chosen, bool packed)
+LoadOutcome loadXmlCommand(XmlDocComponent &doc, const QString &chosen, bool packed, const WriteCalls &calls)
 {
-    const QString name = packed ? unpackIfPacked(doc, chosen) : chosen;
+    const QString name = packed ? unpackIfPacked(doc, chosen, calls) : chosen;
     if (!fileExists(name)) {
         // The unpacked file gone already: the packed one stays loaded, as after a failure.
         if (packed && !doc.active())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/Errors.h"
+#include "io/WriteCalls.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,7 +26,8 @@ using StylesheetParams = QList<QPair<QByteArray, QByteArray>>;
 // chosen name + "t", its payload decoded as the parser reads it. Returns the name to go on with.
 // A file that is not packed is left loaded in doc; a successful unpacking leaves doc without a
 // document (the caller loads the output next); on failure doc holds the packed document.
-QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen);
+// calls writes the work file and the unpacked copy.
+QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen, const WriteCalls &calls = systemWriteCalls());
 
 struct LoadOutcome {
     QString name; // the file loaded (or meant to be): the chosen one, or its unpacked copy
@@ -35,7 +37,8 @@ struct LoadOutcome {
 // "Lae XML fail" with the chosen name: the unpacking step when packed is ticked, then the
 // existence test and the file parsed afresh into doc (ParseError). A file the unpacking step
 // found not packed is already loaded and is not parsed again.
-LoadOutcome loadXmlCommand(XmlDocComponent &doc, const QString &chosen, bool packed);
+LoadOutcome loadXmlCommand(
+    XmlDocComponent &doc, const QString &chosen, bool packed, const WriteCalls &calls = systemWriteCalls());
 
 // The text "Lae XML fail" gives mXML: XMLDoc's serialized lines, each followed by CR LF.
 const QByteArray &xmlMemoText(XmlDocComponent &doc);

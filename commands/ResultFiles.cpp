@@ -48,21 +48,21 @@ QString previewWorkFilePath(const QString &programFolder)
     return workFolder(programFolder) + QStringLiteral("/temp.res");
 }
 
-QString writePreviewFile(const QString &programFolder, const QString &resultText)
+QString writePreviewFile(const QString &programFolder, const QString &resultText, const WriteCalls &calls)
 {
     const QString path = previewWorkFilePath(programFolder);
-    saveBytesToFile(path, resultText.toUtf8());
+    saveBytesToFile(path, resultText.toUtf8(), calls);
     return path;
 }
 
-void saveResultFile(const QString &name, const QByteArray &resultUtf8)
+void saveResultFile(const QString &name, const QByteArray &resultUtf8, const WriteCalls &calls)
 {
-    saveUserFile(name, resultUtf8);
+    saveUserFile(name, resultUtf8, calls);
 }
 
-void savePageText(const QString &name, const std::function<std::optional<PageText>()> &page)
+void savePageText(const QString &name, const std::function<std::optional<PageText>()> &page, const WriteCalls &calls)
 {
-    ReplacingSave out(name);
+    ReplacingSave out(name, calls);
     const std::optional<PageText> text = page();
     if (!text)
         throw Error(QString::asprintf("%s (%s, line %d)", "Assertion failure", "uXMLMain", 245));

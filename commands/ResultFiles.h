@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/WriteCalls.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,10 +16,11 @@ QString previewWorkFilePath(const QString &programFolder);
 
 // Page "Vaata tulemust HTMLina": the result text written to the work file and closed, so that
 // the browser can read it; returns the file's path. A failed write throws before any navigation.
-QString writePreviewFile(const QString &programFolder, const QString &resultText);
+QString writePreviewFile(
+    const QString &programFolder, const QString &resultText, const WriteCalls &calls = systemWriteCalls());
 
 // "Salvesta tulemus faili": the result text (UTF-8) to the chosen file.
-void saveResultFile(const QString &name, const QByteArray &resultUtf8);
+void saveResultFile(const QString &name, const QByteArray &resultUtf8, const WriteCalls &calls = systemWriteCalls());
 
 // What "Salvesta tekstina" saves of the browser's page.
 struct PageText {
@@ -29,6 +32,7 @@ struct PageText {
 // "Salvesta tekstina": the rendered text of the page's body to the chosen file. The new file is
 // made before page is asked (nothing from it: the browser has no document, an assertion box);
 // the chosen file is replaced only when the text is written whole.
-void savePageText(const QString &name, const std::function<std::optional<PageText>()> &page);
+void savePageText(const QString &name, const std::function<std::optional<PageText>()> &page,
+    const WriteCalls &calls = systemWriteCalls());
 
 } // namespace sulvana

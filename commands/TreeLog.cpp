@@ -7,28 +7,28 @@
 
 namespace sulvana {
 
-void writeTreeLog(const XmlDocComponent &doc, const QString &path)
+void writeTreeLog(const XmlDocComponent &doc, const QString &path, const WriteCalls &calls)
 {
-    TextFileWriter file(path);
+    TextFileWriter file(path, calls);
     const QByteArray text = DumpXMLNode(doc.documentElement(), 0);
     file.write(text);
     file.flush();
     file.close();
 }
 
-void writeTreeLogText(const QByteArray &text, const QString &path)
+void writeTreeLogText(const QByteArray &text, const QString &path, const WriteCalls &calls)
 {
-    TextFileWriter file(path);
+    TextFileWriter file(path, calls);
     file.write(text);
     file.flush();
     file.close();
 }
 
-TreePage treePage(const XmlDocComponent &doc, const QString &logPath)
+TreePage treePage(const XmlDocComponent &doc, const QString &logPath, const WriteCalls &calls)
 {
     TreePage page;
     if (!doc.active()) {
-        writeTreeLog(doc, logPath); // empties the file, then "No active document"
+        writeTreeLog(doc, logPath, calls); // empties the file, then "No active document"
         return page;
     }
     enterPhase(WorkControl::Phase::Formatting);
@@ -39,7 +39,7 @@ TreePage treePage(const XmlDocComponent &doc, const QString &logPath)
         page.refused = std::current_exception(); // the log is written all the same
     }
     throwIfCancelled();
-    writeTreeLogText(text, logPath);
+    writeTreeLogText(text, logPath, calls);
     return page;
 }
 

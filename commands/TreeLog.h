@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/WriteCalls.h"
 #include "tree/TreeData.h"
 
 #include <QByteArray>
@@ -18,9 +19,9 @@ inline const QString kTreeLogFileName = QStringLiteral("XMLTree.log");
 // created or emptied first, so "No active document" leaves it empty; the text is built
 // whole in memory, written in one piece, flushed and closed (IoError by error code). The
 // file is closed on every path.
-void writeTreeLog(const XmlDocComponent &doc, const QString &path);
+void writeTreeLog(const XmlDocComponent &doc, const QString &path, const WriteCalls &calls = systemWriteCalls());
 // The writing half on its own: text, built before, written to path the same way.
-void writeTreeLogText(const QByteArray &text, const QString &path);
+void writeTreeLogText(const QByteArray &text, const QString &path, const WriteCalls &calls = systemWriteCalls());
 
 // What page "XML puu" gives the tree: the nodes of the very text the log got, and the refusal of
 // a line the tree's rule does not take (the nodes before that line stay).
@@ -32,6 +33,6 @@ struct TreePage {
 // Page "XML puu" on doc's root element. The text is built and loaded aside first, so that a
 // stop (Cancelled) finds the log and the caller's tree as they were; once the log is written the
 // work runs to its end. Without a document the log is emptied, then "No active document".
-TreePage treePage(const XmlDocComponent &doc, const QString &logPath);
+TreePage treePage(const XmlDocComponent &doc, const QString &logPath, const WriteCalls &calls = systemWriteCalls());
 
 } // namespace sulvana

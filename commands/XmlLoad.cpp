@@ -4,16 +4,17 @@
 
 namespace sulvana {
 
-XmlLoad::XmlLoad(QString chosen, bool packed)
+XmlLoad::XmlLoad(QString chosen, bool packed, const WriteCalls &calls)
     : m_chosen(std::move(chosen))
     , m_packed(packed)
+    , m_calls(calls)
 {
 }
 
 void XmlLoad::run()
 {
     try {
-        m_outcome = loadXmlCommand(m_loaded, m_chosen, m_packed);
+        m_outcome = loadXmlCommand(m_loaded, m_chosen, m_packed, m_calls);
         if (m_outcome.loaded)
             xmlMemoText(m_loaded);
     } catch (const Cancelled &) {

@@ -16,7 +16,7 @@ namespace sulvana {
 class XmlLoad
 {
 public:
-    XmlLoad(QString chosen, bool packed);
+    XmlLoad(QString chosen, bool packed, const WriteCalls &calls = systemWriteCalls());
 
     // The load and the text mXML gets. Cancelled passes through; any other failure is kept for
     // swapIn(), since a failed load still leaves XMLDoc as the command left it.
@@ -28,6 +28,7 @@ public:
 private:
     QString m_chosen;
     bool m_packed;
+    const WriteCalls &m_calls;
     XmlDocComponent m_loaded;
     LoadOutcome m_outcome;
     std::exception_ptr m_failure;

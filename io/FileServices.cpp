@@ -17,25 +17,11 @@ namespace sulvana {
 
 namespace {
 
-WriteCallsSeam &writeCalls()
-{
-    static WriteCallsSeam calls;
-    return calls;
-}
-
-ssize_t systemWrite(int fd, const char *data, std::size_t size)
-{
-    if (writeCalls().write)
-        return ssize_t(writeCalls().write(fd, data, size));
-    return ::write(fd, data, size);
-}
-
 // Closes the descriptor; false with errno set when the close reported an error. Linux has
 // released the descriptor either way, and an interrupted close has lost nothing.
-bool closeReporting(int fd)
+bool closeReporting(const WriteCalls &calls, int fd)
 {
-    const int result = writeCalls().close ? writeCalls().close(fd) : ::close(fd);
-    return result == 0 || errno == EINTR;
+    return calls.close(fd) == 0 || errno == EINTR;
 }
 
 QByteArray nativePath(const QString &path)
@@ -77,10 +63,10 @@ int openWorkFile(const QByteArray &path, int flags, WorkFileLinks links)
 }
 
 // Writes everything or returns false with errno set.
-bool writeFully(int fd, const char *data, std::size_t size)
+bool writeFully(const WriteCalls &calls, int fd, const char *data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t n = systemWrite(fd, data, size);
+        const long n = calls.write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -195,7 +181,8 @@ QByteArray readWholeFile(const QString &path)
     return bytes;
 }
 
-TextFileWriter::TextFileWriter(const QString &path)
+TextFileWriter::TextFileWriter(const QString &path, const WriteCalls &calls)
+    : m_calls(&calls)
 {
     m_fd = openWorkFile(nativePath(path), O_WRONLY | O_CREAT | O_TRUNC, WorkFileLinks::Follow);
     if (m_fd < 0)
@@ -210,7 +197,7 @@ TextFileWriter::~TextFileWriter()
 
 void TextFileWriter::write(const char *data, std::size_t size)
 {
-    if (!writeFully(m_fd, data, size))
+    if (!writeFully(*m_calls, m_fd, data, size))
         throwIoError(errno);
 }
 
@@ -225,13 +212,13 @@ void TextFileWriter::close()
         return;
     const int fd = m_fd;
     m_fd = -1;
-    if (!closeReporting(fd))
+    if (!closeReporting(*m_calls, fd))
         throwIoError(errno);
 }
 
-void writeTextFile(const QString &path, const QByteArray &bytes)
+void writeTextFile(const QString &path, const QByteArray &bytes, const WriteCalls &calls)
 {
-    TextFileWriter file(path);
+    TextFileWriter file(path, calls);
     file.write(bytes);
     file.flush();
     file.close();
@@ -250,17 +237,18 @@ FileStream FileStream::openRead(const QString &path)
     return FileStream(fd);
 }
 
-FileStream FileStream::create(const QString &path, WorkFileLinks links)
+FileStream FileStream::create(const QString &path, WorkFileLinks links, const WriteCalls &calls)
 {
     const int fd = openWorkFile(nativePath(path), O_RDWR | O_CREAT | O_TRUNC, links);
     if (fd < 0)
         throw FileCreateError(cannotCreateMessage(path, errno));
-    return FileStream(fd, true);
+    return FileStream(fd, true, calls);
 }
 
 FileStream::FileStream(FileStream &&other) noexcept
     : m_fd(other.m_fd)
     , m_writable(other.m_writable)
+    , m_calls(other.m_calls)
 {
     other.m_fd = -1;
 }
@@ -272,6 +260,7 @@ FileStream &FileStream::operator=(FileStream &&other) noexcept
             ::close(m_fd);
         m_fd = other.m_fd;
         m_writable = other.m_writable;
+        m_calls = other.m_calls;
         other.m_fd = -1;
     }
     return *this;
@@ -296,7 +285,7 @@ std::size_t FileStream::read(char *buffer, std::size_t size)
 
 void FileStream::writeAll(const char *data, std::size_t size)
 {
-    if (!writeFully(m_fd, data, size))
+    if (!writeFully(*m_calls, m_fd, data, size))
         throw StreamWriteError(QStringLiteral("Stream write error"));
 }
 
@@ -307,13 +296,13 @@ void FileStream::close()
     const int fd = m_fd;
     m_fd = -1;
     // Some file systems (quota, network) only report a failed write at close.
-    if (!closeReporting(fd) && m_writable)
+    if (!closeReporting(*m_calls, fd) && m_writable)
         throw StreamWriteError(QStringLiteral("Stream write error"));
 }
 
-void saveBytesToFile(const QString &path, const QByteArray &bytes)
+void saveBytesToFile(const QString &path, const QByteArray &bytes, const WriteCalls &calls)
 {
-    FileStream out = FileStream::create(path);
+    FileStream out = FileStream::create(path, WorkFileLinks::Follow, calls);
     out.writeAll(bytes);
     out.close();
 }
@@ -347,8 +336,9 @@ QByteArray resolveLinks(const QByteArray &path)
 
 } // namespace
 
-ReplacingSave::ReplacingSave(const QString &path)
+ReplacingSave::ReplacingSave(const QString &path, const WriteCalls &calls)
     : m_path(path)
+    , m_calls(&calls)
 {
     const auto fail = [&](int err) { throw FileCreateError(cannotCreateMessage(path, err)); };
     const QByteArray target = resolveLinks(nativePath(path));
@@ -411,7 +401,7 @@ ReplacingSave::~ReplacingSave()
 
 void ReplacingSave::writeAll(const char *data, std::size_t size)
 {
-    if (!writeFully(m_fd, data, size))
+    if (!writeFully(*m_calls, m_fd, data, size))
         throw StreamWriteError(QStringLiteral("Stream write error"));
 }
 
@@ -422,7 +412,7 @@ void ReplacingSave::commit()
         throw StreamWriteError(QStringLiteral("Stream write error"));
     const int fd = m_fd;
     m_fd = -1;
-    if (!closeReporting(fd))
+    if (!closeReporting(*m_calls, fd))
         throw StreamWriteError(QStringLiteral("Stream write error"));
     if (m_temporary.isEmpty())
         return;
@@ -431,16 +421,11 @@ void ReplacingSave::commit()
     m_temporary.clear();
 }
 
-void saveUserFile(const QString &path, const QByteArray &bytes)
+void saveUserFile(const QString &path, const QByteArray &bytes, const WriteCalls &calls)
 {
-    ReplacingSave out(path);
+    ReplacingSave out(path, calls);
     out.writeAll(bytes);
     out.commit();
-}
-
-void setWriteCallsSeam(WriteCallsSeam calls)
-{
-    writeCalls() = std::move(calls);
 }
 
 } // namespace sulvana

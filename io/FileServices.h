@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include "io/WriteCalls.h"
+
 #include <cstddef>
-#include <functional>
 
 namespace sulvana {
 
@@ -45,7 +46,8 @@ enum class WorkFileLinks { Follow, Refuse };
 class TextFileWriter
 {
 public:
-    explicit TextFileWriter(const QString &path); // create or empty
+    // Create or empty; calls does the writes and the close and must outlive the writer.
+    explicit TextFileWriter(const QString &path, const WriteCalls &calls = systemWriteCalls());
     ~TextFileWriter();
     TextFileWriter(const TextFileWriter &) = delete;
     TextFileWriter &operator=(const TextFileWriter &) = delete;
@@ -57,10 +59,11 @@ public:
 
 private:
     int m_fd = -1;
+    const WriteCalls *m_calls;
 };
 
 // Writes a whole file as a text file: create/empty, write, flush, close.
-void writeTextFile(const QString &path, const QByteArray &bytes);
+void writeTextFile(const QString &path, const QByteArray &bytes, const WriteCalls &calls = systemWriteCalls());
 
 // A file stream over a descriptor, closed when released.
 class FileStream
@@ -68,8 +71,10 @@ class FileStream
 public:
     static FileStream openRead(const QString &path); // FileOpenError
     // Created or emptied (FileCreateError). Only a plain file (or none yet) is taken: a FIFO
-    // or a device, and with Refuse a symbolic link, fail as access is denied.
-    static FileStream create(const QString &path, WorkFileLinks links = WorkFileLinks::Follow);
+    // or a device, and with Refuse a symbolic link, fail as access is denied. calls does the
+    // writes and the close and must outlive the stream.
+    static FileStream create(
+        const QString &path, WorkFileLinks links = WorkFileLinks::Follow, const WriteCalls &calls = systemWriteCalls());
     FileStream(FileStream &&other) noexcept;
     FileStream &operator=(FileStream &&other) noexcept;
     ~FileStream();
@@ -87,18 +92,20 @@ public:
     bool isOpen() const { return m_fd >= 0; }
 
 private:
-    explicit FileStream(int fd, bool writable = false)
+    explicit FileStream(int fd, bool writable = false, const WriteCalls &calls = systemWriteCalls())
         : m_fd(fd)
         , m_writable(writable)
+        , m_calls(&calls)
     {
     }
     int m_fd = -1;
     bool m_writable = false;
+    const WriteCalls *m_calls;
 };
 
 // Saves bytes to a work file as a stream: created or emptied (FileCreateError), written whole
 // (StreamWriteError), closed (StreamWriteError).
-void saveBytesToFile(const QString &path, const QByteArray &bytes);
+void saveBytesToFile(const QString &path, const QByteArray &bytes, const WriteCalls &calls = systemWriteCalls());
 
 // A save over a file of the user's: the bytes go to a new file beside it, which replaces the
 // old one only when every byte is written and the file closed; until then, and after any
@@ -109,7 +116,8 @@ void saveBytesToFile(const QString &path, const QByteArray &bytes);
 class ReplacingSave
 {
 public:
-    explicit ReplacingSave(const QString &path);
+    // calls does the writes and the close and must outlive the save.
+    explicit ReplacingSave(const QString &path, const WriteCalls &calls = systemWriteCalls());
     // Without commit() the new file is removed and the old one stays.
     ~ReplacingSave();
     ReplacingSave(const ReplacingSave &) = delete;
@@ -125,18 +133,10 @@ private:
     QByteArray m_target; // where it lands, links followed
     QByteArray m_temporary; // the new file until it is put in place
     int m_fd = -1;
+    const WriteCalls *m_calls;
 };
 
 // Saves bytes over a user's file through ReplacingSave.
-void saveUserFile(const QString &path, const QByteArray &bytes);
-
-// Test seam over the system's write and close of every file written here, so that tests can
-// fill the disk or fail a close (quotas and network file systems report there). An empty
-// function restores the system's call; a close double must release the descriptor.
-struct WriteCallsSeam {
-    std::function<long(int fd, const char *data, std::size_t size)> write;
-    std::function<int(int fd)> close;
-};
-void setWriteCallsSeam(WriteCallsSeam calls);
+void saveUserFile(const QString &path, const QByteArray &bytes, const WriteCalls &calls = systemWriteCalls());
 
 } // namespace sulvana

@@ -30,14 +30,14 @@ struct InflateEnd {
 // The steps of inflateWorkFile with the work file's bytes at hand: damage is reported once the
 // bytes inflated before it are on disk; a stream cut short gives what it could; bytes after the
 // stream's end are ignored.
-void inflateDecoded(const QString &output, const char *data, std::size_t size)
+void inflateDecoded(const QString &output, const char *data, std::size_t size, const WriteCalls &calls)
 {
     FileStream source = FileStream::openRead(unpackWorkFileName());
     if (fileExists(output))
         deleteFile(output);
     // A link still standing here points nowhere (an existing file was deleted above): following
     // it would create a file elsewhere.
-    FileStream out = FileStream::create(output, WorkFileLinks::Refuse);
+    FileStream out = FileStream::create(output, WorkFileLinks::Refuse, calls);
 
     auto fresh = std::make_unique<z_stream>();
     if (inflateInit2(fresh.get(), kWindowBits) != Z_OK)
@@ -78,12 +78,13 @@ PayloadUnpacker::PayloadUnpacker(std::size_t fileSize)
     m_decoder.reserve(fileSize);
 }
 
-QString PayloadUnpacker::unpack(const QString &chosen)
+QString PayloadUnpacker::unpack(const QString &chosen, const WriteCalls &calls)
 {
     m_decoder.finish();
     const char *data = m_decoder.data();
     const std::size_t size = m_decoder.size();
-    return unpackDecoded(chosen, data, size, [&](const QString &output) { inflateDecoded(output, data, size); });
+    return unpackDecoded(
+        chosen, data, size, [&](const QString &output) { inflateDecoded(output, data, size, calls); }, calls);
 }
 
 } // namespace sulvana

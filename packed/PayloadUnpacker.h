@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/WriteCalls.h"
 #include "packed/Base64.h"
 
 #include <QString>
@@ -23,8 +24,8 @@ public:
 
     // The whole payload has arrived: "temp.zlb" (current folder) gets the decoded bytes, then
     // the inflated bytes go to chosen + "t", which is returned. The bytes inflated are those just
-    // written to "temp.zlb", taken from memory rather than read back.
-    QString unpack(const QString &chosen);
+    // written to "temp.zlb", taken from memory rather than read back. calls writes both files.
+    QString unpack(const QString &chosen, const WriteCalls &calls = systemWriteCalls());
 
 private:
     Base64Stream m_decoder;

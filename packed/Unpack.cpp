@@ -43,14 +43,14 @@ void decodeToWorkFile(TextFileWriter &work, QByteArray payload)
     work.close();
 }
 
-void inflateWorkFile(const QString &output)
+void inflateWorkFile(const QString &output, const WriteCalls &calls)
 {
     FileStream source = FileStream::openRead(unpackWorkFileName());
     if (fileExists(output))
         deleteFile(output);
     // A link still standing here points nowhere (an existing file was deleted above): following
     // it would create a file elsewhere.
-    FileStream out = FileStream::create(output, WorkFileLinks::Refuse);
+    FileStream out = FileStream::create(output, WorkFileLinks::Refuse, calls);
     Inflater inflater(source);
 
     // The pieces of at most 1024 bytes are read straight into a larger buffer, so that the
@@ -88,7 +88,7 @@ namespace {
 
 // The work file, created (or emptied) and then filled by fill, which closes it; then inflated.
 template <typename Fill, typename Inflate>
-QString unpackThroughWorkFile(const QString &chosen, Fill fill, Inflate inflateInto)
+QString unpackThroughWorkFile(const QString &chosen, Fill fill, Inflate inflateInto, const WriteCalls &calls)
 {
     // Emptying the work file must never touch the packed file itself (it may be named, or
     // linked as, "temp.zlb" in the current folder).
@@ -98,7 +98,7 @@ QString unpackThroughWorkFile(const QString &chosen, Fill fill, Inflate inflateI
 
     {
         // Created (or emptied) before the payload is taken; closed on every path.
-        TextFileWriter work(workFile);
+        TextFileWriter work(workFile, calls);
         fill(work);
     }
     const QString output = chosen + u't';
@@ -108,14 +108,15 @@ QString unpackThroughWorkFile(const QString &chosen, Fill fill, Inflate inflateI
 
 } // namespace
 
-QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &payload)
+QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &payload, const WriteCalls &calls)
 {
     return unpackThroughWorkFile(
-        chosen, [&](TextFileWriter &work) { decodeToWorkFile(work, payload()); }, inflateWorkFile);
+        chosen, [&](TextFileWriter &work) { decodeToWorkFile(work, payload()); },
+        [&](const QString &output) { inflateWorkFile(output, calls); }, calls);
 }
 
 QString unpackDecoded(const QString &chosen, const char *decoded, std::size_t size,
-    const std::function<void(const QString &output)> &inflateInto)
+    const std::function<void(const QString &output)> &inflateInto, const WriteCalls &calls)
 {
     return unpackThroughWorkFile(
         chosen,
@@ -124,7 +125,7 @@ QString unpackDecoded(const QString &chosen, const char *decoded, std::size_t si
             work.flush();
             work.close();
         },
-        inflateInto);
+        inflateInto, calls);
 }
 
 } // namespace sulvana

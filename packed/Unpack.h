@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/WriteCalls.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,20 +17,21 @@ QString unpackWorkFileName();
 
 // The steps of unpacking once the chosen file is known to be packed: "temp.zlb" (current
 // folder) is created, then payload() is taken (its base64 text) and decoded into it, then it is
-// inflated into the chosen name + "t", which is returned.
-QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &payload);
+// inflated into the chosen name + "t", which is returned. calls writes both files.
+QString unpackPayload(
+    const QString &chosen, const std::function<QByteArray()> &payload, const WriteCalls &calls = systemWriteCalls());
 
 // The same steps when the payload was decoded while the packed file was read: the decoded bytes
 // go to "temp.zlb", then inflateInto(chosen + "t") takes the steps of inflateWorkFile (it may
-// inflate the same bytes from memory); chosen + "t" is returned.
+// inflate the same bytes from memory); chosen + "t" is returned. calls writes "temp.zlb".
 QString unpackDecoded(const QString &chosen, const char *decoded, std::size_t size,
-    const std::function<void(const QString &output)> &inflateInto);
+    const std::function<void(const QString &output)> &inflateInto, const WriteCalls &calls = systemWriteCalls());
 
 // The two halves of the step after the payload has been found (the benchmark times them apart
 // from the XML load). decodeToWorkFile decodes the base64 payload (in place) into the already
 // created work file and closes it; inflateWorkFile inflates the work file into output, replacing any file
 // of that name.
 void decodeToWorkFile(TextFileWriter &work, QByteArray payload);
-void inflateWorkFile(const QString &output);
+void inflateWorkFile(const QString &output, const WriteCalls &calls = systemWriteCalls());
 
 } // namespace sulvana

@@ -1,55 +1,62 @@
 #pragma once
 
-#include "io/FileServices.h"
+#include "io/WriteCalls.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <memory>
 #include <unistd.h>
 
-// Fault doubles over the writers' system calls (the seam in io/FileServices.h), each in force
-// for the life of the object. A full disk takes room more bytes, then refuses with ENOSPC; a
-// failing close releases the descriptor and reports err, as quota and network file systems do.
-class FullDisk
+// Fault doubles for the writers' system calls, passed where a writer takes its WriteCalls. A
+// full disk takes room more bytes, then refuses with ENOSPC; a failing close releases the
+// descriptor and reports err, as quota and network file systems do.
+class FullDisk : public sulvana::WriteCalls
 {
 public:
     explicit FullDisk(std::size_t room = 0)
-        : m_room(std::make_shared<std::size_t>(room))
+        : m_left(room)
     {
-        sulvana::setWriteCallsSeam({ [left = m_room](int fd, const char *data, std::size_t size) -> long {
-                                        const std::size_t n = std::min(size, *left);
-                                        if (n == 0) {
-                                            errno = ENOSPC;
-                                            return -1;
-                                        }
-                                        const ssize_t written = ::write(fd, data, n);
-                                        if (written > 0)
-                                            *left -= std::size_t(written);
-                                        return long(written);
-                                    },
-            {} });
     }
-    ~FullDisk() { sulvana::setWriteCallsSeam({}); }
-    FullDisk(const FullDisk &) = delete;
-    FullDisk &operator=(const FullDisk &) = delete;
+
+    long write(int fd, const char *data, std::size_t size) const override
+    {
+        const std::size_t n = std::min(size, m_left);
+        if (n == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t written = ::write(fd, data, n);
+        if (written > 0)
+            m_left -= std::size_t(written);
+        return long(written);
+    }
 
 private:
-    std::shared_ptr<std::size_t> m_room;
+    mutable std::size_t m_left;
 };
 
-class FailingClose
+class FailingClose : public sulvana::WriteCalls
 {
 public:
-    explicit FailingClose(int err = EIO)
+    // The first closes of fine closes succeed; every later one fails with err.
+    explicit FailingClose(int err = EIO, int fine = 0)
+        : m_err(err)
+        , m_fine(fine)
     {
-        sulvana::setWriteCallsSeam({ {}, [err](int fd) {
-                                        ::close(fd);
-                                        errno = err;
-                                        return -1;
-                                    } });
     }
-    ~FailingClose() { sulvana::setWriteCallsSeam({}); }
-    FailingClose(const FailingClose &) = delete;
-    FailingClose &operator=(const FailingClose &) = delete;
+
+    int close(int fd) const override
+    {
+        ::close(fd);
+        if (++m_closes <= m_fine)
+            return 0;
+        errno = m_err;
+        return -1;
+    }
+    int closes() const { return m_closes; }
+
+private:
+    int m_err;
+    int m_fine;
+    mutable int m_closes = 0;
 };

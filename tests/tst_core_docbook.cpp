@@ -113,11 +113,10 @@ void TestDocBook::externalEntityStaysReference()
                             "<book><title>Guide &version;</title>&ch1;<part>&ch1;</part></book>\n";
     QVERIFY(writeFile(bookPath, text));
     QVERIFY(writeFile(work.filePath(QStringLiteral("ch1.xml")), "<chapter>LOADED</chapter>"));
-    const int refusedBefore = XmlDocument::refusedEntityLoads();
 
     const XmlDocument doc = fromFile ? XmlDocument::parseFile(bookPath) : XmlDocument::parseText(text, bookPath);
-    QVERIFY(XmlDocument::refusedEntityLoads() > refusedBefore);
     const QByteArray serialized = doc.serialize();
+    QVERIFY2(!serialized.contains("LOADED"), serialized.constData());
     const QByteArray body = "<book><title>Guide 1.0</title>&ch1;<part>&ch1;</part></book>";
     QVERIFY2(
         serialized.contains("<!ENTITY ch1 SYSTEM \"ch1.xml\">") && serialized.contains(body), serialized.constData());

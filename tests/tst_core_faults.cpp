@@ -28,7 +28,6 @@
 #include <cerrno>
 #include <functional>
 #include <new>
-#include <optional>
 
 using namespace sulvana;
 
@@ -41,10 +40,11 @@ int openDescriptors()
 
 const QByteArray kDocument = "<r><a>1</a></r>";
 
-// An operation on a path, as the program performs it. Returns what it read, for the read side.
-using Operation = std::function<QByteArray(const QString &)>;
+// An operation on a path, as the program performs it, its files written through calls. Returns
+// what it read, for the read side.
+using Operation = std::function<QByteArray(const QString &, const WriteCalls &calls)>;
 
-QByteArray writeTreeLogOf(const QString &path)
+QByteArray writeTreeLogOf(const QString &path, const WriteCalls &calls)
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("s.xml"));
@@ -53,30 +53,30 @@ QByteArray writeTreeLogOf(const QString &path)
     XmlDocComponent doc;
     doc.setFileName(source);
     doc.setActive(true);
-    writeTreeLog(doc, path);
+    writeTreeLog(doc, path, calls);
     return {};
 }
 
 Operation operation(const QString &name)
 {
     if (name == u"text file")
-        return [](const QString &path) {
-            writeTextFile(path, "text\r\n");
+        return [](const QString &path, const WriteCalls &calls) {
+            writeTextFile(path, "text\r\n", calls);
             return QByteArray();
         };
     if (name == u"file stream")
-        return [](const QString &path) {
-            saveBytesToFile(path, "bytes");
+        return [](const QString &path, const WriteCalls &calls) {
+            saveBytesToFile(path, "bytes", calls);
             return QByteArray();
         };
     if (name == u"tree log")
         return writeTreeLogOf;
     if (name == u"read whole file")
-        return [](const QString &path) { return readWholeFile(path); };
+        return [](const QString &path, const WriteCalls &) { return readWholeFile(path); };
     if (name == u"parse file")
-        return [](const QString &path) { return XmlDocument::parseFile(path).serialize(); };
+        return [](const QString &path, const WriteCalls &) { return XmlDocument::parseFile(path).serialize(); };
     if (name == u"tree from file")
-        return [](const QString &path) {
+        return [](const QString &path, const WriteCalls &) {
             TreeData tree;
             tree.loadFromFile(path);
             return QByteArray::number(tree.nodeCount());
@@ -219,10 +219,8 @@ void TestFaults::failingOperationLeavesNothingBehind()
     const int descriptors = openDescriptors();
     QString got;
     try {
-        std::optional<FullDisk> full;
-        if (target == u"full disk")
-            full.emplace();
-        run(path);
+        const FullDisk full;
+        run(path, target == u"full disk" ? full : systemWriteCalls());
         QFAIL("the operation did not fail");
     } catch (const Error &e) {
         got = e.message();
@@ -255,7 +253,7 @@ void TestFaults::failingOperationLeavesNothingBehind()
     if (reads)
         QVERIFY(writeFile(path, kDocument));
     try {
-        const QByteArray read = run(path);
+        const QByteArray read = run(path, systemWriteCalls());
         if (reads)
             QVERIFY(!read.isEmpty());
         else

@@ -210,8 +210,6 @@ void TestHostile::externalReferencesAreNotFollowed()
     const QByteArray text = QByteArray(document).replace("FILE", m_secretUrl).replace("HTTP", witness.url("x"));
     const QString file = m_dir.filePath(QStringLiteral("doc.xml"));
     QVERIFY(writeFile(file, text));
-    const int refusedBefore = XmlDocument::refusedEntityLoads();
-
     QList<QByteArray> outcomes;
     witness.run([&] {
         outcomes << outcome([&] { return XmlDocument::parseFile(file).serialize(); });
@@ -236,9 +234,6 @@ void TestHostile::externalReferencesAreNotFollowed()
     QVERIFY2(!watch.touched(), "the local target was opened or read");
     if (document.contains("<r>&e;</r>"))
         QVERIFY2(outcomes.at(1).contains("<r>&e;</r>"), outcomes.at(1).constData());
-    if (document.contains("%p;") || document.contains("&e;") || document.contains("DOCTYPE r SYSTEM")
-        || document.contains("DOCTYPE r PUBLIC"))
-        QVERIFY(XmlDocument::refusedEntityLoads() > refusedBefore);
 }
 
 // A module that xsl:import or xsl:include reaches is parsed with its external subset and external

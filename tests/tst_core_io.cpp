@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,7 +104,6 @@ void TestCoreIo::init()
 
 void TestCoreIo::cleanup()
 {
-    setWriteCallsSeam({});
     QDir::setCurrent(m_oldCwd);
     m_dir.reset();
 }
@@ -188,15 +188,14 @@ void TestCoreIo::failedSaveKeepsOldFile()
     const int descriptors = openDescriptors();
     std::optional<QString> failure;
     {
-        std::optional<FullDisk> full;
-        std::optional<FailingClose> close;
+        std::unique_ptr<WriteCalls> calls = std::make_unique<WriteCalls>();
         if (fault == u"full")
-            full.emplace(0);
+            calls = std::make_unique<FullDisk>(0);
         else if (fault == u"half")
-            full.emplace(100000);
+            calls = std::make_unique<FullDisk>(100000);
         else if (fault == u"close")
-            close.emplace(EDQUOT);
-        failure = failureOf([&] { saveUserFile(target, QByteArray(200000, 'n')); });
+            calls = std::make_unique<FailingClose>(EDQUOT);
+        failure = failureOf([&] { saveUserFile(target, QByteArray(200000, 'n'), *calls); });
     }
     QVERIFY(failure.has_value());
     QCOMPARE(*failure, message.contains(u"%1") ? message.arg(target) : message);
@@ -302,26 +301,25 @@ void TestCoreIo::workFileCloseErrorReported()
     std::optional<QString> failure;
     if (file == u"unpacked") {
         // The work file "temp.zlb" closes cleanly; the unpacked copy's close fails.
-        int closes = 0;
-        setWriteCallsSeam({ {}, [&closes](int fd) {
-                               ::close(fd);
-                               if (++closes < 2)
-                                   return 0;
-                               errno = EIO;
-                               return -1;
-                           } });
-        failure = failureOf([&] { unpackPayload(source, [] { return qCompress("<r/>").mid(4).toBase64(); }); });
-        QCOMPARE(closes, 2);
+        const FailingClose close(EIO, 1);
+        failure = failureOf([&] {
+            unpackPayload(
+                source, [] { return qCompress("<r/>").mid(4).toBase64(); }, close);
+        });
+        QCOMPARE(close.closes(), 2);
     } else {
-        FailingClose close(EIO);
+        const FailingClose close(EIO);
         if (file == u"text file")
-            failure = failureOf([] { writeTextFile(QStringLiteral("w.txt"), "text"); });
+            failure = failureOf([&] { writeTextFile(QStringLiteral("w.txt"), "text", close); });
         else if (file == u"tree log")
-            failure = failureOf([&] { writeTreeLog(doc, kTreeLogFileName); });
+            failure = failureOf([&] { writeTreeLog(doc, kTreeLogFileName, close); });
         else if (file == u"file stream")
-            failure = failureOf([] { saveBytesToFile(QStringLiteral("temp.res"), "<p/>"); });
+            failure = failureOf([&] { saveBytesToFile(QStringLiteral("temp.res"), "<p/>", close); });
         else if (file == u"temp.zlb")
-            failure = failureOf([&] { unpackPayload(source, [] { return QByteArray("eJwr"); }); });
+            failure = failureOf([&] {
+                unpackPayload(
+                    source, [] { return QByteArray("eJwr"); }, close);
+            });
     }
     QCOMPARE(failure, std::optional<QString>(message));
 }

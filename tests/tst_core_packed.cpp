@@ -21,7 +21,6 @@
 #include <zlib.h>
 
 #include <memory>
-#include <optional>
 #include <unistd.h>
 
 using namespace sulvana;
@@ -667,12 +666,12 @@ void TestCorePacked::unpackFailure()
     XmlDocComponent doc;
     const int descriptors = openDescriptors();
     try {
-        std::optional<FullDisk> full;
+        std::unique_ptr<WriteCalls> calls = std::make_unique<WriteCalls>();
         if (setup == Setup::WorkFileIsFull)
-            full.emplace(0);
+            calls = std::make_unique<FullDisk>(0);
         else if (setup == Setup::OutputIsFull)
-            full.emplace(std::size_t(compressed(sampleXml()).size()));
-        unpackIfPacked(doc, chosen);
+            calls = std::make_unique<FullDisk>(std::size_t(compressed(sampleXml()).size()));
+        unpackIfPacked(doc, chosen, *calls);
         QFAIL("the unpacking did not fail");
     } catch (const Error &e) {
         QCOMPARE(kindOf(e), kind);

@@ -18,7 +18,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <stdexcept>
 
 using namespace sulvana;
@@ -104,6 +103,7 @@ private slots:
     void dumpDepthLimit();
     void deepDocumentStopsWithoutCrash();
     void dumpReadsBackAsTree();
+    void treeLog_data();
     void treeLog();
     void treeLogWithoutDocument();
     void treeLogFailures_data();
@@ -130,7 +130,6 @@ void TestCoreTree::indentTable()
     }
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, Tabs::IndentTabs(Tabs::kMaxDepth + 1));
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, Tabs::IndentTabs(-1));
-    QCOMPARE(Tabs::CRLF, QByteArrayView("\r\n"));
 }
 
 void TestCoreTree::workedExample()
@@ -318,15 +317,28 @@ void TestCoreTree::dumpReadsBackAsTree()
     QCOMPARE(outline(data), lines("*r|>a = "));
 }
 
+// "XMLTree.log" holds the tree text byte for byte: every node's line ends in CR LF, the last one
+// included, while a line break inside a value stays as the document has it.
+void TestCoreTree::treeLog_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("worked example") << kWorkedExample << kWorkedExampleText;
+    QTest::newRow("line breaks in values") << QByteArray("<r><a>one\ntwo</a><b>x&#13;&#10;y</b><c/></r>")
+                                           << QByteArray("*r\r\n\ta = one\ntwo\r\n\tb = x\r\ny\r\n\tc\r\n");
+}
+
 void TestCoreTree::treeLog()
 {
+    QFETCH(QByteArray, xml);
+    QFETCH(QByteArray, text);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString source = dir.filePath(QStringLiteral("source.xml"));
     const QString log = dir.filePath(kTreeLogFileName);
     QFile file(source);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(kWorkedExample);
+    file.write(xml);
     file.close();
     QFile old(log);
     QVERIFY(old.open(QIODevice::WriteOnly));
@@ -337,7 +349,7 @@ void TestCoreTree::treeLog()
     doc.setFileName(source);
     doc.setActive(true);
     writeTreeLog(doc, log);
-    QCOMPARE(readWholeFile(log), kWorkedExampleText);
+    QCOMPARE(readWholeFile(log), text);
 }
 
 void TestCoreTree::treeLogWithoutDocument()
@@ -390,10 +402,8 @@ void TestCoreTree::treeLogFailures()
 
     const int descriptorsBefore = openDescriptors();
     try {
-        std::optional<FullDisk> full;
-        if (path == u"XMLTree.log")
-            full.emplace();
-        writeTreeLog(doc, QDir(dir.path()).filePath(path));
+        const FullDisk full;
+        writeTreeLog(doc, QDir(dir.path()).filePath(path), path == u"XMLTree.log" ? full : systemWriteCalls());
         QFAIL("no failure");
     } catch (const IoError &e) {
         QCOMPARE(e.message(), error);

@@ -1,10 +1,11 @@
 // The document layer: parsing rules, parse error form, white space, safety, serialization,
 // top-level nodes, element text, transformation and file text decoding.
+#include "EncodingCases.h"
 #include "TestFiles.h"
+#include "commands/Commands.h"
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "xml/KeyFirst.h"
-#include "xml/LargeStack.h"
 #include "xml/TextCodec.h"
 #include "xml/Transform.h"
 #include "xml/XmlDocument.h"
@@ -249,27 +250,25 @@ void TestXml::whiteSpaceRule()
     QCOMPARE(XmlDocument::parseFile(path).serialize(), serialized);
 }
 
+// Neither an external entity nor an external DTD is read: the entity stays a reference, and the
+// attribute default that the DTD would supply never appears.
 void TestXml::externalEntityIsNotFetched()
 {
     QTemporaryDir dir;
     const QString secret = dir.filePath(QStringLiteral("secret.txt"));
     QVERIFY(writeFile(secret, "TOP-SECRET"));
-    const QByteArray url = QUrl::fromLocalFile(secret).toEncoded();
-    const int refusedBefore = XmlDocument::refusedEntityLoads();
+    const QString dtd = dir.filePath(QStringLiteral("secret.dtd"));
+    QVERIFY(writeFile(dtd, "<!ATTLIST r leaked CDATA 'TOP-SECRET'>"));
 
-    const QByteArray text = "<!DOCTYPE r [<!ENTITY e SYSTEM '" + url + "'>]><r>&e;</r>";
-    QByteArray serialized;
-    try {
-        serialized = XmlDocument::parseText(text).serialize();
-    } catch (const ParseError &) {
-        // refusing the entity may also end the parse; either way nothing is read
-    }
-    QVERIFY(!serialized.contains("TOP-SECRET"));
-    QVERIFY(XmlDocument::refusedEntityLoads() > refusedBefore);
+    const QByteArray text
+        = "<!DOCTYPE r [<!ENTITY e SYSTEM '" + QUrl::fromLocalFile(secret).toEncoded() + "'>]><r>&e;</r>";
+    const QByteArray serialized = XmlDocument::parseText(text).serialize();
+    QVERIFY2(serialized.contains("<r>&e;</r>") && !serialized.contains("TOP-SECRET"), serialized.constData());
 
-    // An external DTD is never loaded either.
-    const QByteArray dtd = "<!DOCTYPE r SYSTEM '" + url + "'><r/>";
-    QVERIFY(!XmlDocument::parseText(dtd).serialize().contains("TOP-SECRET"));
+    const QByteArray withDtd = "<!DOCTYPE r SYSTEM '" + QUrl::fromLocalFile(dtd).toEncoded() + "'><r/>";
+    const QByteArray withDtdSerialized = XmlDocument::parseText(withDtd).serialize();
+    QVERIFY2(
+        withDtdSerialized.contains("<r/>") && !withDtdSerialized.contains("TOP-SECRET"), withDtdSerialized.constData());
 }
 
 void TestXml::entityExpansionBombFails()
@@ -339,10 +338,7 @@ void TestXml::deepNestingParsesAndTransforms()
 // thread runs on a small one, and the depth limit follows the stack it got.
 void TestXml::deepDocumentOnSmallStackGetsMessage()
 {
-    forceStackSizeForTest(std::size_t(1) << 20);
-    struct Restore {
-        ~Restore() { forceStackSizeForTest(0); }
-    } restore;
+    constexpr std::size_t kSmallStack = std::size_t(1) << 20;
     auto nested = [](int depth) -> QByteArray {
         return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
     };
@@ -350,7 +346,7 @@ void TestXml::deepDocumentOnSmallStackGetsMessage()
 
     int limit = 0;
     try {
-        transformTexts(nested(100000), copy, {});
+        transformTexts(nested(100000), copy, {}, {}, kSmallStack);
         QFAIL("a document deeper than the small stack allows was transformed");
     } catch (const TransformError &e) {
         const QString prefix = QStringLiteral("The document is nested too deeply to transform (depth 100000, at most ");
@@ -362,7 +358,7 @@ void TestXml::deepDocumentOnSmallStackGetsMessage()
     // Up to the limit everything runs on that stack: copying, and template recursion or nested
     // instructions of a stylesheet as deep, which end at libxslt's bound (lowered to fit) with a
     // message.
-    QVERIFY(transformTexts(nested(limit), copy, {}).contains(QByteArray("<a>").repeated(100)));
+    QVERIFY(transformTexts(nested(limit), copy, {}, {}, kSmallStack).contains(QByteArray("<a>").repeated(100)));
     const QByteArray identity = stylesheet("<xsl:template match='@*|node()'><xsl:copy><xsl:apply-templates "
                                            "select='@*|node()'/></xsl:copy></xsl:template>");
     const QByteArray deepIf = stylesheet("<xsl:output method='text'/><xsl:template match='/'>"
@@ -370,7 +366,7 @@ void TestXml::deepDocumentOnSmallStackGetsMessage()
         + "</xsl:template>");
     for (const auto &[text, xsl] : { std::pair(nested(limit), identity), std::pair(QByteArray("<r/>"), deepIf) }) {
         try {
-            transformTexts(text, xsl, {});
+            transformTexts(text, xsl, {}, {}, kSmallStack);
             QFAIL("the recursion bound was not reached");
         } catch (const TransformError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("recursion")), qPrintable(e.message()));
@@ -380,35 +376,18 @@ void TestXml::deepDocumentOnSmallStackGetsMessage()
 
 void TestXml::fileEncodings_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QByteArray>("serialized");
-
-    const QByteArray body = "<r a=\"\xc3\xa4\">\xc3\xb5\xc5\xa1</r>\n"; // ä õ š in UTF-8
-    QTest::newRow("no declaration, UTF-8 text") << QByteArray("<r a='\xc3\xa4'>\xc3\xb5\xc5\xa1</r>") << body;
-    QTest::newRow("declaration without encoding")
-        << QByteArray("<?xml version='1.0'?>\n<r a='\xc3\xa4'>\xc3\xb5\xc5\xa1</r>")
-        << "<?xml version=\"1.0\"?>\n" + body;
-    QTest::newRow("ISO-8859-1 declared")
-        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a='\xe4'>\xf5</r>")
-        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r a=\"\xc3\xa4\">\xc3\xb5</r>\n");
-    QTest::newRow("windows-1257 declared, standalone kept")
-        << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1257\" standalone=\"yes\"?><r a='\xe4'>\xf5\xf0</r>")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + body;
-    QStringEncoder toUtf16(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
-    const QByteArray utf16
-        = toUtf16(QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a='\xc3\xa4'>\xc3\xb5\xc5\xa1</r>"));
-    QTest::newRow("UTF-16 with BOM") << utf16 << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body;
+    addEncodingRows(xmlFileEncodingCases());
 }
 
 void TestXml::fileEncodings()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(QByteArray, serialized);
+    QFETCH(QString, text);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.xml"));
     QVERIFY(writeFile(path, bytes));
     const XmlDocument doc = XmlDocument::parseFile(path);
-    QCOMPARE(doc.serialize(), serialized);
+    QCOMPARE(QString::fromUtf8(doc.serialize(XmlDocument::LineEnds::CrLf)), text);
     // Loading never writes the file.
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -569,21 +548,32 @@ void TestXml::componentReleaseAndReload()
     QCOMPARE(f.readAll(), QByteArray("<r>"));
 }
 
+// The memo text of a loaded file ("Lae XML fail"): every serialized line, the last included, is
+// followed by CR LF, whichever line break the file had.
 void TestXml::lineSplitting_data()
 {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QByteArray>("joined");
-    QTest::newRow("LF") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
-    QTest::newRow("CR LF and lone CR") << QByteArray("a\r\nb\rc") << QByteArray("a\r\nb\r\nc\r\n");
-    QTest::newRow("LF then CR LF makes an empty line") << QByteArray("a\n\r\nb") << QByteArray("a\r\n\r\nb\r\n");
-    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("memo");
+    QTest::newRow("LF") << QByteArray("<r>\n<a>1</a>\n</r>\n") << QByteArray("<r>\r\n  <a>1</a>\r\n</r>\r\n");
+    QTest::newRow("CR LF and lone CR in text")
+        << QByteArray("<r><a>x\r\ny\rz</a></r>") << QByteArray("<r>\r\n  <a>x\r\ny\r\nz</a>\r\n</r>\r\n");
+    QTest::newRow("LF then CR LF makes an empty line")
+        << QByteArray("<r><a>x\n\r\ny</a></r>") << QByteArray("<r>\r\n  <a>x\r\n\r\ny</a>\r\n</r>\r\n");
+    QTest::newRow("declaration on a line of its own")
+        << QByteArray("<?xml version='1.0'?><r/>") << QByteArray("<?xml version=\"1.0\"?>\r\n<r/>\r\n");
 }
 
 void TestXml::lineSplitting()
 {
-    QFETCH(QByteArray, text);
-    QFETCH(QByteArray, joined);
-    QCOMPARE(joinLinesCrLf(text), joined);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, memo);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.xml"));
+    QVERIFY(writeFile(path, file));
+    XmlDocComponent doc;
+    doc.setFileName(path);
+    doc.setActive(true);
+    QCOMPARE(xmlMemoText(doc), memo);
 }
 
 void TestXml::serializedLinesEndInCrLf_data()
@@ -869,32 +859,7 @@ void TestXml::keyFirstKeepsOutput()
 
 void TestXml::decodeFileText_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("UTF-8 BOM is consumed")
-        << QByteArray("\xef\xbb\xbf<x>\xc3\xa4</x>") << QString::fromUtf8("<x>\xc3\xa4</x>");
-    QTest::newRow("LF lines stay") << QByteArray("<x>\n</x>\n") << QStringLiteral("<x>\n</x>\n");
-    QTest::newRow("windows-1257 declared")
-        << QByteArray("<?xml version='1.0' encoding='windows-1257'?><x>\xf5\xf0</x>")
-        << QString::fromUtf8("<?xml version='1.0' encoding='windows-1257'?><x>\xc3\xb5\xc5\xa1</x>");
-    QTest::newRow("ISO-8859-1 declared") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><x>\xe4</x>")
-                                         << QString::fromUtf8(
-                                                "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><x>\xc3\xa4</x>");
-    QTest::newRow("UTF-16LE with BOM") << QByteArray("\xff\xfe<\0x\0/\0>\0", 10) << QStringLiteral("<x/>");
-    QTest::newRow("UTF-16BE without BOM") << QByteArray("\0<\0?\0x\0m\0l\0 ", 12) << QStringLiteral("<?xml ");
-    QTest::newRow("invalid UTF-8 becomes U+FFFD")
-        << QByteArray("<x>\xff</x>") << QString::fromUtf8("<x>\xef\xbf\xbd</x>");
-    QTest::newRow("invalid in declared encoding")
-        << QByteArray("<?xml version='1.0' encoding='Shift_JIS'?><x>\x81</x>")
-        << QString::fromUtf8("<?xml version='1.0' encoding='Shift_JIS'?><x>\xef\xbf\xbd</x>");
-    QTest::newRow("EBCDIC by its first bytes")
-        << QByteArray("\x4c\x6f\xa7\x94\x93\x40\x4c\xa7\x61\x6e") << QStringLiteral("<?xml <x/>");
-    QTest::newRow("UTF-32LE by its first bytes")
-        << QByteArray("<\0\0\0x\0\0\0/\0\0\0>\0\0\0", 16) << QStringLiteral("<x/>");
-    QTest::newRow("unknown encoding read as UTF-8")
-        << QByteArray("<?xml version='1.0' encoding='x-nothing'?><x>\xc3\xa4</x>")
-        << QString::fromUtf8("<?xml version='1.0' encoding='x-nothing'?><x>\xc3\xa4</x>");
+    addEncodingRows(stylesheetFileEncodingCases());
 }
 
 void TestXml::decodeFileText()

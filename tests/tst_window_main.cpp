@@ -1,5 +1,6 @@
 // The main window: start-up state, layout, error text, page dispatch, the transformation page
 // and loading the XML and XSL sources, driven through the real controls and handlers.
+#include "EncodingCases.h"
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QStringEncoder>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -305,29 +305,13 @@ void TestWindow::nonAsciiSurvivesMemoToResult()
 
 void TestWindow::loadXmlEncodings_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("memo");
-
-    const QString body = QString::fromUtf8("<r a=\"\xc3\xa4\">\r\n  <t>\xc3\xb5\xc5\xa1</t>\r\n</r>\r\n");
-    QTest::newRow("no declaration, non-ASCII text")
-        << QByteArray("<r a='\xc3\xa4'>\n\t<t>\xc3\xb5\xc5\xa1</t>\n</r>") << body;
-    QTest::newRow("ISO-8859-1 declared")
-        << QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<r a='\xe4'><t>\xf5</t></r>")
-        << QString::fromUtf8(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<r a=\"\xc3\xa4\">\r\n  <t>\xc3\xb5</t>\r\n</r>\r\n");
-    QTest::newRow("windows-1257 declared")
-        << QByteArray("<?xml version='1.0' encoding='windows-1257'?><r a='\xe4'><t>\xf5\xf0</t></r>")
-        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n") + body;
-    QStringEncoder toUtf16(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
-    QTest::newRow("UTF-16 with BOM") << QByteArray(toUtf16(
-        QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a='\xc3\xa4'><t>\xc3\xb5\xc5\xa1</t></r>")))
-                                     << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n") + body;
+    addEncodingRows(xmlFileEncodingCases());
 }
 
 void TestWindow::loadXmlEncodings()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, memo);
+    QFETCH(QString, text);
     const QString path = m_fx.path(QStringLiteral("doc.xml"));
     QVERIFY(writeFile(path, bytes));
     m_fx.answerPrompts({ path });
@@ -338,7 +322,7 @@ void TestWindow::loadXmlEncodings()
     QCOMPARE(m_fx.prompts[0].filter, QStringLiteral("*.xml"));
     QCOMPARE(m_fx.prompts[0].defaultExtension, QStringLiteral(".xml"));
     QVERIFY(!m_fx.prompts[0].save);
-    QCOMPARE(m_fx.win()->mXML->text(), memo);
+    QCOMPARE(m_fx.win()->mXML->text(), text);
     QVERIFY(m_fx.win()->XMLDoc.active());
     QCOMPARE(m_fx.win()->XMLDoc.fileName(), path);
 
@@ -401,21 +385,13 @@ void TestWindow::cancelAndMissingNamesChangeNothing()
 
 void TestWindow::loadXslFile_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("memo");
-    QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbf<x>\xc3\xa4</x>")
-                                    << QString::fromUtf8("<x>\xc3\xa4</x>");
-    QTest::newRow("LF-only lines") << QByteArray("<x>\n<y/>\n</x>") << QStringLiteral("<x>\n<y/>\n</x>");
-    QTest::newRow("CR LF lines") << QByteArray("<x>\r\n</x>\r\n") << QStringLiteral("<x>\r\n</x>\r\n");
-    QTest::newRow("declared single-byte encoding, declaration kept")
-        << QByteArray("<?xml version='1.0' encoding='windows-1257'?><x>\xf5</x>")
-        << QString::fromUtf8("<?xml version='1.0' encoding='windows-1257'?><x>\xc3\xb5</x>");
+    addEncodingRows(stylesheetFileEncodingCases());
 }
 
 void TestWindow::loadXslFile()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, memo);
+    QFETCH(QString, text);
     const QString path = m_fx.path(QStringLiteral("s.xsl"));
     QVERIFY(writeFile(path, bytes));
     m_fx.answerPrompts({ path });
@@ -424,7 +400,7 @@ void TestWindow::loadXslFile()
     QCOMPARE(m_fx.prompts.value(0).filter, QStringLiteral("*.xsl"));
     QCOMPARE(m_fx.prompts.value(0).defaultExtension, QStringLiteral(".xsl"));
     QVERIFY(m_fx.boxes.isEmpty());
-    QCOMPARE(m_fx.win()->mXSL->text(), memo);
+    QCOMPARE(m_fx.win()->mXSL->text(), text);
 }
 
 void TestWindow::loadXslUnreadable()

@@ -272,9 +272,10 @@ void TestWindowPreview::failedWorkFileKeepsEarlierPage()
 
     QSignalSpy started(m_fx.win()->wbHTML->view(), &QWebEngineView::loadStarted);
     {
-        std::optional<FullDisk> full;
+        const FullDisk full(3);
         if (kind == u"full")
-            full.emplace(3);
+            m_fx.win()->setWriteCalls(full);
+        const auto restore = qScopeGuard([&] { m_fx.win()->setWriteCalls(systemWriteCalls()); });
         turnToPreview();
     }
     QCOMPARE(m_fx.boxes, QStringList { expectedMessage(error, badFolder + QStringLiteral("/temp.res")) });
@@ -485,12 +486,10 @@ void TestWindowPreview::failedSaveKeepsOldFile()
     const QByteArray old(70000, 'v');
     QVERIFY(writeFile(m_fx.standingAnswer, old));
     {
-        std::optional<FullDisk> full;
-        std::optional<FailingClose> close;
-        if (fault == u"full")
-            full.emplace(4096);
-        else
-            close.emplace(EDQUOT);
+        const FullDisk full(4096);
+        const FailingClose close(EDQUOT);
+        m_fx.win()->setWriteCalls(fault == u"full" ? static_cast<const WriteCalls &>(full) : close);
+        const auto restore = qScopeGuard([&] { m_fx.win()->setWriteCalls(systemWriteCalls()); });
         (pageText ? m_fx.win()->btnSaveHtmlTxt : m_fx.win()->bbtnSave)->click();
     }
     QCOMPARE(m_fx.boxes, QStringList { QStringLiteral("Stream write error.") });

@@ -28,8 +28,10 @@ enum class Site {
     PackedPayload, // the parser handing a packed file's payload on (PackedPayload.cpp)
 };
 
-// Test seam: when set, called on entry of every callback with its site. The fault tests throw
-// std::bad_alloc from it to stand for memory running out inside the callback.
+#ifdef SULVANA_CALLBACK_FAULTS
+// Only in the fault tests' build of this layer: when set, called on entry of every callback with
+// its site. The tests throw std::bad_alloc from it to stand for memory running out inside the
+// callback.
 using FaultHook = void (*)(Site);
 inline std::atomic<FaultHook> g_faultHook { nullptr };
 
@@ -38,6 +40,9 @@ inline void enter(Site site)
     if (const FaultHook hook = g_faultHook.load(std::memory_order_relaxed))
         hook(site);
 }
+#else
+inline void enter(Site) { }
+#endif
 
 // The first exception caught while one C call ran.
 class Failure
@@ -59,8 +64,10 @@ private:
     std::exception_ptr m_exception;
 };
 
-// Where callbacks without a context of ours (loaders, XPath functions) put what they catch: the
-// C call in progress on this thread.
+// Where callbacks without a context of ours put what they catch: the C call in progress on this
+// thread. libxslt hands its document loader the importing stylesheet while one compiles, which
+// carries no data of ours, and KeyFirst's XPath function reads it too; a parse's own callbacks
+// use the failure of its ParseState instead.
 inline thread_local Failure *t_failure = nullptr;
 
 class FailureScope : ScopedValue<Failure *>

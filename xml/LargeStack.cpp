@@ -4,7 +4,6 @@
 
 #include <QThread>
 
-#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -20,8 +19,6 @@ namespace {
 // then smaller ones are tried.
 constexpr std::size_t kStackSizes[] = { std::size_t(1) << 30, std::size_t(256) << 20, std::size_t(64) << 20,
     std::size_t(16) << 20, std::size_t(4) << 20 };
-
-std::atomic<std::size_t> g_forcedStackSize { 0 };
 
 // The bytes of this thread's stack below the caller's frame, as the system gave them.
 std::size_t stackLeftHere()
@@ -77,13 +74,12 @@ bool runOnThread(std::size_t stackSize, const std::function<void(std::size_t)> &
 
 } // namespace
 
-void runWithLargeStack(const std::function<void(std::size_t)> &work)
+void runWithLargeStack(const std::function<void(std::size_t)> &work, std::size_t stackSize)
 {
     std::exception_ptr failure;
-    const std::size_t forced = g_forcedStackSize;
     bool ran = false;
-    if (forced != 0) {
-        ran = runOnThread(forced, work, failure);
+    if (stackSize != 0) {
+        ran = runOnThread(stackSize, work, failure);
     } else {
         for (const std::size_t size : kStackSizes) {
             if ((ran = runOnThread(size, work, failure)))
@@ -97,11 +93,6 @@ void runWithLargeStack(const std::function<void(std::size_t)> &work)
     }
     if (failure)
         std::rethrow_exception(failure);
-}
-
-void forceStackSizeForTest(std::size_t bytes)
-{
-    g_forcedStackSize = bytes;
 }
 
 } // namespace sulvana

@@ -46,7 +46,6 @@ public:
     {
         auto *self = static_cast<PayloadWatch *>(data);
         self->m_original = *ctxt->sax;
-        ctxt->_private = self;
         ctxt->sax->startElementNs = onStartElement;
         ctxt->sax->characters = onCharacters;
         ctxt->sax->ignorableWhitespace = onIgnorableWhiteSpace;
@@ -55,10 +54,7 @@ public:
     }
 
 private:
-    static PayloadWatch &of(void *ctx)
-    {
-        return *static_cast<PayloadWatch *>(static_cast<xmlParserCtxt *>(ctx)->_private);
-    }
+    static PayloadWatch &of(void *ctx) { return *static_cast<PayloadWatch *>(parseStateOf(ctx)->watch); }
 
     bool inPayload(void *ctx) const
     {
@@ -69,7 +65,8 @@ private:
     // function.
     template <typename Body> static bool guarded(void *ctx, Body &&body)
     {
-        callbacks::Failure *failure = t_parse ? &t_parse->failure : nullptr;
+        ParseState *parse = parseStateOf(ctx);
+        callbacks::Failure *failure = parse ? &parse->failure : nullptr;
         callbacks::guardVoid(callbacks::Site::PackedPayload, failure, std::forward<Body>(body));
         if (failure && failure->failed()) {
             xmlStopParser(static_cast<xmlParserCtxt *>(ctx));
@@ -204,8 +201,8 @@ PackedFileScan scanPackedFile(const QString &path, const PackedTest &isPacked, c
     PayloadWatch watch(fileStartsWithDeclaration(path), isPacked, sink);
     std::optional<XmlDocument> document;
     try {
-        ContextWatchScope armed({ &PayloadWatch::install, &watch });
-        document.emplace(XmlDocument::parseFile(path));
+        const ContextWatch installed { &PayloadWatch::install, &watch };
+        document.emplace(XmlDocument::parseFile(path, &installed));
     } catch (const ParseError &) {
         if (watch.mode() == PayloadWatch::Mode::Packed)
             return { PackedFileScan::Outcome::NeedsTree, std::nullopt };

@@ -1,5 +1,4 @@
 #include "xml/ParseInternals.h"
-#include "xml/ParseWatch.h"
 #include "xml/XmlErrors.h"
 
 #include "io/Errors.h"
@@ -53,10 +52,10 @@ using ReportedError = const xmlError;
 using ReportedError = xmlError;
 #endif
 
-void collectError(ReportedError *error)
+void collectError(ParseState &parse, ReportedError *error)
 {
     const bool ends = endsParse(error);
-    if (ends ? t_parse->failed : t_parse->hasFirstError)
+    if (ends ? parse.failed : parse.hasFirstError)
         return;
     const QByteArray reason = QByteArray(error->message ? error->message : "Unknown parse error").trimmed();
     const bool fromParser = error->domain == XML_FROM_PARSER || error->domain == XML_FROM_NAMESPACE
@@ -64,31 +63,32 @@ void collectError(ReportedError *error)
     const QByteArray lineText
         = fromParser && error->ctxt ? currentLineText(static_cast<const xmlParserCtxt *>(error->ctxt)) : QByteArray();
     if (ends) {
-        t_parse->failed = true;
-        t_parse->reason = reason;
-        t_parse->line = error->line;
-        t_parse->lineText = lineText;
+        parse.failed = true;
+        parse.reason = reason;
+        parse.line = error->line;
+        parse.lineText = lineText;
     } else {
-        t_parse->hasFirstError = true;
-        t_parse->firstReason = reason;
-        t_parse->firstLine = error->line;
-        t_parse->firstLineText = lineText;
+        parse.hasFirstError = true;
+        parse.firstReason = reason;
+        parse.firstLine = error->line;
+        parse.firstLineText = lineText;
     }
 }
 
 // Keeps what a hook raised and stops the parser; the parse function rethrows it.
-void stopOnFailure(void *ctx)
+void stopOnFailure(void *ctx, const ParseState &parse)
 {
-    if (t_parse && t_parse->failure.failed() && ctx)
+    if (parse.failure.failed())
         xmlStopParser(static_cast<xmlParserCtxt *>(ctx));
 }
 
 void onStructuredError(void *ctx, ReportedError *error)
 {
-    if (!t_parse || !error || error->level < XML_ERR_ERROR)
+    ParseState *parse = parseStateOf(ctx);
+    if (!parse || !error || error->level < XML_ERR_ERROR)
         return;
-    callbacks::guardVoid(callbacks::Site::ParseError, &t_parse->failure, [&] { collectError(error); });
-    stopOnFailure(ctx);
+    callbacks::guardVoid(callbacks::Site::ParseError, &parse->failure, [&] { collectError(*parse, error); });
+    stopOnFailure(ctx, *parse);
 }
 
 // A document that declares entities gives up the relaxed limits, so that libxml2's guard
@@ -134,45 +134,47 @@ void onAttributeDecl(void *ctx, const xmlChar *elem, const xmlChar *fullname, in
 // ends a piece of text, and with a DTD whole runs of blanks before text.)
 void onIgnorableWhiteSpace(void *ctx, const xmlChar *text, int len)
 {
-    if (!t_parse)
+    ParseState *parse = parseStateOf(ctx);
+    if (!parse)
         return;
-    callbacks::guardVoid(callbacks::Site::WhiteSpace, &t_parse->failure,
-        [&] { t_parse->heldBlanks.append(reinterpret_cast<const char *>(text), len); });
-    stopOnFailure(ctx);
+    callbacks::guardVoid(callbacks::Site::WhiteSpace, &parse->failure,
+        [&] { parse->heldBlanks.append(reinterpret_cast<const char *>(text), len); });
+    stopOnFailure(ctx, *parse);
 }
 
-void releaseHeldBlanks(void *ctx)
+void releaseHeldBlanks(void *ctx, ParseState &parse)
 {
-    if (t_parse && !t_parse->heldBlanks.isEmpty()) {
+    if (!parse.heldBlanks.isEmpty()) {
         xmlSAX2Characters(
-            ctx, reinterpret_cast<const xmlChar *>(t_parse->heldBlanks.constData()), int(t_parse->heldBlanks.size()));
-        t_parse->heldBlanks.clear();
+            ctx, reinterpret_cast<const xmlChar *>(parse.heldBlanks.constData()), int(parse.heldBlanks.size()));
+        parse.heldBlanks.clear();
     }
 }
 
-void dropHeldBlanks()
+void dropHeldBlanks(void *ctx)
 {
-    if (t_parse)
-        t_parse->heldBlanks.clear();
+    if (ParseState *parse = parseStateOf(ctx))
+        parse->heldBlanks.clear();
 }
 
 void onCharacters(void *ctx, const xmlChar *text, int len)
 {
-    if (!t_parse) {
+    ParseState *parse = parseStateOf(ctx);
+    if (!parse) {
         xmlSAX2Characters(ctx, text, len);
         return;
     }
-    callbacks::guardVoid(callbacks::Site::WhiteSpace, &t_parse->failure, [&] {
-        releaseHeldBlanks(ctx);
+    callbacks::guardVoid(callbacks::Site::WhiteSpace, &parse->failure, [&] {
+        releaseHeldBlanks(ctx, *parse);
         xmlSAX2Characters(ctx, text, len);
     });
-    stopOnFailure(ctx);
+    stopOnFailure(ctx, *parse);
 }
 
 void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri, int nbNamespaces,
     const xmlChar **namespaces, int nbAttributes, int nbDefaulted, const xmlChar **attributes)
 {
-    dropHeldBlanks();
+    dropHeldBlanks(ctx);
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
     if (nbNamespaces > 0 && nbAttributes > nbDefaulted)
         recordStartTagOrder(static_cast<xmlParserCtxt *>(ctx));
@@ -180,25 +182,25 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
 
 void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri)
 {
-    dropHeldBlanks();
+    dropHeldBlanks(ctx);
     xmlSAX2EndElementNs(ctx, localname, prefix, uri);
 }
 
 void onComment(void *ctx, const xmlChar *value)
 {
-    dropHeldBlanks();
+    dropHeldBlanks(ctx);
     xmlSAX2Comment(ctx, value);
 }
 
 void onProcessingInstruction(void *ctx, const xmlChar *target, const xmlChar *data)
 {
-    dropHeldBlanks();
+    dropHeldBlanks(ctx);
     xmlSAX2ProcessingInstruction(ctx, target, data);
 }
 
 void onCData(void *ctx, const xmlChar *value, int len)
 {
-    dropHeldBlanks();
+    dropHeldBlanks(ctx);
     xmlSAX2CDataBlock(ctx, value, len);
 }
 
@@ -221,8 +223,9 @@ bool inContent(const xmlParserCtxt *ctxt)
 
 void restoreSubstitution(xmlParserCtxt *ctxt)
 {
-    if (t_parse && t_parse->keepingReference) {
-        t_parse->keepingReference = false;
+    ParseState *parse = parseStateOf(ctxt);
+    if (parse && parse->keepingReference) {
+        parse->keepingReference = false;
         setSubstitutes(ctxt, true);
     }
 }
@@ -236,17 +239,18 @@ xmlEntity *onGetEntity(void *ctx, const xmlChar *name)
     auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
     restoreSubstitution(ctxt);
     xmlEntity *entity = xmlSAX2GetEntity(ctx, name);
-    if (entity && entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY && inContent(ctxt) && substitutes(ctxt) && t_parse
-        && !t_parse->loadsLocalFiles) {
+    ParseState *parse = parseStateOf(ctxt);
+    if (entity && entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY && inContent(ctxt) && substitutes(ctxt) && parse
+        && !parse->loadsLocalFiles) {
         setSubstitutes(ctxt, false);
-        t_parse->keepingReference = true;
+        parse->keepingReference = true;
     }
     return entity;
 }
 
 void onReference(void *ctx, const xmlChar *name)
 {
-    dropHeldBlanks();
+    dropHeldBlanks(ctx);
     xmlSAX2Reference(ctx, name);
     restoreSubstitution(static_cast<xmlParserCtxt *>(ctx));
 }
@@ -270,11 +274,12 @@ void installDeclarationHooks(xmlParserCtxt *ctxt)
     ctxt->sax->reference = onReference;
 }
 
-ParserCtxtPtr newParserContext(bool dropWhiteSpace)
+ParserCtxtPtr newParserContext(bool dropWhiteSpace, ParseState &state)
 {
     ParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw std::bad_alloc();
+    ctxt->_private = &state;
     if (dropWhiteSpace) {
         ctxt->sax->ignorableWhitespace = onIgnorableWhiteSpace;
         ctxt->sax->characters = onCharacters;
@@ -290,7 +295,6 @@ ParserCtxtPtr newParserContext(bool dropWhiteSpace)
     ctxt->sax->warning = nullptr;
     ctxt->sax->error = nullptr;
     ctxt->sax->fatalError = nullptr;
-    installArmedWatch(ctxt.get());
     return ctxt;
 }
 

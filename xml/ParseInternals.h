@@ -3,7 +3,6 @@
 // Inside the xml layer only: the settings of every parse and what the parser's callbacks
 // collect while a document is parsed.
 
-#include "io/ScopedValue.h"
 #include "xml/CallbackGuard.h"
 
 #include <QByteArray>
@@ -44,30 +43,32 @@ struct ParseState {
     // A stylesheet module: its external subset and entities are read (local files only).
     bool loadsLocalFiles = false;
     bool keepingReference = false; // see onGetEntity
+    void *watch = nullptr; // what a ContextWatch installed on the parse watches with (ParseWatch.h)
 };
-// The parse in progress on this thread, if any: the callbacks report into it, and the
-// entity loader refuses everything while one runs, unless it loadsLocalFiles.
-inline thread_local ParseState *t_parse = nullptr;
 
-class ParseScope : ScopedValue<ParseState *>
+// The parse a parser context belongs to: its state rides in the context's user-data pointer, so
+// the callbacks report into it, and the entity loader refuses everything for it unless it
+// loadsLocalFiles. No code of ours sets that pointer otherwise, and libxml2 copies it into the
+// contexts it makes for an entity of the parse. nullptr for a context that is not ours.
+inline ParseState *parseStateOf(const xmlParserCtxt *ctxt)
 {
-public:
-    explicit ParseScope(ParseState &state)
-        : ScopedValue(t_parse, &state)
-    {
-    }
-};
+    return ctxt ? static_cast<ParseState *>(ctxt->_private) : nullptr;
+}
+inline ParseState *parseStateOf(void *ctx)
+{
+    return parseStateOf(static_cast<const xmlParserCtxt *>(ctx));
+}
 
 struct ParserCtxtFree {
     void operator()(xmlParserCtxt *ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
 };
 using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFree>;
 
-// A parser context with our callbacks: errors collected into t_parse, entity and attribute
-// declarations guarded and references to external entities not loaded kept (these also for the
-// documents a stylesheet loads), and with
-// dropWhiteSpace the ignorable blanks held back instead of becoming text nodes.
-ParserCtxtPtr newParserContext(bool dropWhiteSpace);
+// A parser context with our callbacks, for a parse that reports into state: errors collected,
+// entity and attribute declarations guarded and references to external entities not loaded kept
+// (these also for the documents a stylesheet loads), and with dropWhiteSpace the ignorable blanks
+// held back instead of becoming text nodes.
+ParserCtxtPtr newParserContext(bool dropWhiteSpace, ParseState &state);
 void installDeclarationHooks(xmlParserCtxt *ctxt);
 
 // Called when an element's start tag with namespace declarations and attributes has been

@@ -40,7 +40,8 @@ struct OutputBufferClose {
 };
 
 class MessageCollector;
-// The collector of the transformation running on this thread.
+// The collector of the transformation running on this thread. libxslt's process-wide handler
+// (below) has one context for every thread, so this is the only way from it back to the call.
 thread_local MessageCollector *t_collector = nullptr;
 
 // libxslt reports compile errors (and some others) through one process-wide handler. While any
@@ -285,22 +286,25 @@ QByteArray transformHere(
 
 } // namespace
 
-QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params)
+QByteArray transformDocument(
+    const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params, std::size_t stackSize)
 {
     initXmlLibraries();
     QByteArray output;
-    runWithLargeStack([&](std::size_t stackBytes) {
-        output = transformHere(source, std::move(stylesheet), params, stackBudget(stackBytes));
-    });
+    runWithLargeStack(
+        [&](std::size_t stackBytes) {
+            output = transformHere(source, std::move(stylesheet), params, stackBudget(stackBytes));
+        },
+        stackSize);
     return output;
 }
 
 QByteArray transformTexts(const QByteArray &sourceUtf8, const QByteArray &stylesheetUtf8, const QString &stylesheetBase,
-    const StylesheetParams &params)
+    const StylesheetParams &params, std::size_t stackSize)
 {
     const XmlDocument source = XmlDocument::parseText(sourceUtf8);
     XmlDocument stylesheet = XmlDocument::parseStylesheetText(stylesheetUtf8, stylesheetBase);
-    return transformDocument(source, std::move(stylesheet), params);
+    return transformDocument(source, std::move(stylesheet), params, stackSize);
 }
 
 } // namespace sulvana

@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QString>
 
+#include <cstddef>
+
 namespace sulvana {
 
 using StylesheetParams = QList<QPair<QByteArray, QByteArray>>; // name, string value
@@ -17,11 +19,13 @@ using StylesheetParams = QList<QPair<QByteArray, QByteArray>>; // name, string v
 // meta tag it writes names UTF-8). The stylesheet document is consumed.
 // TransformError carries the processor's description when the stylesheet is rejected or
 // fails while running. Writing files, making folders and network access are forbidden.
-QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params = {});
+// stackSize: the stack the processor runs on, 0 for the largest to be had (see runWithLargeStack).
+QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params = {},
+    std::size_t stackSize = 0);
 
 // The transformation of page "Tulemus" on two texts: parses the source (ParseError), then the
 // stylesheet (ParseError), then transforms (TransformError).
 QByteArray transformTexts(const QByteArray &sourceUtf8, const QByteArray &stylesheetUtf8, const QString &stylesheetBase,
-    const StylesheetParams &params = {});
+    const StylesheetParams &params = {}, std::size_t stackSize = 0);
 
 } // namespace sulvana

@@ -3,6 +3,7 @@
 #include "io/FileServices.h"
 #include "io/Work.h"
 #include "xml/ParseInternals.h"
+#include "xml/ParseWatch.h"
 #include "xml/TextCodec.h"
 
 #include <QFile>
@@ -91,7 +92,7 @@ int readMemoryInput(void *context, char *buffer, int len)
 
 } // namespace
 
-XmlDocument XmlDocument::parseFile(const QString &path)
+XmlDocument XmlDocument::parseFile(const QString &path, const ContextWatch *watch)
 {
     initXmlLibraries();
     FileInput input;
@@ -105,14 +106,14 @@ XmlDocument XmlDocument::parseFile(const QString &path)
     enterPhase(WorkControl::Phase::Reading, ::fstat(input.fd, &info) == 0 ? qint64(info.st_size) : 0);
 
     ParseState state;
-    ParserCtxtPtr ctxt = newParserContext(true);
-    XmlDocPtr doc;
-    {
-        ParseScope scope(state);
-        const QByteArray url = QFile::encodeName(fullPath(path));
-        doc.reset(xmlCtxtReadIO(
-            ctxt.get(), readFileInput, closeFileInput, &input, url.constData(), nullptr, kSourceParseOptions));
+    ParserCtxtPtr ctxt = newParserContext(true, state);
+    if (watch) {
+        state.watch = watch->data;
+        watch->install(ctxt.get(), watch->data);
     }
+    const QByteArray url = QFile::encodeName(fullPath(path));
+    XmlDocPtr doc(xmlCtxtReadIO(
+        ctxt.get(), readFileInput, closeFileInput, &input, url.constData(), nullptr, kSourceParseOptions));
     input.failure.rethrowIfFailed();
     state.failure.rethrowIfFailed();
     throwIfCancelled();
@@ -142,19 +143,15 @@ XmlDocument XmlDocument::parseMemory(const QByteArray &utf8, const QString &base
 {
     initXmlLibraries();
     ParseState state;
-    ParserCtxtPtr ctxt = newParserContext(stripWhiteSpace);
-    XmlDocPtr doc;
+    ParserCtxtPtr ctxt = newParserContext(stripWhiteSpace, state);
     const QByteArray url = baseUrl.isEmpty() ? QByteArray() : QFile::encodeName(baseUrl);
     enterPhase(WorkControl::Phase::Reading, utf8.size());
     MemoryInput input { utf8.constData(), utf8.constData() + utf8.size() };
-    {
-        ParseScope scope(state);
-        // What the memo shows is UTF-8; a declaration naming another encoding must not
-        // make the parser read it otherwise.
-        doc.reset(xmlCtxtReadIO(ctxt.get(), readMemoryInput, closeFileInput, &input,
-            url.isEmpty() ? nullptr : url.constData(), "UTF-8",
-            (stripWhiteSpace ? kSourceParseOptions : kParseOptions) | XML_PARSE_IGNORE_ENC));
-    }
+    // What the memo shows is UTF-8; a declaration naming another encoding must not make the
+    // parser read it otherwise.
+    XmlDocPtr doc(
+        xmlCtxtReadIO(ctxt.get(), readMemoryInput, closeFileInput, &input, url.isEmpty() ? nullptr : url.constData(),
+            "UTF-8", (stripWhiteSpace ? kSourceParseOptions : kParseOptions) | XML_PARSE_IGNORE_ENC));
     state.failure.rethrowIfFailed();
     throwIfCancelled();
     const int depth = finishParse(doc.get(), ctxt.get(), state, "The document is not well-formed", stripWhiteSpace);

@@ -13,6 +13,10 @@ struct _xmlDoc;
 
 namespace sulvana {
 
+namespace parsing {
+struct ContextWatch;
+}
+
 struct XmlDocFree {
     void operator()(_xmlDoc *doc) const noexcept;
 };
@@ -25,7 +29,8 @@ class XmlDocument
 {
 public:
     // Parses a file from disk. ParseError on any failure (missing, unreadable, malformed).
-    static XmlDocument parseFile(const QString &path);
+    // Inside the xml layer a watch may be installed on the parser (ParseWatch.h).
+    static XmlDocument parseFile(const QString &path, const parsing::ContextWatch *watch = nullptr);
     // Parses text as UTF-8 whatever its declaration names. baseUrl is the document's address
     // for relative references (empty: the current folder).
     static XmlDocument parseText(const QByteArray &utf8, const QString &baseUrl = {});
@@ -66,9 +71,6 @@ public:
     _xmlDoc *handle() const { return m_doc.get(); }
     // Hands the document over (to a stylesheet, which then owns it).
     _xmlDoc *release() { return m_doc.release(); }
-
-    // External entities that parsing refused to load since start-up (for the safety tests).
-    static int refusedEntityLoads();
 
 private:
     XmlDocument() = default;

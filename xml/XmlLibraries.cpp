@@ -10,7 +10,6 @@
 #include <libxslt/security.h>
 #include <libxslt/xslt.h>
 
-#include <atomic>
 #include <mutex>
 
 namespace sulvana {
@@ -20,7 +19,6 @@ using namespace parsing;
 namespace {
 
 xmlExternalEntityLoader g_defaultLoader = nullptr;
-std::atomic<int> g_refusedEntityLoads { 0 };
 
 // libxml2 2.15 marks this loader deprecated; 2.9 (Debian 12 and 13) has nothing to replace it.
 #pragma GCC diagnostic push
@@ -31,15 +29,13 @@ xmlParserInputPtr noNetLoad(const char *url, const char *id, xmlParserCtxtPtr ct
 }
 #pragma GCC diagnostic pop
 
-// No document loads external entities or DTDs: ours are parsed inside a ParseScope, and so are the
+// No document loads external entities or DTDs: ours are parsed with a ParseState, and so are the
 // documents a stylesheet loads (stylesheetDocLoader). A stylesheet module reads its own local
 // ones; that and anything else that libxml2 loads on its own stays off the network.
-xmlParserInputPtr loadEntity(const char *url, const char *id, xmlParserCtxtPtr ctxt)
+xmlParserInputPtr loadEntity(const char *url, const char *id, xmlParserCtxtPtr ctxt, const ParseState *parse)
 {
-    if (t_parse && !t_parse->loadsLocalFiles) {
-        ++g_refusedEntityLoads;
+    if (parse && !parse->loadsLocalFiles)
         return nullptr;
-    }
     return noNetLoad(url, id, ctxt);
 }
 
@@ -52,9 +48,12 @@ xmlParserInputPtr loadEntity(const char *url, const char *id, xmlParserCtxtPtr c
 xmlDocPtr loadStylesheetDoc(const xmlChar *uri, xmlDictPtr dict, int options, xsltLoadType type)
 {
     const bool module = type == XSLT_LOAD_STYLESHEET;
+    ParseState state; // its errors go to libxslt's report; only the loaders look at it
+    state.loadsLocalFiles = module;
     ParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt || !uri)
         return nullptr;
+    ctxt->_private = &state;
     installDeclarationHooks(ctxt.get());
     if (dict) { // names are compared by address within one transformation: share its dictionary
         xmlDictFree(ctxt->dict);
@@ -68,12 +67,7 @@ xmlDocPtr loadStylesheetDoc(const xmlChar *uri, xmlDictPtr dict, int options, xs
     inputPush(ctxt.get(), input);
     if (!ctxt->directory)
         ctxt->directory = xmlParserGetDirectory(reinterpret_cast<const char *>(uri));
-    ParseState state; // its errors go to libxslt's report; only the loaders look at it
-    state.loadsLocalFiles = module;
-    {
-        ParseScope scope(state);
-        xmlParseDocument(ctxt.get());
-    }
+    xmlParseDocument(ctxt.get());
     XmlDocPtr doc(ctxt->myDoc);
     ctxt->myDoc = nullptr;
     state.failure.rethrowIfFailed();
@@ -87,9 +81,10 @@ xmlDocPtr loadStylesheetDoc(const xmlChar *uri, xmlDictPtr dict, int options, xs
 // What the loaders raise is kept for the parse or transformation in progress to rethrow.
 xmlParserInputPtr entityLoader(const char *url, const char *id, xmlParserCtxtPtr ctxt)
 {
-    callbacks::Failure *failure = t_parse ? &t_parse->failure : callbacks::t_failure;
-    return callbacks::guard(
-        callbacks::Site::EntityLoader, failure, xmlParserInputPtr(nullptr), [&] { return loadEntity(url, id, ctxt); });
+    ParseState *parse = parseStateOf(ctxt);
+    callbacks::Failure *failure = parse ? &parse->failure : callbacks::t_failure;
+    return callbacks::guard(callbacks::Site::EntityLoader, failure, xmlParserInputPtr(nullptr),
+        [&] { return loadEntity(url, id, ctxt, parse); });
 }
 
 xmlDocPtr stylesheetDocLoader(const xmlChar *uri, xmlDictPtr dict, int options, void *, xsltLoadType type)
@@ -118,11 +113,6 @@ void initXmlLibraries()
         xsltSetDefaultSecurityPrefs(prefs); // lives for the whole run
         xsltSetLoaderFunc(stylesheetDocLoader);
     });
-}
-
-int XmlDocument::refusedEntityLoads()
-{
-    return g_refusedEntityLoads;
 }
 
 } // namespace sulvana
