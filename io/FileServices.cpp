@@ -146,7 +146,7 @@ QString ioErrorMessage(int err)
     case 101:
         return QStringLiteral("Disk full");
     default:
-        return systemErrorText(err);
+        return QStringLiteral("I/O error %1").arg(err);
     }
 }
 

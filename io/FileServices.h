@@ -20,8 +20,8 @@ QString fullPath(const QString &path);
 QString systemErrorText(int err);
 
 // A failed text-file operation: the errno values that have a legacy code ("File not found",
-// "File access denied", "Disk full", ...) give its message; every other errno gives the
-// system's text for it, and code 0.
+// "File access denied", "Disk full", ...) give its message; every other errno n gives
+// "I/O error n", and code 0.
 int ioErrorCode(int err);
 QString ioErrorMessage(int err);
 [[noreturn]] void throwIoError(int err);

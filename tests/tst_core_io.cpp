@@ -112,7 +112,7 @@ void TestCoreIo::errnoWithoutLegacyCodeNamesRealFailure_data()
 {
     QTest::addColumn<int>("err");
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("message"); // empty: the system's text for err
+    QTest::addColumn<QString>("message"); // empty: "I/O error n" with err for n
 
     // Mapped errnos keep their legacy codes and messages.
     QTest::newRow("ENOENT") << ENOENT << 2 << QStringLiteral("File not found");
@@ -146,8 +146,7 @@ void TestCoreIo::errnoWithoutLegacyCodeNamesRealFailure()
     QFETCH(int, code);
     QFETCH(QString, message);
 
-    const QString expected = message.isEmpty() ? systemErrorText(err) : message;
-    QVERIFY(!expected.isEmpty());
+    const QString expected = message.isEmpty() ? QStringLiteral("I/O error %1").arg(err) : message;
     QCOMPARE(ioErrorCode(err), code);
     QCOMPARE(ioErrorMessage(err), expected);
     try {
@@ -279,7 +278,7 @@ void TestCoreIo::workFileCloseErrorReported_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
-    const QString eio = systemErrorText(EIO);
+    const QString eio = QStringLiteral("I/O error %1").arg(EIO);
     QTest::newRow("text file") << QStringLiteral("text file") << eio;
     QTest::newRow("XMLTree.log") << QStringLiteral("tree log") << eio;
     QTest::newRow("temp.res") << QStringLiteral("file stream") << QStringLiteral("Stream write error");
