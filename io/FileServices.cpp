@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace sulvana {
@@ -38,13 +40,23 @@ int openRetrying(const QByteArray &path, int flags, mode_t mode = 0666)
     return fd;
 }
 
+// A file opened to be written goes through the writer's calls.
+int openRetrying(const WriteCalls &calls, const QByteArray &path, int flags, mode_t mode = 0666)
+{
+    int fd;
+    do {
+        fd = calls.open(path.constData(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 // Opens a work file of a fixed name for writing. Whatever stands under that name may be no
 // plain file: a FIFO would block the open (or the first write) for good and a device would
 // swallow the bytes, so both are refused as an access failure, and so is a symbolic link when
 // links is Refuse (a dangling one would create its target elsewhere). -1 with errno set.
-int openWorkFile(const QByteArray &path, int flags, WorkFileLinks links)
+int openWorkFile(const WriteCalls &calls, const QByteArray &path, int flags, WorkFileLinks links)
 {
-    const int fd = openRetrying(path, flags | O_NONBLOCK | (links == WorkFileLinks::Refuse ? O_NOFOLLOW : 0));
+    const int fd = openRetrying(calls, path, flags | O_NONBLOCK | (links == WorkFileLinks::Refuse ? O_NOFOLLOW : 0));
     if (fd < 0) {
         // ENXIO: a FIFO that no one reads; ELOOP: the refused link.
         if (errno == ENXIO || (errno == ELOOP && links == WorkFileLinks::Refuse))
@@ -146,7 +158,7 @@ QString ioErrorMessage(int err)
     case 101:
         return QStringLiteral("Disk full");
     default:
-        return systemErrorText(err);
+        return QStringLiteral("I/O error %1").arg(err);
     }
 }
 
@@ -184,7 +196,7 @@ QByteArray readWholeFile(const QString &path)
 TextFileWriter::TextFileWriter(const QString &path, const WriteCalls &calls)
     : m_calls(&calls)
 {
-    m_fd = openWorkFile(nativePath(path), O_WRONLY | O_CREAT | O_TRUNC, WorkFileLinks::Follow);
+    m_fd = openWorkFile(calls, nativePath(path), O_WRONLY | O_CREAT | O_TRUNC, WorkFileLinks::Follow);
     if (m_fd < 0)
         throwIoError(errno);
 }
@@ -239,7 +251,7 @@ FileStream FileStream::openRead(const QString &path)
 
 FileStream FileStream::create(const QString &path, WorkFileLinks links, const WriteCalls &calls)
 {
-    const int fd = openWorkFile(nativePath(path), O_RDWR | O_CREAT | O_TRUNC, links);
+    const int fd = openWorkFile(calls, nativePath(path), O_RDWR | O_CREAT | O_TRUNC, links);
     if (fd < 0)
         throw FileCreateError(cannotCreateMessage(path, errno));
     return FileStream(fd, true, calls);
@@ -334,61 +346,118 @@ QByteArray resolveLinks(const QByteArray &path)
     return {};
 }
 
+// Errors with which a folder refuses a new file while the file already in it may be writable.
+bool folderRefuses(int err)
+{
+    return err == EACCES || err == EPERM || err == EROFS;
+}
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// Gives the new file fd the old file's owner, group, ACL and mode. False when the owner or the
+// ACL cannot be kept: the file is then better written in place than replaced by a stranger.
+bool takeAttributes(int fd, const struct stat &old, const QByteArray &oldPath)
+{
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        return false;
+    // The owner first, as changing it clears the set-id bits that the mode puts back.
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    const ssize_t size = ::getxattr(oldPath.constData(), kAccessAcl, nullptr, 0);
+    if (size > 0) {
+        QByteArray acl(size, Qt::Uninitialized);
+        const ssize_t n = ::getxattr(oldPath.constData(), kAccessAcl, acl.data(), std::size_t(size));
+        if (n < 0 || (::fsetxattr(fd, kAccessAcl, acl.constData(), std::size_t(n), 0) != 0 && errno != ENOTSUP))
+            return false;
+    } else if (size < 0 && errno != ENODATA && errno != ENOTSUP) {
+        return false;
+    } else if (::fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
+        // One the folder's default ACL gave the new file, which the old one did not have.
+        return false;
+    }
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
 } // namespace
 
 ReplacingSave::ReplacingSave(const QString &path, const WriteCalls &calls)
     : m_path(path)
     , m_calls(&calls)
 {
+    // Nothing is held when this throws: the destructor does not run for a half-made save.
     const auto fail = [&](int err) { throw FileCreateError(cannotCreateMessage(path, err)); };
-    const QByteArray target = resolveLinks(nativePath(path));
-    if (target.isEmpty())
+    m_target = resolveLinks(nativePath(path));
+    if (m_target.isEmpty())
         fail(errno);
 
     struct stat old;
-    const bool exists = ::stat(target.constData(), &old) == 0;
+    const bool exists = ::stat(m_target.constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         fail(EISDIR);
     if (exists && !S_ISREG(old.st_mode)) {
         // A device or a pipe the user chose is written as it stands: there is nothing to replace.
-        m_fd = openRetrying(target, O_WRONLY | O_TRUNC | O_NONBLOCK);
+        m_fd = openRetrying(calls, m_target, O_WRONLY | O_TRUNC | O_NONBLOCK);
         if (m_fd < 0)
             fail(errno);
         ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        m_way = Way::Direct;
         return;
     }
     // Replacing is a matter of the folder; a file the user may not write stays refused.
-    if (exists && ::access(target.constData(), W_OK) != 0)
+    if (exists && ::access(m_target.constData(), W_OK) != 0)
         fail(errno);
+    // A new file in its place would leave the file's other names with the old content.
+    if (exists && old.st_nlink > 1) {
+        openInPlace();
+        return;
+    }
 
     // The new file beside the old one, so that the replacement is one rename on one file system.
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray() : target.left(slash + 1);
-    const QByteArray base = target.mid(slash + 1).left(200);
+    const qsizetype slash = m_target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray() : m_target.left(slash + 1);
+    const QByteArray base = m_target.mid(slash + 1).left(200);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray suffix = QByteArray::number(QRandomGenerator::global()->generate(), 36);
         const QByteArray name = folder + '.' + base + ".save-" + suffix;
         // Created with the usual mode under the umask, as a file written in place would be.
-        const int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL);
+        const int fd = openRetrying(calls, name, O_WRONLY | O_CREAT | O_EXCL);
         if (fd >= 0) {
             m_fd = fd;
             m_temporary = name;
-            m_target = target;
             break;
+        }
+        // A folder the user may not write, holding a file the user may: that file is written.
+        if (exists && folderRefuses(errno)) {
+            openInPlace();
+            return;
         }
         if (errno != EEXIST)
             fail(errno);
     }
     if (m_fd < 0)
         fail(EEXIST);
-    if (exists) {
-        // The old file's owner (where we may set it) and permissions go to the new one; the
-        // owner first, as changing it clears the set-id bits.
-        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(m_fd, old.st_uid, old.st_gid) != 0) {
-            // Not ours to give: the new file keeps our owner, as any file we create does.
-        }
-        (void)::fchmod(m_fd, old.st_mode & 07777);
+    if (exists)
+        m_mode = int(old.st_mode & 07777);
+    if (exists && !takeAttributes(m_fd, old, m_target)) {
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlink(m_temporary.constData());
+        m_temporary.clear();
+        openInPlace();
     }
+}
+
+void ReplacingSave::openInPlace()
+{
+    // The file is emptied only at commit, when every byte is at hand; until then it is as it was.
+    m_fd = openWorkFile(*m_calls, m_target, O_WRONLY, WorkFileLinks::Follow);
+    if (m_fd < 0)
+        throw FileCreateError(cannotCreateMessage(m_path, errno));
+    struct stat st;
+    if (::fstat(m_fd, &st) == 0)
+        m_mode = int(st.st_mode & 07777);
+    m_way = Way::InPlace;
 }
 
 ReplacingSave::~ReplacingSave()
@@ -401,20 +470,52 @@ ReplacingSave::~ReplacingSave()
 
 void ReplacingSave::writeAll(const char *data, std::size_t size)
 {
+    if (m_way == Way::InPlace) {
+        m_pending.append(data, qsizetype(size));
+        return;
+    }
     if (!writeFully(*m_calls, m_fd, data, size))
         throw StreamWriteError(QStringLiteral("Stream write error"));
 }
 
+void ReplacingSave::writeInPlace()
+{
+    const auto fail = [] { throw StreamWriteError(QStringLiteral("Stream write error")); };
+    // Once the file is emptied a failure can only leave what was written, so a disk that cannot
+    // take the bytes is found first, where that is cheap. The old content's blocks come free.
+    struct stat st;
+    struct statvfs disk;
+    if (::fstat(m_fd, &st) == 0 && m_calls->fstatvfs(m_fd, &disk) == 0) {
+        const unsigned long long blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+        const unsigned long long room = blocks * disk.f_frsize + static_cast<unsigned long long>(st.st_blocks) * 512;
+        if (static_cast<unsigned long long>(m_pending.size()) > room)
+            fail();
+    }
+    int truncated;
+    do {
+        truncated = ::ftruncate(m_fd, 0);
+    } while (truncated != 0 && errno == EINTR);
+    if (truncated != 0 || !writeFully(*m_calls, m_fd, m_pending.constData(), std::size_t(m_pending.size())))
+        fail();
+    m_pending.clear();
+}
+
 void ReplacingSave::commit()
 {
+    if (m_way == Way::InPlace)
+        writeInPlace();
+    // A write by anyone but root clears the set-id bits; the file's owner may put them back.
+    struct stat st;
+    if (m_mode >= 0 && ::fstat(m_fd, &st) == 0 && int(st.st_mode & 07777) != m_mode)
+        (void)::fchmod(m_fd, mode_t(m_mode));
     // Every byte on disk and the close clean before the old file goes.
-    if (!m_temporary.isEmpty() && ::fsync(m_fd) != 0)
+    if (m_way != Way::Direct && ::fsync(m_fd) != 0)
         throw StreamWriteError(QStringLiteral("Stream write error"));
     const int fd = m_fd;
     m_fd = -1;
     if (!closeReporting(*m_calls, fd))
         throw StreamWriteError(QStringLiteral("Stream write error"));
-    if (m_temporary.isEmpty())
+    if (m_way != Way::Replace)
         return;
     if (::rename(m_temporary.constData(), m_target.constData()) != 0)
         throw FileCreateError(cannotCreateMessage(m_path, errno));

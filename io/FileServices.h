@@ -20,8 +20,8 @@ QString fullPath(const QString &path);
 QString systemErrorText(int err);
 
 // A failed text-file operation: the errno values that have a legacy code ("File not found",
-// "File access denied", "Disk full", ...) give its message; every other errno gives the
-// system's text for it, and code 0.
+// "File access denied", "Disk full", ...) give its message; every other errno n gives
+// "I/O error n", and code 0.
 int ioErrorCode(int err);
 QString ioErrorMessage(int err);
 [[noreturn]] void throwIoError(int err);
@@ -46,7 +46,7 @@ enum class WorkFileLinks { Follow, Refuse };
 class TextFileWriter
 {
 public:
-    // Create or empty; calls does the writes and the close and must outlive the writer.
+    // Create or empty; calls does the open, the writes and the close and must outlive the writer.
     explicit TextFileWriter(const QString &path, const WriteCalls &calls = systemWriteCalls());
     ~TextFileWriter();
     TextFileWriter(const TextFileWriter &) = delete;
@@ -71,7 +71,7 @@ class FileStream
 public:
     static FileStream openRead(const QString &path); // FileOpenError
     // Created or emptied (FileCreateError). Only a plain file (or none yet) is taken: a FIFO
-    // or a device, and with Refuse a symbolic link, fail as access is denied. calls does the
+    // or a device, and with Refuse a symbolic link, fail as access is denied. calls does the open,
     // writes and the close and must outlive the stream.
     static FileStream create(
         const QString &path, WorkFileLinks links = WorkFileLinks::Follow, const WriteCalls &calls = systemWriteCalls());
@@ -109,14 +109,17 @@ void saveBytesToFile(const QString &path, const QByteArray &bytes, const WriteCa
 
 // A save over a file of the user's: the bytes go to a new file beside it, which replaces the
 // old one only when every byte is written and the file closed; until then, and after any
-// failure, the old file is as it was. The new file gets the old one's permissions (and owner,
-// where allowed); a symbolic link keeps standing and the file it names is replaced. A device or
-// pipe is written directly. Messages: "Cannot create file ..." when the file cannot be made or
-// put in place (FileCreateError), "Stream write error" for a failed write or close.
+// failure, the old file is as it was. The new file gets the old one's owner, group, ACL and
+// mode; a symbolic link keeps standing and the file it names is replaced. Where a new file
+// would lose what the user has (a folder that refuses new files, other hard links, an owner or
+// ACL that cannot be given), the file is written in place at commit instead, after a check
+// that the disk has room: a failure past that point leaves what was written. A device or pipe
+// is written directly. Messages: "Cannot create file ..." when the file cannot be made, opened
+// or put in place (FileCreateError), "Stream write error" for a failed write or close.
 class ReplacingSave
 {
 public:
-    // calls does the writes and the close and must outlive the save.
+    // calls does the opens, writes and the close and must outlive the save.
     explicit ReplacingSave(const QString &path, const WriteCalls &calls = systemWriteCalls());
     // Without commit() the new file is removed and the old one stays.
     ~ReplacingSave();
@@ -129,9 +132,17 @@ public:
     void commit();
 
 private:
+    enum class Way { Replace, InPlace, Direct };
+
+    void openInPlace();
+    void writeInPlace();
+
     QString m_path; // as the user named it, for messages
     QByteArray m_target; // where it lands, links followed
     QByteArray m_temporary; // the new file until it is put in place
+    QByteArray m_pending; // in place: the bytes, held until commit
+    Way m_way = Way::Replace;
+    int m_mode = -1; // the old file's permissions, to keep; -1 for a new file
     int m_fd = -1;
     const WriteCalls *m_calls;
 };

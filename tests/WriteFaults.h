@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 // Fault doubles for the writers' system calls, passed where a writer takes its WriteCalls. A
-// full disk takes room more bytes, then refuses with ENOSPC; a failing close releases the
-// descriptor and reports err, as quota and network file systems do.
+// full disk takes room more bytes, then refuses with ENOSPC, and says it has room bytes free; a
+// failing close releases the descriptor and reports err, as quota and network file systems do;
+// a refusing folder will not make a new file, as a folder without write permission does for
+// anyone but root.
 class FullDisk : public sulvana::WriteCalls
 {
 public:
@@ -29,6 +33,14 @@ public:
         if (written > 0)
             m_left -= std::size_t(written);
         return long(written);
+    }
+
+    int fstatvfs(int fd, struct statvfs *info) const override
+    {
+        if (::fstatvfs(fd, info) != 0)
+            return -1;
+        info->f_bavail = info->f_bfree = fsblkcnt_t(m_left / info->f_frsize);
+        return 0;
     }
 
 private:
@@ -59,4 +71,32 @@ private:
     int m_err;
     int m_fine;
     mutable int m_closes = 0;
+};
+
+class RefusingFolder : public sulvana::WriteCalls
+{
+public:
+    // Everything but the making of a new file goes to rest.
+    explicit RefusingFolder(const sulvana::WriteCalls &rest = sulvana::systemWriteCalls())
+        : m_rest(rest)
+    {
+    }
+
+    int open(const char *path, int flags, mode_t mode) const override
+    {
+        if ((flags & O_CREAT) && ((flags & O_EXCL) || ::access(path, F_OK) != 0)) {
+            ++m_refused;
+            errno = EACCES;
+            return -1;
+        }
+        return m_rest.open(path, flags, mode);
+    }
+    long write(int fd, const char *data, std::size_t size) const override { return m_rest.write(fd, data, size); }
+    int close(int fd) const override { return m_rest.close(fd); }
+    int fstatvfs(int fd, struct statvfs *info) const override { return m_rest.fstatvfs(fd, info); }
+    int refused() const { return m_refused; }
+
+private:
+    const sulvana::WriteCalls &m_rest;
+    mutable int m_refused = 0;
 };

@@ -10,14 +10,18 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace sulvana;
@@ -33,6 +37,46 @@ mode_t modeOf(const QString &path)
 {
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        st.st_ino = 0;
+    return st;
+}
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// An access ACL in the kernel's form (a version, then tag, permissions and id per entry) that
+// gives one more user read and write.
+QByteArray aclWithUser(quint32 user)
+{
+    QByteArray acl(4, Qt::Uninitialized);
+    qToLittleEndian<quint32>(2, acl.data());
+    const auto entry = [&](quint16 tag, quint16 perm, quint32 id) {
+        char e[8];
+        qToLittleEndian(tag, e);
+        qToLittleEndian(perm, e + 2);
+        qToLittleEndian(id, e + 4);
+        acl.append(e, 8);
+    };
+    const quint32 none = 0xffffffffu;
+    entry(0x01, 6, none); // owner
+    entry(0x02, 6, user);
+    entry(0x04, 4, none); // group
+    entry(0x10, 6, none); // mask
+    entry(0x20, 0, none); // others
+    return acl;
+}
+
+// The file's access ACL; empty when it has none.
+QByteArray accessAclOf(const QString &path)
+{
+    char acl[1024];
+    const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), kAccessAcl, acl, sizeof acl);
+    return n > 0 ? QByteArray(acl, n) : QByteArray();
 }
 
 mode_t currentUmask()
@@ -77,6 +121,10 @@ private slots:
     void saveReplacesWholeFile_data();
     void saveReplacesWholeFile();
     void saveThroughSymlinkReplacesTarget();
+    void saveWhereReplacingLosesWritesInPlace_data();
+    void saveWhereReplacingLosesWritesInPlace();
+    void saveKeepsOwnerModeAndAcl_data();
+    void saveKeepsOwnerModeAndAcl();
     void saveToDeviceWritesIt();
     void workFileCloseErrorReported_data();
     void workFileCloseErrorReported();
@@ -112,7 +160,7 @@ void TestCoreIo::errnoWithoutLegacyCodeNamesRealFailure_data()
 {
     QTest::addColumn<int>("err");
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("message"); // empty: the system's text for err
+    QTest::addColumn<QString>("message"); // empty: "I/O error n" with err for n
 
     // Mapped errnos keep their legacy codes and messages.
     QTest::newRow("ENOENT") << ENOENT << 2 << QStringLiteral("File not found");
@@ -146,8 +194,7 @@ void TestCoreIo::errnoWithoutLegacyCodeNamesRealFailure()
     QFETCH(int, code);
     QFETCH(QString, message);
 
-    const QString expected = message.isEmpty() ? systemErrorText(err) : message;
-    QVERIFY(!expected.isEmpty());
+    const QString expected = message.isEmpty() ? QStringLiteral("I/O error %1").arg(err) : message;
     QCOMPARE(ioErrorCode(err), code);
     QCOMPARE(ioErrorMessage(err), expected);
     try {
@@ -265,6 +312,166 @@ void TestCoreIo::saveThroughSymlinkReplacesTarget()
         QStringLiteral("Cannot create file \"%1\". %2").arg(path(QStringLiteral("loop.txt")), systemErrorText(ELOOP)));
 }
 
+// Where a new file in the old one's place would lose what the user has, the file is written in
+// place and keeps its identity: other hard links see the new bytes, a folder that refuses new
+// files (the refusing double as root, the real permission otherwise) still lets its writable
+// file be saved. A full disk is found before the old content goes; one that fills half-way
+// leaves what was written. No stray file, no descriptor left open, the mode kept.
+void TestCoreIo::saveWhereReplacingLosesWritesInPlace_data()
+{
+    QTest::addColumn<QString>("setup"); // links, refusing, locked, symlink to links, plain
+    QTest::addColumn<int>("room"); // -1: no full disk
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<QString>("message"); // empty: the save goes through
+    QTest::addColumn<QByteArray>("expected"); // the file's content after, under each name
+
+    const QByteArray old(3000, 'o');
+    const QByteArray bytes(200000, 'n');
+    const QString links = QStringLiteral("links");
+    const QString refusing = QStringLiteral("refusing");
+    const QString failed = QStringLiteral("Stream write error");
+    QTest::newRow("two hard links") << links << -1 << old << QString() << bytes;
+    QTest::newRow("folder refuses new files") << refusing << -1 << old << QString() << bytes;
+    QTest::newRow("folder without write permission") << QStringLiteral("locked") << -1 << old << QString() << bytes;
+    QTest::newRow("link to a file with two hard links")
+        << QStringLiteral("symlink to links") << -1 << old << QString() << bytes;
+    QTest::newRow("plain file, disk full: old file kept") << QStringLiteral("plain") << 0 << old << failed << old;
+    QTest::newRow("two hard links, disk full: found before emptying") << links << 0 << old << failed << old;
+    QTest::newRow("folder refuses new files, disk full: found before emptying")
+        << refusing << 0 << old << failed << old;
+    QTest::newRow("two hard links, disk fills half-way")
+        << links << 100000 << QByteArray(300000, 'o') << failed << bytes.left(100000);
+}
+
+void TestCoreIo::saveWhereReplacingLosesWritesInPlace()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, room);
+    QFETCH(QByteArray, old);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, expected);
+
+    const QString folder = path(QStringLiteral("docs"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString target = path(QStringLiteral("docs/data.txt"));
+    QVERIFY(writeFile(target, old));
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0640) == 0);
+    QString named = target;
+    QStringList others;
+    if (setup.endsWith(u"links")) {
+        others << path(QStringLiteral("docs/other.txt"));
+        QVERIFY(::link(QFile::encodeName(target).constData(), QFile::encodeName(others[0]).constData()) == 0);
+    }
+    if (setup == u"symlink to links") {
+        named = path(QStringLiteral("link.txt"));
+        QVERIFY(::symlink("docs/data.txt", "link.txt") == 0);
+    }
+    if (setup == u"locked") {
+        if (::geteuid() == 0)
+            QSKIP("root writes in any folder: the refusing folder rows stand in");
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+    }
+    const auto unlock = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const ino_t inode = statOf(target).st_ino;
+    const int descriptors = openDescriptors();
+
+    std::optional<QString> failure;
+    {
+        std::optional<FullDisk> full;
+        if (room >= 0)
+            full.emplace(std::size_t(room));
+        const WriteCalls &rest = full ? *full : systemWriteCalls();
+        std::optional<RefusingFolder> refused;
+        if (setup == u"refusing")
+            refused.emplace(rest);
+        failure = failureOf([&] { saveUserFile(named, QByteArray(200000, 'n'), refused ? *refused : rest); });
+    }
+    QCOMPARE(failure, message.isEmpty() ? std::nullopt : std::optional<QString>(message));
+    QCOMPARE(readFile(named), expected);
+    for (const QString &other : others)
+        QCOMPARE(readFile(other), expected);
+    const struct stat after = statOf(target);
+    QCOMPARE(after.st_ino, inode);
+    QCOMPARE(qsizetype(after.st_nlink), 1 + others.size());
+    QCOMPARE(after.st_mode & 07777, mode_t(0640));
+    if (named != target)
+        QVERIFY(QFileInfo(named).isSymLink());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    QCOMPARE(openDescriptors(), descriptors);
+}
+
+// Whichever way the file is saved, it keeps its owner and group, its mode with the set-id bits,
+// and its ACL; a file another user owns and we may only write is written in place, as a new
+// file could not be given to its owner.
+void TestCoreIo::saveKeepsOwnerModeAndAcl_data()
+{
+    QTest::addColumn<QString>("setup"); // plain, links, refusing, stranger
+    QTest::addColumn<int>("mode");
+
+    QTest::newRow("replaced") << QStringLiteral("plain") << 0640;
+    QTest::newRow("replaced, set-id bits") << QStringLiteral("plain") << 06750;
+    QTest::newRow("two hard links") << QStringLiteral("links") << 0640;
+    QTest::newRow("folder refuses new files") << QStringLiteral("refusing") << 0640;
+    QTest::newRow("owner not ours to give") << QStringLiteral("stranger") << 0640;
+}
+
+void TestCoreIo::saveKeepsOwnerModeAndAcl()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, mode);
+
+    const bool stranger = setup == u"stranger";
+    if (stranger) {
+        if (::geteuid() != 0)
+            QSKIP("giving the file to another user takes root");
+        // The saving user below may make files here.
+        QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0777) == 0);
+    }
+    const QString target = path(QStringLiteral("data.txt"));
+    const QByteArray name = QFile::encodeName(target);
+    QVERIFY(writeFile(target, QByteArrayLiteral("vana")));
+    if (::geteuid() == 0)
+        QVERIFY(::chown(name.constData(), 4242, 4243) == 0);
+    QVERIFY(::chmod(name.constData(), mode_t(mode)) == 0);
+    // The user who saves a stranger's file may write it through the ACL.
+    const QByteArray acl = aclWithUser(stranger ? 65534 : 4244);
+    if (::setxattr(name.constData(), kAccessAcl, acl.constData(), std::size_t(acl.size()), 0) != 0) {
+        QVERIFY2(errno == ENOTSUP, "the ACL could not be set");
+        if (stranger)
+            QSKIP("the file system keeps no ACLs");
+    }
+    if (setup == u"links")
+        QVERIFY(::link(name.constData(), "other.txt") == 0);
+    const struct stat before = statOf(target);
+    const QByteArray aclBefore = accessAclOf(target);
+
+    const RefusingFolder refusing;
+    const WriteCalls &calls = setup == u"refusing" ? static_cast<const WriteCalls &>(refusing) : systemWriteCalls();
+    std::optional<QString> failure;
+    {
+        // Root with the file rights of an ordinary user, who may write the file but not give it away.
+        if (stranger) {
+            ::setfsgid(65534);
+            ::setfsuid(65534);
+        }
+        const auto back = qScopeGuard([&] {
+            if (stranger) {
+                ::setfsuid(0);
+                ::setfsgid(0);
+            }
+        });
+        failure = failureOf([&] { saveUserFile(target, "uus", calls); });
+    }
+    QCOMPARE(failure, std::nullopt);
+    QCOMPARE(readFile(target), QByteArrayLiteral("uus"));
+    const struct stat after = statOf(target);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+    QCOMPARE(accessAclOf(target), aclBefore);
+}
+
 // A device the user names is written as it stands: nothing is put beside /dev.
 void TestCoreIo::saveToDeviceWritesIt()
 {
@@ -279,7 +486,7 @@ void TestCoreIo::workFileCloseErrorReported_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
-    const QString eio = systemErrorText(EIO);
+    const QString eio = QStringLiteral("I/O error %1").arg(EIO);
     QTest::newRow("text file") << QStringLiteral("text file") << eio;
     QTest::newRow("XMLTree.log") << QStringLiteral("tree log") << eio;
     QTest::newRow("temp.res") << QStringLiteral("file stream") << QStringLiteral("Stream write error");
