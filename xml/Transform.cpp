@@ -4,8 +4,8 @@
 #include "io/Errors.h"
 #include "io/Work.h"
 #include "xml/CallbackGuard.h"
-#include "xml/KeyFirst.h"
 #include "xml/LargeStack.h"
+#include "xml/fastpaths/FastPaths.h"
 
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>

@@ -1,7 +1,7 @@
 #include "xml/CallbackGuard.h"
-#include "xml/KeyFirst.h"
 #include "xml/ParseInternals.h"
 #include "xml/XmlDocument.h"
+#include "xml/fastpaths/FastPaths.h"
 
 #include <libexslt/exslt.h>
 #include <libxml/parserInternals.h>
