@@ -5,6 +5,7 @@
 #include "io/Work.h"
 #include "xml/CallbackGuard.h"
 #include "xml/LargeStack.h"
+#include "xml/TransformCall.h"
 #include "xml/fastpaths/FastPaths.h"
 
 #include <libxml/xmlIO.h>
@@ -212,9 +213,11 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     checkDepth(stylesheet, budget.maxDepth);
     enterPhase(work, WorkControl::Phase::Transforming);
 
-    // What the callbacks raise while libxslt runs (they are the loaders, KeyFirst, the messages
-    // and the output sink); rethrown after each call into it.
-    callbacks::Failure failure;
+    // What the callbacks raise while libxslt runs (the loaders, the quick paths, the messages and
+    // the output sink) goes to call.failure; rethrown after each call into it.
+    TransformCall call(source.handle());
+    callbacks::Failure &failure = call.failure;
+    // For the loaders that get no context of ours (see t_failure).
     const callbacks::FailureScope failureScope(failure);
     MessageCollector messages(failure);
 
@@ -237,6 +240,7 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
         xsltNewTransformContext(style.get(), source.handle()));
     if (!ctxt)
         throw std::bad_alloc();
+    ctxt->_private = &call;
     ctxt->maxTemplateDepth = std::min(ctxt->maxTemplateDepth, budget.maxTemplateDepth);
     xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), ctxt.get());
     registerKeyFirst(ctxt.get());
@@ -259,7 +263,6 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     std::optional<WorkControl::StopHook> stopHook(std::in_place, work,
         [running] { std::atomic_ref(running->state).store(XSLT_STATE_STOPPED, std::memory_order_relaxed); });
 
-    const TransformMemo memo(source.handle());
     XmlDocPtr result(xsltApplyStylesheetUser(style.get(), source.handle(), nullptr, nullptr, nullptr, ctxt.get()));
     stopHook.reset();
     failure.rethrowIfFailed();
