@@ -114,7 +114,7 @@ QString longWorkStatusText(WorkControl::Phase phase, int percent, qint64 seconds
     return text + QStringLiteral(" (%1 s)").arg(seconds);
 }
 
-void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<void()> &work,
+void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<void(WorkControl *)> &work,
     const std::function<void(WorkControl &)> &started)
 {
     if (g_running)
@@ -125,9 +125,8 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
     std::exception_ptr failure;
     QEventLoop loop;
     std::unique_ptr<QThread> thread(QThread::create([&] {
-        const sulvana::WorkScope scope(&control);
         try {
-            work();
+            work(&control);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -163,8 +162,7 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
         if (!thread->isRunning() && !thread->isFinished()) {
             // No thread to be had (an address-space limit): the work runs here, unwatched.
             thread.reset();
-            const sulvana::WorkScope scope(&control);
-            work();
+            work(&control);
             return;
         }
         refresh.start();

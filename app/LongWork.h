@@ -16,10 +16,11 @@ QString longWorkStatusText(sulvana::WorkControl::Phase phase, int percent, qint6
 // Runs work on a thread of its own while the window waits in an event loop: the window keeps
 // painting but takes no input except Esc, which asks the work to stop. After a moment the
 // status bar says what the work is doing; it is empty again when the work ends, however it ends.
-// What work throws is rethrown here (Cancelled when Esc stopped it). work must not touch widgets.
+// What work throws is rethrown here (Cancelled when Esc stopped it). work gets the control to
+// pass on to the commands it runs, and must not touch widgets.
 // Called while other long work runs, it refuses with Abort. started, if set, is called on the
 // window's thread with the work's control as the work starts.
-void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<void()> &work,
+void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<void(sulvana::WorkControl *)> &work,
     const std::function<void(sulvana::WorkControl &)> &started = {});
 
 // Whether long work is running (its wait is on the stack).

@@ -240,7 +240,7 @@ QString TfXMLMain::programFolder() const
     return m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
 }
 
-void TfXMLMain::runLongWork(const std::function<void()> &work)
+void TfXMLMain::runLongWork(const std::function<void(sulvana::WorkControl *)> &work)
 {
     ::runLongWork(this, StatusBar1, work, m_longWorkStarted);
 }
@@ -281,7 +281,9 @@ void TfXMLMain::transformPage()
     try {
         // The memo's own buffer, shared: while it is the text XMLDoc gave, the loaded document
         // stands in for its parse.
-        runLongWork([&] { outcome = sulvana::transformPage({ source, &XMLDoc }, stylesheet, m_xslFileName); });
+        runLongWork([&](sulvana::WorkControl *work) {
+            outcome = sulvana::transformPage({ source, &XMLDoc }, stylesheet, m_xslFileName, {}, work);
+        });
     } catch (const MemoParseError &e) {
         Memo *memo = e.memo() == MemoParseError::Memo::Source ? mXML : mXSL;
         memo->goToLine(memoLine(memo->document(), e.line()));
@@ -293,12 +295,13 @@ void TfXMLMain::transformPage()
 void TfXMLMain::showTreePage()
 {
     TreePage page;
-    const auto build = [&] { page = sulvana::treePage(XMLDoc, kTreeLogFileName, *m_writeCalls); };
+    const auto build
+        = [&](sulvana::WorkControl *work) { page = sulvana::treePage(XMLDoc, kTreeLogFileName, *m_writeCalls, work); };
     // Without a document the page fails at once, with no long work to watch.
     if (XMLDoc.active())
         runLongWork(build);
     else
-        build();
+        build(nullptr);
     TreeView1Model->replaceData(std::move(page.data));
     if (page.refused)
         std::rethrow_exception(page.refused);
@@ -312,7 +315,7 @@ void TfXMLMain::bbtnLoadXMLClick()
         if (chosen.isEmpty())
             return;
         XmlLoad load(chosen, cbPacked->isChecked(), *m_writeCalls);
-        runLongWork([&] { load.run(); });
+        runLongWork([&](sulvana::WorkControl *work) { load.run(work); });
         if (const QByteArray *text = load.swapIn(XMLDoc))
             mXML->setUtf8Text(*text);
     });

@@ -84,7 +84,7 @@ protected:
 private:
     void buildControls();
     void runCommand(const std::function<void()> &work);
-    void runLongWork(const std::function<void()> &work);
+    void runLongWork(const std::function<void(sulvana::WorkControl *)> &work);
     void runPageWork(int index);
     void transformPage();
     void showTreePage();

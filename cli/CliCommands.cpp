@@ -96,9 +96,9 @@ void printError(const QString &message)
 }
 
 // "Lae XML fail" with the chosen name, the check box ticked or not.
-void loadSource(XmlDocComponent &doc, const QString &chosen, bool packed)
+void loadSource(XmlDocComponent &doc, const QString &chosen, bool packed, WorkControl *work)
 {
-    const LoadOutcome outcome = loadXmlCommand(doc, chosen, packed);
+    const LoadOutcome outcome = loadXmlCommand(doc, chosen, packed, systemWriteCalls(), work);
     if (!outcome.loaded)
         throwNoFile(outcome.name);
 }
@@ -144,29 +144,29 @@ void expectFiles(const QString &command, const Arguments &args, qsizetype count)
         throw UsageError(QStringLiteral("%1 takes %2 file name(s)").arg(command).arg(count));
 }
 
-int show(const QStringList &rest)
+int show(const QStringList &rest, WorkControl *work)
 {
     const Arguments args = parseArguments(QStringLiteral("show"), rest, true, false);
     expectFiles(QStringLiteral("show"), args, 1);
     XmlDocComponent doc;
-    loadSource(doc, args.files[0], args.packed);
-    writeStdout(xmlMemoText(doc));
+    loadSource(doc, args.files[0], args.packed, work);
+    writeStdout(xmlMemoText(doc, work));
     return 0;
 }
 
-int transform(const QStringList &rest)
+int transform(const QStringList &rest, WorkControl *work)
 {
     const Arguments args = parseArguments(QStringLiteral("transform"), rest, true, true);
     expectFiles(QStringLiteral("transform"), args, 2);
     XmlDocComponent doc;
-    loadSource(doc, args.files[0], args.packed);
+    loadSource(doc, args.files[0], args.packed, work);
     const QString &stylesheet = args.files[1];
     const std::optional<StylesheetFile> xsl = loadXslCommand(stylesheet);
     if (!xsl)
         throwNoFile(stylesheet);
     const QByteArray stylesheetMemo = memoText(xsl->text).toUtf8();
     // mXML holds the text doc gives, which is made only where the document cannot stand in.
-    TransformOutcome outcome = transformPage(PageSource::loadedText(doc), stylesheetMemo, xsl->path, args.params);
+    TransformOutcome outcome = transformPage(PageSource::loadedText(doc), stylesheetMemo, xsl->path, args.params, work);
     doc.setActive(false);
     if (outcome.failed)
         throw Error(QString::fromUtf8(outcome.text));
@@ -180,26 +180,26 @@ int transform(const QStringList &rest)
     return 0;
 }
 
-int tree(const QStringList &rest)
+int tree(const QStringList &rest, WorkControl *work)
 {
     const Arguments args = parseArguments(QStringLiteral("tree"), rest, true, false);
     expectFiles(QStringLiteral("tree"), args, 1);
     XmlDocComponent doc;
-    loadSource(doc, args.files[0], args.packed);
+    loadSource(doc, args.files[0], args.packed, work);
     // The tree's rule applies to the very text the log gets, so a line it refuses fails here
     // with the window's message, after the log is written.
-    const TreePage page = treePage(doc, kTreeLogFileName);
+    const TreePage page = treePage(doc, kTreeLogFileName, systemWriteCalls(), work);
     if (page.refused)
         std::rethrow_exception(page.refused);
     return 0;
 }
 
-int unpack(const QStringList &rest)
+int unpack(const QStringList &rest, WorkControl *work)
 {
     const Arguments args = parseArguments(QStringLiteral("unpack"), rest, false, false);
     expectFiles(QStringLiteral("unpack"), args, 1);
     XmlDocComponent doc;
-    const QString name = unpackIfPacked(doc, args.files[0]);
+    const QString name = unpackIfPacked(doc, args.files[0], systemWriteCalls(), work);
     writeStdout(QFile::encodeName(name) + '\n');
     return 0;
 }
@@ -217,20 +217,19 @@ int run(const QStringList &args)
         }
         // Gone before a failure is printed: the line is wiped first.
         WorkControl work;
-        const WorkScope scope(&work);
         std::optional<ProgressLine> progress;
         if (::isatty(STDERR_FILENO))
             progress.emplace(STDERR_FILENO, work);
         g_progress = progress ? &*progress : nullptr;
         const auto forget = qScopeGuard([] { g_progress = nullptr; });
         if (command == u"show")
-            return show(rest);
+            return show(rest, &work);
         if (command == u"transform")
-            return transform(rest);
+            return transform(rest, &work);
         if (command == u"tree")
-            return tree(rest);
+            return tree(rest, &work);
         if (command == u"unpack")
-            return unpack(rest);
+            return unpack(rest, &work);
         throw UsageError(
             command.isEmpty() ? QStringLiteral("no command given") : QStringLiteral("unknown command %1").arg(command));
     } catch (const UsageError &e) {

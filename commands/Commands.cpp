@@ -27,10 +27,10 @@ bool isMarker(const XmlDocument::TopLevelNode &node)
 
 // Loads fileName() again where the packed document must stay loaded; a file changed meanwhile
 // does not replace the failure being reported.
-void reloadQuietly(XmlDocComponent &doc)
+void reloadQuietly(XmlDocComponent &doc, WorkControl *work)
 {
     try {
-        doc.setActive(true);
+        doc.setActive(true, work);
     } catch (...) {
     }
 }
@@ -57,9 +57,10 @@ template <typename Parse> XmlDocument parseMemo(Parse parse, MemoParseError::Mem
     }
 }
 
-XmlDocument parseStylesheetMemo(const QByteArray &memo, const QString &base)
+XmlDocument parseStylesheetMemo(const QByteArray &memo, const QString &base, WorkControl *work)
 {
-    return parseMemo([&] { return XmlDocument::parseStylesheetText(memo, base); }, MemoParseError::Memo::Stylesheet);
+    return parseMemo(
+        [&] { return XmlDocument::parseStylesheetText(memo, base, work); }, MemoParseError::Memo::Stylesheet);
 }
 
 // A failure while transforming becomes the outcome's text, as mRes shows it.
@@ -80,7 +81,7 @@ template <typename Run> TransformOutcome outcomeOf(Run run)
 
 } // namespace
 
-QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen, const WriteCalls &calls)
+QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen, const WriteCalls &calls, WorkControl *work)
 {
     doc.setActive(false);
     doc.setFileName(chosen);
@@ -94,7 +95,7 @@ QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen, const WriteC
             unpacker.emplace(std::size_t(QFileInfo(chosen).size()));
         unpacker->append(data, size);
     };
-    PackedFileScan scan = scanPackedFile(chosen, packed, take);
+    PackedFileScan scan = scanPackedFile(chosen, packed, take, work);
     switch (scan.outcome) {
     case PackedFileScan::Outcome::NotPacked:
         doc.adopt(std::move(*scan.document));
@@ -104,7 +105,7 @@ QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen, const WriteC
         return unpackLoaded(doc, chosen, calls);
     case PackedFileScan::Outcome::NeedsTree:
         unpacker.reset();
-        doc.setActive(true);
+        doc.setActive(true, work);
         return unpackLoaded(doc, chosen, calls);
     case PackedFileScan::Outcome::Streamed:
         break;
@@ -116,32 +117,33 @@ QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen, const WriteC
     } catch (...) {
         // A failed unpacking leaves the packed document loaded; it is parsed whole only now.
         unpacker.reset();
-        reloadQuietly(doc);
+        reloadQuietly(doc, work);
         throw;
     }
 }
 
-LoadOutcome loadXmlCommand(XmlDocComponent &doc, const QString &chosen, bool packed, const WriteCalls &calls)
+LoadOutcome loadXmlCommand(
+    XmlDocComponent &doc, const QString &chosen, bool packed, const WriteCalls &calls, WorkControl *work)
 {
-    const QString name = packed ? unpackIfPacked(doc, chosen, calls) : chosen;
+    const QString name = packed ? unpackIfPacked(doc, chosen, calls, work) : chosen;
     if (!fileExists(name)) {
         // The unpacked file gone already: the packed one stays loaded, as after a failure.
         if (packed && !doc.active())
-            reloadQuietly(doc);
+            reloadQuietly(doc, work);
         return { name, false };
     }
     const bool loadedAlready = packed && name == chosen && doc.active();
     if (!loadedAlready) {
         doc.setActive(false);
         doc.setFileName(name);
-        doc.setActive(true);
+        doc.setActive(true, work);
     }
     return { name, true };
 }
 
-const QByteArray &xmlMemoText(XmlDocComponent &doc)
+const QByteArray &xmlMemoText(XmlDocComponent &doc, WorkControl *work)
 {
-    return doc.xml();
+    return doc.xml(work);
 }
 
 QString stylesheetFileText(const QString &path)
@@ -160,7 +162,7 @@ std::optional<StylesheetFile> loadXslCommand(const QString &chosen)
 }
 
 TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
-    const QString &stylesheetBase, const StylesheetParams &params)
+    const QString &stylesheetBase, const StylesheetParams &params, WorkControl *work)
 {
     const XmlDocComponent *const loaded = source.loaded();
     const XmlDocument *standIn = nullptr;
@@ -173,18 +175,19 @@ TransformOutcome transformPage(const PageSource &source, const QByteArray &style
     const QByteArray *sourceMemo = source.memo();
     if (!standIn && !sourceMemo) {
         XmlDocComponent &doc = *source.loadedToRelease();
-        madeMemo = memoTextUtf8(xmlMemoText(doc));
+        madeMemo = memoTextUtf8(xmlMemoText(doc, work));
         doc.setActive(false); // the page parses the memo text: the loaded document is not needed
         sourceMemo = &madeMemo;
     }
     // Both texts are parsed before the guard: their failures go to the error box.
     std::optional<XmlDocument> parsed;
     if (!standIn)
-        parsed.emplace(parseMemo([&] { return XmlDocument::parseText(*sourceMemo); }, MemoParseError::Memo::Source));
-    XmlDocument stylesheet = parseStylesheetMemo(stylesheetMemo, stylesheetBase);
+        parsed.emplace(
+            parseMemo([&] { return XmlDocument::parseText(*sourceMemo, {}, work); }, MemoParseError::Memo::Source));
+    XmlDocument stylesheet = parseStylesheetMemo(stylesheetMemo, stylesheetBase, work);
     return outcomeOf([&] {
-        return standIn ? transformLikeItsText(*standIn, std::move(stylesheet), params)
-                       : transformDocument(*parsed, std::move(stylesheet), params);
+        return standIn ? transformLikeItsText(*standIn, std::move(stylesheet), params, work)
+                       : transformDocument(*parsed, std::move(stylesheet), params, 0, work);
     });
 }
 

@@ -12,10 +12,12 @@
 
 namespace sulvana {
 
+class WorkControl;
 class XmlDocComponent;
 
 // The work of the window's commands without the widgets, shared by the window and
-// sulvana-cli so that both take the same path.
+// sulvana-cli so that both take the same path. A command given work (not null) tells it its
+// phases and progress, and stops with Cancelled once it is asked to.
 
 // The string values of a stylesheet's top-level parameters by name, as the document layer
 // takes them.
@@ -27,7 +29,8 @@ using StylesheetParams = QList<QPair<QByteArray, QByteArray>>;
 // A file that is not packed is left loaded in doc; a successful unpacking leaves doc without a
 // document (the caller loads the output next); on failure doc holds the packed document.
 // calls writes the work file and the unpacked copy.
-QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen, const WriteCalls &calls = systemWriteCalls());
+QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen, const WriteCalls &calls = systemWriteCalls(),
+    WorkControl *work = nullptr);
 
 struct LoadOutcome {
     QString name; // the file loaded (or meant to be): the chosen one, or its unpacked copy
@@ -37,11 +40,11 @@ struct LoadOutcome {
 // "Lae XML fail" with the chosen name: the unpacking step when packed is ticked, then the
 // existence test and the file parsed afresh into doc (ParseError). A file the unpacking step
 // found not packed is already loaded and is not parsed again.
-LoadOutcome loadXmlCommand(
-    XmlDocComponent &doc, const QString &chosen, bool packed, const WriteCalls &calls = systemWriteCalls());
+LoadOutcome loadXmlCommand(XmlDocComponent &doc, const QString &chosen, bool packed,
+    const WriteCalls &calls = systemWriteCalls(), WorkControl *work = nullptr);
 
 // The text "Lae XML fail" gives mXML: XMLDoc's serialized lines, each followed by CR LF.
-const QByteArray &xmlMemoText(XmlDocComponent &doc);
+const QByteArray &xmlMemoText(XmlDocComponent &doc, WorkControl *work = nullptr);
 
 // "Lae XLS fail": the text mXSL gets from a file (FileOpenError, IoError).
 QString stylesheetFileText(const QString &path);
@@ -113,6 +116,6 @@ private:
 // resolve against stylesheetBase. A text that does not parse raises MemoParseError (the
 // error box); a failure while transforming becomes the outcome's text, as mRes shows it.
 TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
-    const QString &stylesheetBase, const StylesheetParams &params = {});
+    const QString &stylesheetBase, const StylesheetParams &params = {}, WorkControl *work = nullptr);
 
 } // namespace sulvana

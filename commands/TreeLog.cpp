@@ -24,21 +24,21 @@ void writeTreeLogText(const QByteArray &text, const QString &path, const WriteCa
     file.close();
 }
 
-TreePage treePage(const XmlDocComponent &doc, const QString &logPath, const WriteCalls &calls)
+TreePage treePage(const XmlDocComponent &doc, const QString &logPath, const WriteCalls &calls, WorkControl *work)
 {
     TreePage page;
     if (!doc.active()) {
         writeTreeLog(doc, logPath, calls); // empties the file, then "No active document"
         return page;
     }
-    enterPhase(WorkControl::Phase::Formatting);
-    const QByteArray text = DumpXMLNode(doc.documentElement(), 0);
+    enterPhase(work, WorkControl::Phase::Formatting);
+    const QByteArray text = DumpXMLNode(doc.documentElement(), 0, work);
     try {
-        page.data.loadFromText(text);
+        page.data.loadFromText(text, work);
     } catch (const TreeLoadError &) {
         page.refused = std::current_exception(); // the log is written all the same
     }
-    throwIfCancelled();
+    throwIfCancelled(work);
     writeTreeLogText(text, logPath, calls);
     return page;
 }

@@ -10,6 +10,7 @@
 
 namespace sulvana {
 
+class WorkControl;
 class XmlDocComponent;
 
 // The work file of the tree page, in the current folder of the moment.
@@ -33,6 +34,8 @@ struct TreePage {
 // Page "XML puu" on doc's root element. The text is built and loaded aside first, so that a
 // stop (Cancelled) finds the log and the caller's tree as they were; once the log is written the
 // work runs to its end. Without a document the log is emptied, then "No active document".
-TreePage treePage(const XmlDocComponent &doc, const QString &logPath, const WriteCalls &calls = systemWriteCalls());
+// work, when given, is told the phase and may stop it before the log is written.
+TreePage treePage(const XmlDocComponent &doc, const QString &logPath, const WriteCalls &calls = systemWriteCalls(),
+    WorkControl *work = nullptr);
 
 } // namespace sulvana

@@ -10,7 +10,7 @@ XmlDocComponent::~XmlDocComponent() = default;
 XmlDocComponent::XmlDocComponent(XmlDocComponent &&other) noexcept = default;
 XmlDocComponent &XmlDocComponent::operator=(XmlDocComponent &&other) noexcept = default;
 
-void XmlDocComponent::setActive(bool active)
+void XmlDocComponent::setActive(bool active, WorkControl *work)
 {
     if (!active) {
         // Releasing drops the document; nothing is ever written back.
@@ -21,7 +21,7 @@ void XmlDocComponent::setActive(bool active)
     if (m_doc)
         return;
     m_xml.reset();
-    m_doc = std::make_unique<XmlDocument>(XmlDocument::parseFile(m_fileName));
+    m_doc = std::make_unique<XmlDocument>(XmlDocument::parseFile(m_fileName, work));
 }
 
 void XmlDocComponent::adopt(XmlDocument &&document)
@@ -31,10 +31,10 @@ void XmlDocComponent::adopt(XmlDocument &&document)
     m_doc = std::make_unique<XmlDocument>(std::move(document));
 }
 
-const QByteArray &XmlDocComponent::xml()
+const QByteArray &XmlDocComponent::xml(WorkControl *work)
 {
     if (!m_xml)
-        m_xml = m_doc ? m_doc->serialize(XmlDocument::LineEnds::CrLf) : QByteArray();
+        m_xml = m_doc ? m_doc->serialize(XmlDocument::LineEnds::CrLf, work) : QByteArray();
     return *m_xml;
 }
 

@@ -8,6 +8,7 @@
 
 namespace sulvana {
 
+class WorkControl;
 class XmlDocument;
 class XmlNode;
 
@@ -23,16 +24,17 @@ public:
     XmlDocComponent &operator=(XmlDocComponent &&other) noexcept;
 
     bool active() const { return m_doc != nullptr; }
-    // true parses fileName() (ParseError leaves the component inactive); false releases.
-    void setActive(bool active);
+    // true parses fileName() (ParseError leaves the component inactive); false releases. work
+    // watches the parse (see XmlDocument::parseFile).
+    void setActive(bool active, WorkControl *work = nullptr);
     const QString &fileName() const { return m_fileName; }
     void setFileName(const QString &name) { m_fileName = name; }
     // Takes a document parsed from fileName() elsewhere, as setActive(true) would parse it.
     void adopt(XmlDocument &&document);
 
     // The serialized lines, each followed by CR LF; empty without a document. Built on the
-    // first request after a load and kept until release.
-    const QByteArray &xml();
+    // first request after a load and kept until release; work watches the building.
+    const QByteArray &xml(WorkControl *work = nullptr);
 
     // The root element, or DocError "No active document".
     XmlNode documentElement() const;

@@ -11,12 +11,12 @@ XmlLoad::XmlLoad(QString chosen, bool packed, const WriteCalls &calls)
 {
 }
 
-void XmlLoad::run()
+void XmlLoad::run(WorkControl *work)
 {
     try {
-        m_outcome = loadXmlCommand(m_loaded, m_chosen, m_packed, m_calls);
+        m_outcome = loadXmlCommand(m_loaded, m_chosen, m_packed, m_calls, work);
         if (m_outcome.loaded)
-            xmlMemoText(m_loaded);
+            xmlMemoText(m_loaded, work);
     } catch (const Cancelled &) {
         throw;
     } catch (...) {

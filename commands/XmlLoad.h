@@ -19,8 +19,9 @@ public:
     XmlLoad(QString chosen, bool packed, const WriteCalls &calls = systemWriteCalls());
 
     // The load and the text mXML gets. Cancelled passes through; any other failure is kept for
-    // swapIn(), since a failed load still leaves XMLDoc as the command left it.
-    void run();
+    // swapIn(), since a failed load still leaves XMLDoc as the command left it. work as for
+    // loadXmlCommand.
+    void run(WorkControl *work = nullptr);
     // The loaded component takes doc's place where the command touched it, then a kept failure
     // is rethrown. Returns the text mXML gets, or null when the chosen name was no file.
     const QByteArray *swapIn(XmlDocComponent &doc);

@@ -2,10 +2,6 @@
 
 namespace sulvana {
 
-namespace {
-thread_local WorkControl *t_work = nullptr;
-}
-
 void WorkControl::cancel()
 {
     std::lock_guard lock(m_mutex);
@@ -62,38 +58,28 @@ WorkControl::StopHook::~StopHook()
     m_control->m_stop = nullptr;
 }
 
-WorkControl *currentWork()
+void enterPhase(WorkControl *work, WorkControl::Phase phase, qint64 total)
 {
-    return t_work;
-}
-
-WorkScope::WorkScope(WorkControl *control)
-    : ScopedValue(t_work, control)
-{
-}
-
-void enterPhase(WorkControl::Phase phase, qint64 total)
-{
-    if (WorkControl *work = t_work) {
+    if (work) {
         work->enter(phase);
         work->setTotal(total);
     }
 }
 
-void reportDone(qint64 bytes)
+void reportDone(WorkControl *work, qint64 bytes)
 {
-    if (WorkControl *work = t_work)
+    if (work)
         work->setDone(bytes);
 }
 
-bool stopRequested()
+bool stopRequested(const WorkControl *work)
 {
-    return t_work && t_work->cancelled();
+    return work && work->cancelled();
 }
 
-void throwIfCancelled()
+void throwIfCancelled(const WorkControl *work)
 {
-    if (WorkControl *work = t_work)
+    if (work)
         work->throwIfCancelled();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "io/Errors.h"
-#include "io/ScopedValue.h"
 
 #include <QtGlobal>
 
@@ -73,23 +72,11 @@ private:
     std::function<void(Phase)> m_listener;
 };
 
-// The work this thread does for a watcher, if any: the layers below find it here rather than
-// through every signature.
-WorkControl *currentWork();
-
-// Makes control this thread's current work while it lives (nullptr: none, so nothing inside
-// checks or reports).
-class WorkScope : ScopedValue<WorkControl *>
-{
-public:
-    explicit WorkScope(WorkControl *control);
-};
-
-// Shorthands for the current work: nothing happens without one.
-void enterPhase(WorkControl::Phase phase, qint64 total = 0);
-void reportDone(qint64 bytes);
-void throwIfCancelled();
-// Whether the current work was asked to stop, for callbacks that must answer rather than throw.
-bool stopRequested();
+// Shorthands for work that may be watched: with no work (nullptr) nothing happens.
+void enterPhase(WorkControl *work, WorkControl::Phase phase, qint64 total = 0);
+void reportDone(WorkControl *work, qint64 bytes);
+void throwIfCancelled(const WorkControl *work);
+// Whether work was asked to stop, for callbacks that must answer rather than throw.
+bool stopRequested(const WorkControl *work);
 
 } // namespace sulvana

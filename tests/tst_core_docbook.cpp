@@ -8,9 +8,9 @@
 #include "commands/XmlDocComponent.h"
 #include "memo/text/MemoTextRule.h"
 #include "tree/DumpXMLNode.h"
-#include "xml/KeyFirst.h"
 #include "xml/Transform.h"
 #include "xml/XmlDocument.h"
+#include "xml/fastpaths/FastPaths.h"
 
 #include <QDir>
 #include <QFile>

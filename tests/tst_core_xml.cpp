@@ -5,11 +5,11 @@
 #include "commands/Commands.h"
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
-#include "xml/KeyFirst.h"
 #include "xml/TextCodec.h"
 #include "xml/Transform.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlErrors.h"
+#include "xml/fastpaths/FastPaths.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -70,7 +70,7 @@ void appendElementLines(QByteArray &out, const XmlNode &element, int depth)
 
 } // namespace
 
-QByteArray DumpXMLNode(const XmlNode &node, int level)
+QByteArray DumpXMLNode(const XmlNode &node, int level, WorkControl *work)
 {
     QByteArray out;
     if (node.isNull() || !isElement(node))
@@ -83,7 +83,7 @@ QByteArray DumpXMLNode(const XmlNode &node, int level)
     for (unsigned visited = 1;; ++visited) {
         appendElementLines(out, current, depth);
         if (visited % 4096 == 0)
-            throwIfCancelled();
+            throwIfCancelled(work);
 
         const XmlNode child = elementFrom(current.firstChild());
         if (!child.isNull()) {

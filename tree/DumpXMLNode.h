@@ -7,12 +7,14 @@
 
 namespace sulvana {
 
+class WorkControl;
+
 // The tree text of an element and its subtree as UTF-8: the element's line indented by level
 // tabs, its attribute lines one tab deeper, then its element children depth first, every
 // line ended by CR LF. A node that is not an element gives the empty text.
 // An element deeper than Tabs::kMaxDepth, or attributes of an element at that depth, raise
 // TreeDepthError naming the depth; no partial text is returned. The walk keeps no stack of
-// its own, so any depth of document is safe.
-QByteArray DumpXMLNode(const XmlNode &node, int level);
+// its own, so any depth of document is safe. work, when given, may stop it (Cancelled).
+QByteArray DumpXMLNode(const XmlNode &node, int level, WorkControl *work = nullptr);
 
 } // namespace sulvana

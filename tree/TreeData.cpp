@@ -70,7 +70,7 @@ void TreeData::linkChildren()
         m_children[std::size_t(m_childStart[std::size_t(m_parent[n] + 1)] + m_row[n])] = int(n);
 }
 
-void TreeData::loadFromText(const QByteArray &text)
+void TreeData::loadFromText(const QByteArray &text, WorkControl *work)
 {
     clear();
     m_text = text;
@@ -118,7 +118,7 @@ void TreeData::loadFromText(const QByteArray &text)
             rows.push_back(0);
 
             if (m_parent.size() % 65536 == 0)
-                throwIfCancelled();
+                throwIfCancelled(work);
 
             pos = lineEnd;
             if (pos < size && begin[pos] == '\r' && pos + 1 < size && begin[pos + 1] == '\n')

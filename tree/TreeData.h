@@ -10,6 +10,8 @@
 
 namespace sulvana {
 
+class WorkControl;
+
 // The nodes of the tree control as a compact forest: one text buffer (the loaded tree text
 // itself) and a few integer arrays, not one object per node. Nodes are numbered in the
 // order of their lines; kRoot stands for the invisible parent of the top-level nodes.
@@ -26,8 +28,9 @@ public:
     // node's text the rest of the line. The first line gives a top-level node; each later
     // line a sibling of the previous node (same level), its child (one deeper) or a sibling
     // of its ancestor at that level (shallower). A line more than one level deeper raises
-    // TreeLoadError "Invalid level (%d) for item "%s""; the nodes before it stay.
-    void loadFromText(const QByteArray &text);
+    // TreeLoadError "Invalid level (%d) for item "%s""; the nodes before it stay. work, when
+    // given, may stop it (Cancelled).
+    void loadFromText(const QByteArray &text, WorkControl *work = nullptr);
     // Reads the whole file first, so FileOpenError (or a read failure) leaves the nodes as
     // they were; then loads its text.
     void loadFromFile(const QString &path);

@@ -64,10 +64,10 @@ private:
     std::exception_ptr m_exception;
 };
 
-// Where callbacks without a context of ours put what they catch: the C call in progress on this
-// thread. libxslt hands its document loader the importing stylesheet while one compiles, which
-// carries no data of ours, and KeyFirst's XPath function reads it too; a parse's own callbacks
-// use the failure of its ParseState instead.
+// Where callbacks that get no context of ours put what they catch: the transformation in
+// progress on this thread. libxslt hands its document loader the importing stylesheet while one
+// compiles, and libxml2's entity loader may get a parser context that is not ours; the other
+// callbacks find the failure of their parse (ParseState) or transformation (TransformCall).
 inline thread_local Failure *t_failure = nullptr;
 
 class FailureScope : ScopedValue<Failure *>

@@ -1,7 +1,5 @@
 #include "xml/LargeStack.h"
 
-#include "io/Work.h"
-
 #include <QThread>
 
 #include <cstdint>
@@ -56,10 +54,8 @@ bool runOnThread(std::size_t stackSize, const std::function<void(std::size_t)> &
     if (!canMapStack(stackSize))
         return false;
     bool ran = false;
-    WorkControl *const watcher = currentWork();
     std::unique_ptr<QThread> thread(QThread::create([&] {
         ran = true;
-        const WorkScope scope(watcher);
         try {
             work(stackLeftHere());
         } catch (...) {

@@ -196,13 +196,14 @@ bool fileStartsWithDeclaration(const QString &path)
 
 } // namespace
 
-PackedFileScan scanPackedFile(const QString &path, const PackedTest &isPacked, const PayloadSink &sink)
+PackedFileScan scanPackedFile(
+    const QString &path, const PackedTest &isPacked, const PayloadSink &sink, WorkControl *work)
 {
     PayloadWatch watch(fileStartsWithDeclaration(path), isPacked, sink);
     std::optional<XmlDocument> document;
     try {
         const ContextWatch installed { &PayloadWatch::install, &watch };
-        document.emplace(XmlDocument::parseFile(path, &installed));
+        document.emplace(XmlDocument::parseFile(path, work, &installed));
     } catch (const ParseError &) {
         if (watch.mode() == PayloadWatch::Mode::Packed)
             return { PackedFileScan::Outcome::NeedsTree, std::nullopt };

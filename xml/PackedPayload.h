@@ -34,7 +34,9 @@ using PackedTest = std::function<bool(const std::vector<XmlDocument::TopLevelNod
 // out.
 using PayloadSink = std::function<void(const char *data, std::size_t size)>;
 
-// ParseError as parseFile raises it when the file is not packed (or not yet known to be).
-PackedFileScan scanPackedFile(const QString &path, const PackedTest &isPacked, const PayloadSink &sink);
+// ParseError as parseFile raises it when the file is not packed (or not yet known to be). work
+// as for parseFile.
+PackedFileScan scanPackedFile(
+    const QString &path, const PackedTest &isPacked, const PayloadSink &sink, WorkControl *work = nullptr);
 
 } // namespace sulvana

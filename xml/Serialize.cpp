@@ -24,6 +24,7 @@ struct SerializeSink {
     bool crlf = false;
     bool skipLine = false; // the serializer's own declaration, up to its line end
     bool afterCr = false;
+    WorkControl *work = nullptr;
     callbacks::Failure failure;
 
     void append(const char *p, const char *end)
@@ -69,7 +70,7 @@ struct SerializeSink {
 int appendToSink(void *context, const char *buffer, int len)
 {
     auto *sink = static_cast<SerializeSink *>(context);
-    if (stopRequested())
+    if (stopRequested(sink->work))
         return -1;
     return callbacks::guard(callbacks::Site::SerializeOutput, &sink->failure, -1, [&] {
         sink->append(buffer, buffer + len);
@@ -164,14 +165,15 @@ private:
 
 } // namespace
 
-QByteArray XmlDocument::serialize(LineEnds lineEnds) const
+QByteArray XmlDocument::serialize(LineEnds lineEnds, WorkControl *work) const
 {
     QByteArray out;
     if (!m_doc)
         return out;
-    enterPhase(WorkControl::Phase::Formatting);
+    enterPhase(work, WorkControl::Phase::Formatting);
     SerializeSink sink;
     sink.out = &out;
+    sink.work = work;
     sink.crlf = lineEnds == LineEnds::CrLf;
     if (m_hasDeclaration) {
         sink.append("<?xml version=\"");
@@ -197,7 +199,7 @@ QByteArray XmlDocument::serialize(LineEnds lineEnds) const
     const bool saved = xmlSaveDoc(save.get(), m_doc.get()) >= 0;
     const bool flushed = xmlSaveClose(save.release()) >= 0;
     sink.failure.rethrowIfFailed();
-    throwIfCancelled();
+    throwIfCancelled(work);
     // What fails inside libxml2 while it writes UTF-8 from a parsed tree is memory; the text would
     // be cut short.
     if (!saved || !flushed)

@@ -4,8 +4,9 @@
 #include "io/Errors.h"
 #include "io/Work.h"
 #include "xml/CallbackGuard.h"
-#include "xml/KeyFirst.h"
 #include "xml/LargeStack.h"
+#include "xml/TransformCall.h"
+#include "xml/fastpaths/FastPaths.h"
 
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
@@ -155,12 +156,13 @@ private:
 struct OutputSink {
     QByteArray *out;
     callbacks::Failure *failure;
+    WorkControl *work;
 };
 
 int appendToOutput(void *context, const char *buffer, int len)
 {
     auto *sink = static_cast<OutputSink *>(context);
-    if (stopRequested())
+    if (stopRequested(sink->work))
         return -1;
     return callbacks::guard(callbacks::Site::TransformOutput, sink->failure, -1, [&] {
         sink->out->append(buffer, len);
@@ -204,16 +206,18 @@ void checkDepth(const XmlDocument &doc, int maxDepth)
                                  .arg(maxDepth));
 }
 
-QByteArray transformHere(
-    const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params, const StackBudget &budget)
+QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params,
+    const StackBudget &budget, WorkControl *work)
 {
     checkDepth(source, budget.maxDepth);
     checkDepth(stylesheet, budget.maxDepth);
-    enterPhase(WorkControl::Phase::Transforming);
+    enterPhase(work, WorkControl::Phase::Transforming);
 
-    // What the callbacks raise while libxslt runs (they are the loaders, KeyFirst, the messages
-    // and the output sink); rethrown after each call into it.
-    callbacks::Failure failure;
+    // What the callbacks raise while libxslt runs (the loaders, the quick paths, the messages and
+    // the output sink) goes to call.failure; rethrown after each call into it.
+    TransformCall call(source.handle());
+    callbacks::Failure &failure = call.failure;
+    // For the loaders that get no context of ours (see t_failure).
     const callbacks::FailureScope failureScope(failure);
     MessageCollector messages(failure);
 
@@ -236,6 +240,7 @@ QByteArray transformHere(
         xsltNewTransformContext(style.get(), source.handle()));
     if (!ctxt)
         throw std::bad_alloc();
+    ctxt->_private = &call;
     ctxt->maxTemplateDepth = std::min(ctxt->maxTemplateDepth, budget.maxTemplateDepth);
     xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), ctxt.get());
     registerKeyFirst(ctxt.get());
@@ -255,22 +260,21 @@ QByteArray transformHere(
     // libxslt stops at its next instruction once its state says so; the state is written from
     // the watching thread, hence atomically.
     xsltTransformContext *const running = ctxt.get();
-    std::optional<WorkControl::StopHook> stopHook(std::in_place, currentWork(),
+    std::optional<WorkControl::StopHook> stopHook(std::in_place, work,
         [running] { std::atomic_ref(running->state).store(XSLT_STATE_STOPPED, std::memory_order_relaxed); });
 
-    const TransformMemo memo(source.handle());
     XmlDocPtr result(xsltApplyStylesheetUser(style.get(), source.handle(), nullptr, nullptr, nullptr, ctxt.get()));
     stopHook.reset();
     failure.rethrowIfFailed();
-    throwIfCancelled();
+    throwIfCancelled(work);
     if (!result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED)
         throw TransformError(messages.description("The transformation failed"));
 
     QByteArray output;
     if (!result->children)
         return output;
-    enterPhase(WorkControl::Phase::Writing);
-    OutputSink sink { &output, &failure };
+    enterPhase(work, WorkControl::Phase::Writing);
+    OutputSink sink { &output, &failure, work };
     std::unique_ptr<xmlOutputBuffer, OutputBufferClose> buffer(
         xmlOutputBufferCreateIO(appendToOutput, closeNothing, &sink, nullptr));
     if (!buffer)
@@ -278,7 +282,7 @@ QByteArray transformHere(
     const bool written = xsltSaveResultTo(buffer.get(), result.get(), style.get()) >= 0;
     const bool flushed = xmlOutputBufferClose(buffer.release()) >= 0; // flushes into output
     failure.rethrowIfFailed();
-    throwIfCancelled();
+    throwIfCancelled(work);
     if (!written || !flushed)
         throw TransformError(messages.description("The result could not be written"));
     return output;
@@ -286,25 +290,25 @@ QByteArray transformHere(
 
 } // namespace
 
-QByteArray transformDocument(
-    const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params, std::size_t stackSize)
+QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params,
+    std::size_t stackSize, WorkControl *work)
 {
     initXmlLibraries();
     QByteArray output;
     runWithLargeStack(
         [&](std::size_t stackBytes) {
-            output = transformHere(source, std::move(stylesheet), params, stackBudget(stackBytes));
+            output = transformHere(source, std::move(stylesheet), params, stackBudget(stackBytes), work);
         },
         stackSize);
     return output;
 }
 
 QByteArray transformTexts(const QByteArray &sourceUtf8, const QByteArray &stylesheetUtf8, const QString &stylesheetBase,
-    const StylesheetParams &params, std::size_t stackSize)
+    const StylesheetParams &params, std::size_t stackSize, WorkControl *work)
 {
-    const XmlDocument source = XmlDocument::parseText(sourceUtf8);
-    XmlDocument stylesheet = XmlDocument::parseStylesheetText(stylesheetUtf8, stylesheetBase);
-    return transformDocument(source, std::move(stylesheet), params, stackSize);
+    const XmlDocument source = XmlDocument::parseText(sourceUtf8, {}, work);
+    XmlDocument stylesheet = XmlDocument::parseStylesheetText(stylesheetUtf8, stylesheetBase, work);
+    return transformDocument(source, std::move(stylesheet), params, stackSize, work);
 }
 
 } // namespace sulvana

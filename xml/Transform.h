@@ -20,12 +20,13 @@ using StylesheetParams = QList<QPair<QByteArray, QByteArray>>; // name, string v
 // TransformError carries the processor's description when the stylesheet is rejected or
 // fails while running. Writing files, making folders and network access are forbidden.
 // stackSize: the stack the processor runs on, 0 for the largest to be had (see runWithLargeStack).
+// work, when given, is told the phases and may stop the processor (Cancelled).
 QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params = {},
-    std::size_t stackSize = 0);
+    std::size_t stackSize = 0, WorkControl *work = nullptr);
 
 // The transformation of page "Tulemus" on two texts: parses the source (ParseError), then the
 // stylesheet (ParseError), then transforms (TransformError).
 QByteArray transformTexts(const QByteArray &sourceUtf8, const QByteArray &stylesheetUtf8, const QString &stylesheetBase,
-    const StylesheetParams &params = {}, std::size_t stackSize = 0);
+    const StylesheetParams &params = {}, std::size_t stackSize = 0, WorkControl *work = nullptr);
 
 } // namespace sulvana

@@ -32,6 +32,7 @@ struct FileInput {
     int readError = 0; // errno of a failed read (a folder gives EISDIR)
     QByteArray head;
     qint64 read = 0;
+    WorkControl *work = nullptr;
     callbacks::Failure failure;
     ~FileInput()
     {
@@ -42,7 +43,7 @@ struct FileInput {
 
 int readSome(FileInput *input, char *buffer, int len)
 {
-    if (stopRequested())
+    if (stopRequested(input->work))
         return -1;
     for (;;) {
         const ssize_t n = ::read(input->fd, buffer, std::size_t(len));
@@ -53,7 +54,7 @@ int readSome(FileInput *input, char *buffer, int len)
         if (n < 0)
             input->readError = errno;
         if (n > 0)
-            reportDone(input->read += n);
+            reportDone(input->work, input->read += n);
         return n < 0 ? -1 : int(n);
     }
 }
@@ -76,26 +77,28 @@ struct MemoryInput {
     const char *next = nullptr;
     const char *end = nullptr;
     qint64 read = 0;
+    WorkControl *work = nullptr;
 };
 
 int readMemoryInput(void *context, char *buffer, int len)
 {
     auto *input = static_cast<MemoryInput *>(context);
-    if (stopRequested())
+    if (stopRequested(input->work))
         return -1;
     const int n = int(qMin<qint64>(len, input->end - input->next));
     std::memcpy(buffer, input->next, std::size_t(n));
     input->next += n;
-    reportDone(input->read += n);
+    reportDone(input->work, input->read += n);
     return n;
 }
 
 } // namespace
 
-XmlDocument XmlDocument::parseFile(const QString &path, const ContextWatch *watch)
+XmlDocument XmlDocument::parseFile(const QString &path, WorkControl *work, const ContextWatch *watch)
 {
     initXmlLibraries();
     FileInput input;
+    input.work = work;
     const QByteArray native = QFile::encodeName(path);
     do {
         input.fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
@@ -103,7 +106,7 @@ XmlDocument XmlDocument::parseFile(const QString &path, const ContextWatch *watc
     if (input.fd < 0)
         throwParseError(systemErrorText(errno).toUtf8(), 0, {});
     struct stat info;
-    enterPhase(WorkControl::Phase::Reading, ::fstat(input.fd, &info) == 0 ? qint64(info.st_size) : 0);
+    enterPhase(work, WorkControl::Phase::Reading, ::fstat(input.fd, &info) == 0 ? qint64(info.st_size) : 0);
 
     ParseState state;
     ParserCtxtPtr ctxt = newParserContext(true, state);
@@ -116,7 +119,7 @@ XmlDocument XmlDocument::parseFile(const QString &path, const ContextWatch *watc
         ctxt.get(), readFileInput, closeFileInput, &input, url.constData(), nullptr, kSourceParseOptions));
     input.failure.rethrowIfFailed();
     state.failure.rethrowIfFailed();
-    throwIfCancelled();
+    throwIfCancelled(work);
     if (input.readError != 0) // the parser would only see the text end early
         throwParseError(systemErrorText(input.readError).toUtf8(), 0, {});
     const int depth = finishParse(doc.get(), ctxt.get(), state, "The file could not be read", true);
@@ -129,31 +132,32 @@ XmlDocument XmlDocument::parseFile(const QString &path, const ContextWatch *watc
     return result;
 }
 
-XmlDocument XmlDocument::parseText(const QByteArray &utf8, const QString &baseUrl)
+XmlDocument XmlDocument::parseText(const QByteArray &utf8, const QString &baseUrl, WorkControl *work)
 {
-    return parseMemory(utf8, baseUrl, true);
+    return parseMemory(utf8, baseUrl, true, work);
 }
 
-XmlDocument XmlDocument::parseStylesheetText(const QByteArray &utf8, const QString &baseUrl)
+XmlDocument XmlDocument::parseStylesheetText(const QByteArray &utf8, const QString &baseUrl, WorkControl *work)
 {
-    return parseMemory(utf8, baseUrl, false);
+    return parseMemory(utf8, baseUrl, false, work);
 }
 
-XmlDocument XmlDocument::parseMemory(const QByteArray &utf8, const QString &baseUrl, bool stripWhiteSpace)
+XmlDocument XmlDocument::parseMemory(
+    const QByteArray &utf8, const QString &baseUrl, bool stripWhiteSpace, WorkControl *work)
 {
     initXmlLibraries();
     ParseState state;
     ParserCtxtPtr ctxt = newParserContext(stripWhiteSpace, state);
     const QByteArray url = baseUrl.isEmpty() ? QByteArray() : QFile::encodeName(baseUrl);
-    enterPhase(WorkControl::Phase::Reading, utf8.size());
-    MemoryInput input { utf8.constData(), utf8.constData() + utf8.size() };
+    enterPhase(work, WorkControl::Phase::Reading, utf8.size());
+    MemoryInput input { utf8.constData(), utf8.constData() + utf8.size(), 0, work };
     // What the memo shows is UTF-8; a declaration naming another encoding must not make the
     // parser read it otherwise.
     XmlDocPtr doc(
         xmlCtxtReadIO(ctxt.get(), readMemoryInput, closeFileInput, &input, url.isEmpty() ? nullptr : url.constData(),
             "UTF-8", (stripWhiteSpace ? kSourceParseOptions : kParseOptions) | XML_PARSE_IGNORE_ENC));
     state.failure.rethrowIfFailed();
-    throwIfCancelled();
+    throwIfCancelled(work);
     const int depth = finishParse(doc.get(), ctxt.get(), state, "The document is not well-formed", stripWhiteSpace);
 
     XmlDocument result;

@@ -13,6 +13,8 @@ struct _xmlDoc;
 
 namespace sulvana {
 
+class WorkControl;
+
 namespace parsing {
 struct ContextWatch;
 }
@@ -30,13 +32,16 @@ class XmlDocument
 public:
     // Parses a file from disk. ParseError on any failure (missing, unreadable, malformed).
     // Inside the xml layer a watch may be installed on the parser (ParseWatch.h).
-    static XmlDocument parseFile(const QString &path, const parsing::ContextWatch *watch = nullptr);
+    // work, when given, sees the reading's progress and may stop it (Cancelled).
+    static XmlDocument parseFile(
+        const QString &path, WorkControl *work = nullptr, const parsing::ContextWatch *watch = nullptr);
     // Parses text as UTF-8 whatever its declaration names. baseUrl is the document's address
     // for relative references (empty: the current folder).
-    static XmlDocument parseText(const QByteArray &utf8, const QString &baseUrl = {});
+    static XmlDocument parseText(const QByteArray &utf8, const QString &baseUrl = {}, WorkControl *work = nullptr);
     // The same for a stylesheet, whose white space the XSLT processor strips by its own rules
     // (so that xsl:text keeps a lone blank).
-    static XmlDocument parseStylesheetText(const QByteArray &utf8, const QString &baseUrl = {});
+    static XmlDocument parseStylesheetText(
+        const QByteArray &utf8, const QString &baseUrl = {}, WorkControl *work = nullptr);
 
     XmlDocument(XmlDocument &&) noexcept;
     XmlDocument &operator=(XmlDocument &&) noexcept;
@@ -66,7 +71,8 @@ public:
     // declaration exactly when the source had one; that declaration names UTF-8.
     // With CrLf every line, the last included, ends with CR LF instead (a lone CR inside a
     // comment counts as a line end), written straight into the text.
-    QByteArray serialize(LineEnds lineEnds = LineEnds::Lf) const;
+    // work, when given, is told the phase and may stop it (Cancelled).
+    QByteArray serialize(LineEnds lineEnds = LineEnds::Lf, WorkControl *work = nullptr) const;
 
     _xmlDoc *handle() const { return m_doc.get(); }
     // Hands the document over (to a stylesheet, which then owns it).
@@ -74,7 +80,8 @@ public:
 
 private:
     XmlDocument() = default;
-    static XmlDocument parseMemory(const QByteArray &utf8, const QString &baseUrl, bool stripWhiteSpace);
+    static XmlDocument parseMemory(
+        const QByteArray &utf8, const QString &baseUrl, bool stripWhiteSpace, WorkControl *work);
     XmlDocPtr m_doc;
     std::vector<_xmlNode *> m_preserveScopes; // outermost elements under xml:space="preserve"
     bool m_hasDeclaration = false;

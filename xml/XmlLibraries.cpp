@@ -1,7 +1,8 @@
 #include "xml/CallbackGuard.h"
-#include "xml/KeyFirst.h"
 #include "xml/ParseInternals.h"
+#include "xml/TransformCall.h"
 #include "xml/XmlDocument.h"
+#include "xml/fastpaths/FastPaths.h"
 
 #include <libexslt/exslt.h>
 #include <libxml/parserInternals.h>
@@ -87,9 +88,13 @@ xmlParserInputPtr entityLoader(const char *url, const char *id, xmlParserCtxtPtr
         [&] { return loadEntity(url, id, ctxt, parse); });
 }
 
-xmlDocPtr stylesheetDocLoader(const xmlChar *uri, xmlDictPtr dict, int options, void *, xsltLoadType type)
+xmlDocPtr stylesheetDocLoader(const xmlChar *uri, xmlDictPtr dict, int options, void *ctxt, xsltLoadType type)
 {
-    return callbacks::guard(callbacks::Site::DocumentLoader, callbacks::t_failure, xmlDocPtr(nullptr),
+    // document() while a transformation runs gets its context; an import gets the stylesheet.
+    TransformCall *call
+        = type == XSLT_LOAD_DOCUMENT ? transformCallOf(static_cast<const xsltTransformContext *>(ctxt)) : nullptr;
+    callbacks::Failure *failure = call ? &call->failure : callbacks::t_failure;
+    return callbacks::guard(callbacks::Site::DocumentLoader, failure, xmlDocPtr(nullptr),
         [&] { return loadStylesheetDoc(uri, dict, options, type); });
 }
 

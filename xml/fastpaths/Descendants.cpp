@@ -5,6 +5,7 @@
 
 #include "xml/fastpaths/Descendants.h"
 
+#include "xml/TransformCall.h"
 #include "xml/XPathTokens.h"
 #include "xml/fastpaths/TransformMemoState.h"
 
@@ -115,7 +116,8 @@ void descendantsNamed(xmlXPathParserContextPtr ctxt, int nargs)
     xmlDoc *doc = ctxt->context ? ctxt->context->doc : nullptr;
     xmlNodeSetPtr set = xmlXPathNodeSetCreate(nullptr);
     if (doc && name && set) {
-        TransformMemo::State *memo = t_memo;
+        const TransformCall *call = transformCallOf(ctxt);
+        TransformMemo::State *memo = call ? &call->memo.state() : nullptr;
         if (memo && doc == memo->source) {
             const std::string key(reinterpret_cast<const char *>(name));
             auto it = memo->descendants.find(key);

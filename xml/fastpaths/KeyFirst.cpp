@@ -4,6 +4,7 @@
 #include "xml/fastpaths/KeyFirst.h"
 
 #include "xml/CallbackGuard.h"
+#include "xml/TransformCall.h"
 #include "xml/XPathTokens.h"
 
 #include <libxml/tree.h>
@@ -124,7 +125,9 @@ void keyFirstHere(xmlXPathParserContextPtr ctxt, int nargs)
 // the evaluation fails.
 void keyFirst(xmlXPathParserContextPtr ctxt, int nargs)
 {
-    const bool done = callbacks::guard(callbacks::Site::KeyFirst, callbacks::t_failure, false, [&] {
+    TransformCall *call = transformCallOf(ctxt);
+    callbacks::Failure *failure = call ? &call->failure : nullptr;
+    const bool done = callbacks::guard(callbacks::Site::KeyFirst, failure, false, [&] {
         keyFirstHere(ctxt, nargs);
         return true;
     });

@@ -5,6 +5,7 @@
 
 #include "xml/fastpaths/NumberAny.h"
 
+#include "xml/TransformCall.h"
 #include "xml/XPathTokens.h"
 #include "xml/fastpaths/TransformMemoState.h"
 
@@ -93,7 +94,8 @@ int countBack(
 void numberInstruction(xsltTransformContextPtr ctxt, xmlNodePtr node, xmlNodePtr inst, xsltElemPreCompPtr castedComp)
 {
     auto *comp = reinterpret_cast<xsltStylePreCompPtr>(castedComp);
-    TransformMemo::State *state = t_memo;
+    const TransformCall *call = transformCallOf(ctxt);
+    TransformMemo::State *state = call ? &call->memo.state() : nullptr;
     // The quick way covers a count pattern and an element, text, comment or processing
     // instruction of the source document; the rest goes libxslt's way.
     if (!state || !ctxt || !comp || !inst || !node || node->doc != state->source

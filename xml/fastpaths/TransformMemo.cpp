@@ -4,11 +4,8 @@
 
 namespace sulvana {
 
-thread_local TransformMemo::State *t_memo = nullptr;
-
 TransformMemo::TransformMemo(_xmlDoc *source)
     : m_state(new State { source, {}, {} })
-    , m_scope(t_memo, m_state.get())
 {
 }
 

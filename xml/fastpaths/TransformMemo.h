@@ -1,7 +1,5 @@
 #pragma once
 
-#include "io/ScopedValue.h"
-
 #include <memory>
 
 struct _xmlDoc;
@@ -10,7 +8,8 @@ namespace sulvana {
 
 // What the quick paths remember about the source document during one transformation (the
 // source is not changed while it runs): the elements of each name for kDescendantsFunction, the
-// counts of the xsl:number level="any" walks. They find it on their thread while it lives.
+// counts of the xsl:number level="any" walks. They find it through the transformation's context
+// (TransformCall).
 class TransformMemo
 {
 public:
@@ -20,10 +19,10 @@ public:
     TransformMemo &operator=(const TransformMemo &) = delete;
 
     struct State;
+    State &state() const { return *m_state; }
 
 private:
     std::unique_ptr<State> m_state;
-    ScopedValue<State *> m_scope; // after m_state: put back before the state goes
 };
 
 } // namespace sulvana

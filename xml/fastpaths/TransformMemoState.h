@@ -1,6 +1,6 @@
 #pragma once
 
-// Inside xml/fastpaths only: what TransformMemo holds, and where the quick paths find it.
+// Inside xml/fastpaths only: what TransformMemo holds.
 
 #include "xml/fastpaths/TransformMemo.h"
 
@@ -19,8 +19,5 @@ struct TransformMemo::State {
     // element name -> the source document's elements of that name (no namespace), in order
     std::unordered_map<std::string, std::vector<_xmlNode *>> descendants;
 };
-
-// The memo of the transformation running on this thread, or null.
-extern thread_local TransformMemo::State *t_memo;
 
 } // namespace sulvana

@@ -1,0 +1,36 @@
+#pragma once
+
+// Inside the xml layer only: what the callbacks of one transformation share. It rides in the
+// transformation context's user-data pointer, which no other code of ours sets, so the XPath
+// functions, the instructions and the document loader find it through the context they get.
+
+#include "xml/CallbackGuard.h"
+#include "xml/fastpaths/TransformMemo.h"
+
+#include <libxml/xpathInternals.h>
+#include <libxslt/extensions.h>
+#include <libxslt/xsltInternals.h>
+
+namespace sulvana {
+
+struct TransformCall {
+    explicit TransformCall(xmlDoc *source)
+        : memo(source)
+    {
+    }
+
+    callbacks::Failure failure; // what a callback raised; rethrown after each call into libxslt
+    TransformMemo memo;
+};
+
+// nullptr for a context that is not a transformation of ours.
+inline TransformCall *transformCallOf(const xsltTransformContext *ctxt)
+{
+    return ctxt ? static_cast<TransformCall *>(ctxt->_private) : nullptr;
+}
+inline TransformCall *transformCallOf(xmlXPathParserContextPtr ctxt)
+{
+    return ctxt && ctxt->context ? transformCallOf(xsltXPathGetTransformContext(ctxt)) : nullptr;
+}
+
+} // namespace sulvana
