@@ -1,7 +1,10 @@
 #include "app/AppStart.h"
 #include "app/ErrorReport.h"
+#include "app/WindowArguments.h"
 #include "app/uXMLMain.h"
 #include "start/AllocatorSetup.h"
+
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -9,7 +12,14 @@ int main(int argc, char *argv[])
     prepareApplicationStart();
     sulvana::GuardedApplication app(argc, argv);
     configureApplication(app);
+    // Qt has taken its own options (-platform, ...) out of the arguments by now.
+    const WindowArguments arguments = parseWindowArguments(QCoreApplication::arguments().mid(1));
+    if (const int code = answerWindowArguments(arguments); code >= 0)
+        return code;
     TfXMLMain window;
     window.show();
+    // The window paints before the files are read.
+    if (!arguments.files.isEmpty())
+        QTimer::singleShot(0, &window, [&] { window.openFromArguments(arguments.files); });
     return app.exec();
 }

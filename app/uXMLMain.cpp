@@ -7,13 +7,16 @@
 #include "app/LongWork.h"
 #include "app/TreeModel.h"
 #include "commands/Commands.h"
+#include "commands/DocumentProlog.h"
 #include "commands/ResultFiles.h"
+#include "commands/StylesheetLink.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlLoad.h"
 #include "memo/view/Memo.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -312,13 +315,17 @@ void TfXMLMain::bbtnLoadXMLClick()
     runCommand([&] {
         const QString chosen = promptForFile(
             this, { QStringLiteral("Ava XML fail"), QStringLiteral("*.xml"), QStringLiteral(".xml"), false });
-        if (chosen.isEmpty())
-            return;
-        XmlLoad load(chosen, cbPacked->isChecked(), *m_writeCalls);
-        runLongWork([&](sulvana::WorkControl *work) { load.run(work); });
-        if (const QByteArray *text = load.swapIn(XMLDoc))
-            mXML->setUtf8Text(*text);
+        if (!chosen.isEmpty())
+            loadXmlFile(chosen);
     });
+}
+
+void TfXMLMain::loadXmlFile(const QString &chosen)
+{
+    XmlLoad load(chosen, cbPacked->isChecked(), *m_writeCalls);
+    runLongWork([&](sulvana::WorkControl *work) { load.run(work); });
+    if (const QByteArray *text = load.swapIn(XMLDoc))
+        mXML->setUtf8Text(*text);
 }
 
 void TfXMLMain::bbtnLoadXSLClick()
@@ -326,14 +333,59 @@ void TfXMLMain::bbtnLoadXSLClick()
     runCommand([&] {
         const QString chosen = promptForFile(
             this, { QStringLiteral("Ava XSL fail"), QStringLiteral("*.xsl"), QStringLiteral(".xsl"), false });
-        if (chosen.isEmpty())
-            return;
-        const std::optional<StylesheetFile> xsl = loadXslCommand(chosen);
-        if (!xsl)
-            return;
-        mXSL->setText(xsl->text);
-        m_xslFileName = xsl->path;
+        if (!chosen.isEmpty())
+            loadXslFile(chosen);
     });
+}
+
+void TfXMLMain::loadXslFile(const QString &chosen)
+{
+    const std::optional<StylesheetFile> xsl = loadXslCommand(chosen);
+    if (!xsl)
+        return;
+    mXSL->setText(xsl->text);
+    m_xslFileName = xsl->path;
+}
+
+void TfXMLMain::openFromArguments(const QStringList &files)
+{
+    if (files.isEmpty())
+        return;
+    bool showResult = false;
+    runCommand([&] {
+        // A name given rather than chosen is reported when it is no file.
+        const auto requireFile = [](const QString &name) {
+            if (!QFileInfo(name).isFile())
+                throwNoFile(name);
+        };
+        const QString &first = files.first();
+        requireFile(first);
+        const std::optional<DocumentProlog> prolog = readDocumentProlog(first);
+        if (files.size() == 1 && prolog && isStylesheetRoot(*prolog)) {
+            loadXslFile(first);
+            return;
+        }
+        if (prolog && isPackedRoot(*prolog))
+            cbPacked->setChecked(true);
+        // A failure here reaches the box and ends the command before any stylesheet.
+        loadXmlFile(first);
+        if (files.size() > 1) {
+            requireFile(files[1]);
+            loadXslFile(files[1]);
+            return;
+        }
+        const std::optional<QString> linked = prolog ? linkedStylesheet(prolog->instructions, first) : std::nullopt;
+        if (!linked)
+            return;
+        requireFile(*linked);
+        loadXslFile(*linked);
+        showResult = true;
+    });
+    if (showResult) {
+        // As the user would turn the pages, each page's work in its turn.
+        pcLehed->setCurrentIndex(2);
+        pcLehed->setCurrentIndex(3);
+    }
 }
 
 void TfXMLMain::bbtnVormindaClick()

@@ -4,6 +4,7 @@
 #include "io/WriteCalls.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <functional>
 
@@ -70,6 +71,10 @@ public:
         m_longWorkStarted = std::move(hook);
     }
 
+    // The command line's files: an XML file (a stylesheet alone goes to mXSL) and its
+    // stylesheet, else the one the file names, shown on page "Vaata tulemust HTMLina".
+    void openFromArguments(const QStringList &files);
+
 public slots:
     void bbtnLoadXMLClick();
     void bbtnLoadXSLClick();
@@ -88,6 +93,8 @@ private:
     void runPageWork(int index);
     void transformPage();
     void showTreePage();
+    void loadXmlFile(const QString &chosen);
+    void loadXslFile(const QString &chosen);
 
     QString m_xslFileName;
     QString m_programFolder;

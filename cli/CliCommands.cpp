@@ -87,14 +87,6 @@ void printError(const QString &message)
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
 }
 
-// The window ends a command silently when the chosen name is no file; a batch user needs to
-// hear of it, in the program's own message for a file that cannot be opened.
-[[noreturn]] void throwNoFile(const QString &name)
-{
-    const QFileInfo info(name);
-    throw FileOpenError(cannotOpenMessage(name, info.exists() && info.isDir() ? EISDIR : ENOENT));
-}
-
 // "Lae XML fail" with the chosen name, the check box ticked or not.
 void loadSource(XmlDocComponent &doc, const QString &chosen, bool packed, WorkControl *work)
 {

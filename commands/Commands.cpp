@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
 #include <new>
 #include <optional>
 
@@ -144,6 +145,12 @@ LoadOutcome loadXmlCommand(
 const QByteArray &xmlMemoText(XmlDocComponent &doc, WorkControl *work)
 {
     return doc.xml(work);
+}
+
+void throwNoFile(const QString &name)
+{
+    const QFileInfo info(name);
+    throw FileOpenError(cannotOpenMessage(name, info.exists() && info.isDir() ? EISDIR : ENOENT));
 }
 
 QString stylesheetFileText(const QString &path)

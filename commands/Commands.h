@@ -46,6 +46,11 @@ LoadOutcome loadXmlCommand(XmlDocComponent &doc, const QString &chosen, bool pac
 // The text "Lae XML fail" gives mXML: XMLDoc's serialized lines, each followed by CR LF.
 const QByteArray &xmlMemoText(XmlDocComponent &doc, WorkControl *work = nullptr);
 
+// The window's commands end silently when a chosen name is no file; where a name was given
+// rather than chosen (sulvana-cli, the window's command line) the user hears of it, in the
+// program's own message for a file that cannot be opened (FileOpenError).
+[[noreturn]] void throwNoFile(const QString &name);
+
 // "Lae XLS fail": the text mXSL gets from a file (FileOpenError, IoError).
 QString stylesheetFileText(const QString &path);
 
