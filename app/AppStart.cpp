@@ -25,7 +25,7 @@ void configureApplication(QApplication &app)
 {
     // No display name: on Linux Qt would append it to every window caption.
     app.setApplicationName(QStringLiteral("XML->XSL->Tulemus"));
-    app.setApplicationVersion(QStringLiteral("1.0.2005.812"));
+    app.setApplicationVersion(QStringLiteral(SULVANA_VERSION));
     // Every memo speaks to assistive technology through its own interface.
     MemoAccessible::install();
 }

@@ -1,8 +1,7 @@
 #include "app/WindowArguments.h"
 
-#include <QCoreApplication>
-
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -42,6 +41,20 @@ WindowArguments parseWindowArguments(const QStringList &arguments)
     return parsed;
 }
 
+WindowArguments::Action earlyWindowAction(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--")
+            break;
+        if (argument == "--help" || argument == "-h")
+            return WindowArguments::Action::Help;
+        if (argument == "--version")
+            return WindowArguments::Action::Version;
+    }
+    return WindowArguments::Action::Open;
+}
+
 QString windowUsage()
 {
     return QStringLiteral("Usage: sulvana [OPTION]... [XML-FILE [XSL-FILE]]\n"
@@ -62,7 +75,7 @@ int answerWindowArguments(const WindowArguments &arguments)
         print(stdout, windowUsage());
         return 0;
     case WindowArguments::Action::Version:
-        print(stdout, QStringLiteral("sulvana %1\n").arg(QCoreApplication::applicationVersion()));
+        print(stdout, QStringLiteral("sulvana " SULVANA_VERSION "\n"));
         return 0;
     case WindowArguments::Action::Misuse:
         print(stderr,

@@ -14,6 +14,10 @@ struct WindowArguments {
 // The arguments after the program's name, once Qt has taken its own options.
 WindowArguments parseWindowArguments(const QStringList &arguments);
 
+// What the arguments ask before Qt has seen them: Help or Version when --help, -h or --version
+// comes before "--", so that these answer on a terminal without a display; otherwise Open.
+WindowArguments::Action earlyWindowAction(int argc, char **argv);
+
 // The usage text, one line of synopsis then the options.
 QString windowUsage();
 

@@ -9,6 +9,9 @@
 int main(int argc, char *argv[])
 {
     sulvana::prepareAllocator();
+    // The application would look for a display first, which a terminal may not have.
+    if (const auto early = earlyWindowAction(argc, argv); early != WindowArguments::Action::Open)
+        return answerWindowArguments({ early, {}, {} });
     prepareApplicationStart();
     sulvana::GuardedApplication app(argc, argv);
     configureApplication(app);

@@ -226,17 +226,26 @@ void TestWindowCmdline::programOptions_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("errStart");
+    QTest::addColumn<QString>("platform");
 
+    const QString offscreen = QStringLiteral("offscreen");
     QTest::newRow("--version") << QStringList { QStringLiteral("--version") } << 0
-                               << QByteArray("sulvana 1.0.2005.812\n") << QByteArray();
-    QTest::newRow("--help") << QStringList { QStringLiteral("--help") } << 0 << windowUsage().toUtf8() << QByteArray();
+                               << QByteArray("sulvana 1.0.2005.812\n") << QByteArray() << offscreen;
+    QTest::newRow("--help") << QStringList { QStringLiteral("--help") } << 0 << windowUsage().toUtf8() << QByteArray()
+                            << offscreen;
     QTest::newRow("Qt's own option taken by Qt")
-        << QStringList { QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--version") } << 0
-        << QByteArray("sulvana 1.0.2005.812\n") << QByteArray();
+        << QStringList { QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--bogus") } << 2
+        << QByteArray() << QByteArray("sulvana: unknown option '--bogus'\nUsage: sulvana ") << offscreen;
     QTest::newRow("unknown option") << QStringList { QStringLiteral("--bogus") } << 2 << QByteArray()
-                                    << QByteArray("sulvana: unknown option '--bogus'\nUsage: sulvana ");
+                                    << QByteArray("sulvana: unknown option '--bogus'\nUsage: sulvana ") << offscreen;
     QTest::newRow("three files") << QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") } << 2
-                                 << QByteArray() << QByteArray("sulvana: too many files\nUsage: sulvana ");
+                                 << QByteArray() << QByteArray("sulvana: too many files\nUsage: sulvana ") << offscreen;
+    // On a terminal without a display the window's platform cannot start; these answer first.
+    QTest::newRow("--version without a display")
+        << QStringList { QStringLiteral("--version") } << 0 << QByteArray("sulvana 1.0.2005.812\n") << QByteArray()
+        << QStringLiteral("xcb");
+    QTest::newRow("--help without a display")
+        << QStringList { QStringLiteral("-h") } << 0 << windowUsage().toUtf8() << QByteArray() << QStringLiteral("xcb");
 }
 
 void TestWindowCmdline::programOptions()
@@ -245,10 +254,13 @@ void TestWindowCmdline::programOptions()
     QFETCH(int, exitCode);
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, errStart);
+    QFETCH(QString, platform);
 
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(SULVANA_WINDOW), arguments);
     QVERIFY(program.waitForFinished(kLoadBound));
