@@ -8,6 +8,7 @@
 #include "xml/TransformCall.h"
 #include "xml/XPathTokens.h"
 #include "xml/fastpaths/TransformMemoState.h"
+#include "xml/fastpaths/XmlChars.h"
 
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
@@ -21,11 +22,6 @@ const char kDescendantsFunction[] = "sulvana-descendants";
 namespace {
 
 using Kind = XPathTokens::Kind;
-
-const xmlChar *xc(const char *text)
-{
-    return reinterpret_cast<const xmlChar *>(text);
-}
 
 // An element name without prefix. Names ending in "." or "-" are left alone: rare, and not
 // worth a doubt about where the name ends.

@@ -1,4 +1,5 @@
 #include "xml/fastpaths/FastPaths.h"
+#include "xml/fastpaths/XmlChars.h"
 
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
@@ -7,11 +8,6 @@
 namespace sulvana {
 
 namespace {
-
-const xmlChar *xc(const char *text)
-{
-    return reinterpret_cast<const xmlChar *>(text);
-}
 
 bool compiles(const QByteArray &expression)
 {

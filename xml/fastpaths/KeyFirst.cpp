@@ -6,6 +6,7 @@
 #include "xml/CallbackGuard.h"
 #include "xml/TransformCall.h"
 #include "xml/XPathTokens.h"
+#include "xml/fastpaths/XmlChars.h"
 
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
@@ -22,11 +23,6 @@ const char kKeyFirstFunction[] = "sulvana-key-first";
 namespace {
 
 using Kind = XPathTokens::Kind;
-
-const xmlChar *xc(const char *text)
-{
-    return reinterpret_cast<const xmlChar *>(text);
-}
 
 // Whether the call whose "(" is token open has exactly two arguments.
 bool twoArguments(const XPathTokens &t, qsizetype open)

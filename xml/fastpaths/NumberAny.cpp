@@ -8,6 +8,7 @@
 #include "xml/TransformCall.h"
 #include "xml/XPathTokens.h"
 #include "xml/fastpaths/TransformMemoState.h"
+#include "xml/fastpaths/XmlChars.h"
 
 #include <libxml/tree.h>
 #include <libxslt/numbersInternals.h>
@@ -24,11 +25,6 @@ namespace sulvana {
 namespace {
 
 using Kind = XPathTokens::Kind;
-
-const xmlChar *xc(const char *text)
-{
-    return reinterpret_cast<const xmlChar *>(text);
-}
 
 // The step of libxslt's level="any" walk: the previous node in document order (the deepest last
 // descendant of the previous sibling, else the parent), DTD and XInclude markers skipped.
