@@ -12,11 +12,11 @@
 #include "commands/StylesheetLink.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlLoad.h"
+#include "io/FileServices.h"
 #include "memo/view/Memo.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -355,7 +355,7 @@ void TfXMLMain::openFromArguments(const QStringList &files)
     runCommand([&] {
         // A name given rather than chosen is reported when it is no file.
         const auto requireFile = [](const QString &name) {
-            if (!QFileInfo(name).isFile())
+            if (!fileExists(name))
                 throwNoFile(name);
         };
         const QString &first = files.first();
