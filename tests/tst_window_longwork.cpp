@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
+#include "app/ErrorReport.h"
 #include "app/LongWork.h"
 #include "app/TreeModel.h"
 #include "app/uXMLMain.h"
@@ -13,6 +14,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -84,6 +86,7 @@ private slots:
     void statusBarShowsWorkThenEmpties();
     void inputDuringWorkComesAfter_data();
     void inputDuringWorkComesAfter();
+    void inputWaitsForTheCommandsBox();
     void closeDuringWorkClosesAfter_data();
     void closeDuringWorkClosesAfter();
 
@@ -412,6 +415,46 @@ void TestLongWork::inputDuringWorkComesAfter()
         QVERIFY(win->mRes->findBar()->isVisible());
     if (page == 4)
         QVERIFY(win->TreeView1Model->data().text(0).toByteArray() != tree);
+}
+
+void TestLongWork::inputWaitsForTheCommandsBox()
+{
+    prepare();
+    TfXMLMain *win = m_fx.win();
+    win->mXSL->setUtf8Text("<xsl:stylesheet");
+
+    // The box is a real modal dialog here: its event loop runs while the held input waits.
+    bool typedDuringBox = false;
+    setErrorBoxSeam([&](QWidget *parent, const QString &text) {
+        m_fx.boxes << text;
+        QDialog box(parent);
+        box.setModal(true);
+        QTimer::singleShot(250, &box, [&] {
+            typedDuringBox = win->mXSL->text().contains(u"zy");
+            box.accept();
+        });
+        box.exec();
+    });
+    std::atomic<bool> given { false };
+    win->setLongWorkStartedHook([&](WorkControl &control) {
+        control.setPhaseListener([&, win](Phase now) {
+            if (now != Phase::Reading || given)
+                return;
+            QMetaObject::invokeMethod(
+                win,
+                [&, win] {
+                    QTest::keyClicks(win->mXSL, QStringLiteral("zy"));
+                    given = true;
+                },
+                Qt::QueuedConnection);
+            QVERIFY(waitUntil([&] { return given.load(); }));
+        });
+    });
+    m_fx.turnTo(2);
+
+    QCOMPARE(m_fx.boxes.size(), 1);
+    QVERIFY(!typedDuringBox);
+    QTRY_VERIFY(win->mXSL->text().contains(u"zy"));
 }
 
 void TestLongWork::closeDuringWorkClosesAfter_data()
