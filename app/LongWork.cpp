@@ -46,7 +46,106 @@ bool g_replayPosted = false;
 // While the command shows its box, the input waits; looked at again this often.
 constexpr int kModalRetryMs = 100;
 
+// Set while a held event is delivered: it and what it brings pass the filters below.
+bool g_delivering = false;
+
 void replayHeldInput();
+
+// The input that waits: keys, the mouse, the wheel, context menus and input methods.
+bool isHeldKind(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool hold(QObject *receiver, QEvent *event) noexcept
+{
+    if (g_closing || g_held.size() >= kMaxHeld)
+        return true;
+    try {
+        // Of moves in a row only the last matters.
+        if (event->type() == QEvent::MouseMove && !g_held.empty()) {
+            HeldEvent &last = g_held.back();
+            if (last.receiver == receiver && last.event->type() == QEvent::MouseMove
+                && static_cast<QMouseEvent *>(last.event.get())->buttons()
+                    == static_cast<QMouseEvent *>(event)->buttons()) {
+                last.event.reset(event->clone());
+                return true;
+            }
+        }
+        g_held.push_back({ receiver, std::unique_ptr<QEvent>(event->clone()) });
+    } catch (...) {
+        // Without memory the event is dropped, as all input was before.
+    }
+    return true;
+}
+
+bool commandShowsBox()
+{
+    return QApplication::activeModalWidget() || QGuiApplication::modalWindow();
+}
+
+// After the work, until the held input has been delivered: input that comes meanwhile waits
+// behind it, except what the command's box takes.
+class QueueKeeper : public QObject
+{
+public:
+    using QObject::QObject;
+    void watch(bool on)
+    {
+        if (on != m_watching) {
+            m_watching = on;
+            if (on)
+                qApp->installEventFilter(this);
+            else
+                qApp->removeEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (g_delivering || (type != QEvent::ShortcutOverride && !isHeldKind(type)) || commandShowsBox())
+            return false;
+        if (type == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        return hold(watched, event);
+    }
+
+private:
+    bool m_watching = false;
+};
+
+QPointer<QueueKeeper> g_keeper;
+
+void keepQueue(bool on)
+{
+    if (!g_keeper) {
+        if (!on)
+            return;
+        g_keeper = new QueueKeeper(qApp);
+    }
+    g_keeper->watch(on);
+}
 
 void postReplay(int delayMs = 0)
 {
@@ -58,6 +157,7 @@ void postReplay(int delayMs = 0)
 
 void deliver(QObject *receiver, QEvent *event)
 {
+    const sulvana::ScopedValue<bool> delivering(g_delivering, true);
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -82,7 +182,7 @@ void replayHeldInput()
         if (g_running)
             return;
         // The command's box is part of the command.
-        if (QApplication::activeModalWidget() || QGuiApplication::modalWindow()) {
+        if (commandShowsBox()) {
             postReplay(kModalRetryMs);
             return;
         }
@@ -90,11 +190,14 @@ void replayHeldInput()
             const QPointer<QWidget> window = g_closing;
             g_closing = nullptr;
             g_held.clear();
+            keepQueue(false);
             window->close();
             return;
         }
-        if (g_held.empty())
+        if (g_held.empty()) {
+            keepQueue(false);
             return;
+        }
         HeldEvent next = std::move(g_held.front());
         g_held.pop_front();
         if (next.receiver)
@@ -121,6 +224,7 @@ public:
     {
         qApp->removeEventFilter(this);
         try {
+            keepQueue(!g_held.empty() || g_closing);
             postReplay();
         } catch (...) {
             // Without memory for the call the held input is dropped.
@@ -156,18 +260,6 @@ protected:
             g_held.clear();
             event->ignore();
             return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::InputMethod:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::NonClientAreaMouseMove:
-            return hold(watched, event);
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
@@ -185,33 +277,11 @@ protected:
             event->ignore();
             return true;
         default:
-            return false;
+            return isHeldKind(event->type()) && hold(watched, event);
         }
     }
 
 private:
-    static bool hold(QObject *receiver, QEvent *event) noexcept
-    {
-        if (g_closing || g_held.size() >= kMaxHeld)
-            return true;
-        try {
-            // Of moves in a row only the last matters.
-            if (event->type() == QEvent::MouseMove && !g_held.empty()) {
-                HeldEvent &last = g_held.back();
-                if (last.receiver == receiver && last.event->type() == QEvent::MouseMove
-                    && static_cast<QMouseEvent *>(last.event.get())->buttons()
-                        == static_cast<QMouseEvent *>(event)->buttons()) {
-                    last.event.reset(event->clone());
-                    return true;
-                }
-            }
-            g_held.push_back({ receiver, std::unique_ptr<QEvent>(event->clone()) });
-        } catch (...) {
-            // Without memory the event is dropped, as all input was before.
-        }
-        return true;
-    }
-
     QWidget *m_window;
     WorkControl &m_control;
 };

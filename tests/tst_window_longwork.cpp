@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -423,17 +424,24 @@ void TestLongWork::inputWaitsForTheCommandsBox()
     TfXMLMain *win = m_fx.win();
     win->mXSL->setUtf8Text("<xsl:stylesheet");
 
-    // The box is a real modal dialog here: its event loop runs while the held input waits.
+    // The box is a real modal dialog here: its event loop runs while the held input waits, and
+    // what is typed into the box is the box's. Keys typed after it, before the held ones have
+    // come, wait behind them.
     bool typedDuringBox = false;
+    QString typedIntoBox;
     setErrorBoxSeam([&](QWidget *parent, const QString &text) {
         m_fx.boxes << text;
         QDialog box(parent);
         box.setModal(true);
+        auto *field = new QLineEdit(&box);
         QTimer::singleShot(250, &box, [&] {
             typedDuringBox = win->mXSL->text().contains(u"zy");
+            QTest::keyClicks(field, QStringLiteral("ok"));
+            typedIntoBox = field->text();
             box.accept();
         });
         box.exec();
+        QTest::keyClicks(win->mXSL, QStringLiteral("xw"));
     });
     std::atomic<bool> given { false };
     win->setLongWorkStartedHook([&](WorkControl &control) {
@@ -454,7 +462,8 @@ void TestLongWork::inputWaitsForTheCommandsBox()
 
     QCOMPARE(m_fx.boxes.size(), 1);
     QVERIFY(!typedDuringBox);
-    QTRY_VERIFY(win->mXSL->text().contains(u"zy"));
+    QCOMPARE(typedIntoBox, QStringLiteral("ok"));
+    QTRY_VERIFY(win->mXSL->text().contains(u"zyxw"));
 }
 
 void TestLongWork::closeDuringWorkClosesAfter_data()
