@@ -91,7 +91,7 @@ bool hold(QObject *receiver, QEvent *event) noexcept
         }
         g_held.push_back({ receiver, std::unique_ptr<QEvent>(event->clone()) });
     } catch (...) {
-        // Without memory the event is dropped, as all input was before.
+        // Without memory the event is dropped.
     }
     return true;
 }
