@@ -240,8 +240,8 @@ bool TfXMLMain::eventFilter(QObject *watched, QEvent *event)
 
 void TfXMLMain::runCommand(const std::function<void()> &work)
 {
-    // Long work takes no input, but a screen reader can still press a button or turn a page
-    // through its actions; no command starts on top of the work.
+    // Input during long work waits for its end, but a screen reader can still press a button or
+    // turn a page through its actions; no command starts on top of the work.
     if (!longWorkRunning())
         guarded(this, work);
 }
