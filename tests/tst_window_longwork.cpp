@@ -415,7 +415,7 @@ void TestLongWork::inputDuringWorkComesAfter()
     if (focus == u"find bar")
         QVERIFY(win->mRes->findBar()->isVisible());
     if (page == 4)
-        QVERIFY(win->TreeView1Model->data().text(0).toByteArray() != tree);
+        QTRY_VERIFY(win->TreeView1Model->data().text(0).toByteArray() != tree); // the page turns, then its work runs
 }
 
 void TestLongWork::inputWaitsForTheCommandsBox()
