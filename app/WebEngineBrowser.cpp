@@ -1,20 +1,13 @@
-#include "app/BrowserView.h"
+#include "app/WebEngineBrowser.h"
 
 #include "app/LocalFileScheme.h"
-#include "io/Errors.h"
 
 #include <QChildEvent>
-#include <QEventLoop>
-#include <QPointer>
-#include <QTimer>
-#include <QVBoxLayout>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
-
-using namespace sulvana;
 
 namespace {
 
@@ -29,8 +22,8 @@ const QString kReadDocumentScript
 
 } // namespace
 
-BrowserView::BrowserView(QWidget *parent)
-    : QWidget(parent)
+WebEngineBrowser::WebEngineBrowser(QWidget *parent, Events events)
+    : m_events(std::move(events))
     , m_schemeHandler(std::make_unique<LocalFileScheme>())
     ,
     // A profile without a storage name is off the record: no cache, cookies or history on disk.
@@ -38,26 +31,25 @@ BrowserView::BrowserView(QWidget *parent)
 {
     m_profile->installUrlSchemeHandler(LocalFileScheme::name, m_schemeHandler.get());
 
-    m_view = new QWebEngineView(this);
+    m_view = new QWebEngineView(parent);
     m_page = new QWebEnginePage(m_profile.get(), m_view);
     m_view->setPage(m_page);
-    setFocusProxy(m_view);
     // No control takes a dropped object: the engine would navigate to a dropped file or link.
     // The view accepts drops by default, and so does the surface it adds as a child.
     m_view->setAcceptDrops(false);
     m_view->installEventFilter(this);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
-
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+        if (m_events.loadStarted)
+            m_events.loadStarted();
+    });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        m_hasDocument = true;
-        emit loadFinished(ok);
+        if (m_events.loadFinished)
+            m_events.loadFinished(ok);
     });
 }
 
-BrowserView::~BrowserView()
+WebEngineBrowser::~WebEngineBrowser()
 {
     // The page must go before its profile, and the profile before the scheme handler.
     delete m_view;
@@ -65,23 +57,22 @@ BrowserView::~BrowserView()
     m_page = nullptr;
 }
 
-bool BrowserView::eventFilter(QObject *watched, QEvent *event)
+QWidget *WebEngineBrowser::widget() const
+{
+    return m_view;
+}
+
+bool WebEngineBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
         if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
             child->setAcceptDrops(false);
     }
-    return QWidget::eventFilter(watched, event);
+    return QObject::eventFilter(watched, event);
 }
 
-void BrowserView::registerSchemes()
+void WebEngineBrowser::navigate(const QString &address)
 {
-    LocalFileScheme::registerScheme();
-}
-
-void BrowserView::navigate(const QString &address)
-{
-    m_address = address;
     if (address.startsWith(kFileAddressPrefix, Qt::CaseInsensitive)) {
         const QString path = address.mid(kFileAddressPrefix.size());
         m_schemeHandler->setDocumentPath(path);
@@ -91,41 +82,26 @@ void BrowserView::navigate(const QString &address)
     }
 }
 
-BrowserDocument BrowserView::document(std::chrono::milliseconds timeout) const
+void WebEngineBrowser::readDocument(DocumentAnswer answer)
 {
-    struct Answer {
-        bool arrived = false;
-        QVariant value;
-    };
-    // Shared with the callback, which may still come after we have given up.
-    auto answer = std::make_shared<Answer>();
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
     m_page->runJavaScript(
-        kReadDocumentScript, QWebEngineScript::ApplicationWorld, [answer, waiting](const QVariant &value) {
-            answer->arrived = true;
-            answer->value = value;
-            if (waiting)
-                waiting->quit();
+        kReadDocumentScript, QWebEngineScript::ApplicationWorld, [answer = std::move(answer)](const QVariant &value) {
+            const QVariantList parts = value.toList();
+            if (parts.size() != 3) {
+                answer(std::nullopt);
+                return;
+            }
+            answer(BrowserDocument { parts.at(0).toBool(), parts.at(1).toBool(), parts.at(2).toString() });
         });
-    if (!answer->arrived) {
-        QTimer bound;
-        bound.setSingleShot(true);
-        connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-        bound.start(timeout);
-        // No user input meanwhile: no other handler may run inside this one.
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (!answer->arrived)
-        throw Error(QStringLiteral("The browser did not answer within %1 seconds")
-                        .arg(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()));
+}
 
-    const QVariantList parts = answer->value.toList();
-    if (parts.size() != 3)
-        throw Error(QStringLiteral("The browser could not read the page"));
-    BrowserDocument doc;
-    doc.isHtml = parts.at(0).toBool();
-    doc.hasBody = parts.at(1).toBool();
-    doc.bodyText = parts.at(2).toString();
-    return doc;
+// Nothing may leave the module as an exception: the window sees a null engine instead.
+extern "C" Q_DECL_EXPORT PageEngine *sulvana_create_page_engine(QWidget *parent, PageEngine::Events events)
+{
+    try {
+        LocalFileScheme::registerScheme();
+        return new WebEngineBrowser(parent, std::move(events));
+    } catch (...) {
+        return nullptr;
+    }
 }

@@ -1,10 +1,12 @@
 #include "WindowFixture.h"
 
+#include "app/BrowserView.h"
 #include "app/ErrorReport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTabWidget>
+#include <QWebEngineView>
 #include <QtTest>
 
 using namespace sulvana;
@@ -51,4 +53,9 @@ void WindowFixture::stop()
 void WindowFixture::turnTo(int index)
 {
     m_win->pcLehed->setCurrentIndex(index);
+}
+
+QWebEngineView *engineView(const BrowserView *browser)
+{
+    return qobject_cast<QWebEngineView *>(browser->view());
 }

@@ -1,0 +1,165 @@
+#include "app/BrowserView.h"
+
+#include "io/Errors.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLibrary>
+#include <QPointer>
+#include <QVBoxLayout>
+
+using namespace sulvana;
+
+namespace {
+
+const QString kModuleName = QStringLiteral("sulvana-browser.so");
+
+QString &modulePathSetting()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+BrowserView::BrowserView(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+BrowserView::~BrowserView()
+{
+    // The engine's view is our child; the engine takes it down with its profile, in its order.
+    m_engine.reset();
+}
+
+void BrowserView::setModulePath(const QString &path)
+{
+    modulePathSetting() = path;
+}
+
+QString BrowserView::modulePath()
+{
+    if (!modulePathSetting().isEmpty())
+        return modulePathSetting();
+    // Relative to the program, so that the installed package and the build tree both work.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString installed = programDir + QStringLiteral("/" SULVANA_BROWSER_MODULE_DIR "/") + kModuleName;
+    if (QFileInfo::exists(installed))
+        return installed;
+    return programDir + u'/' + kModuleName;
+}
+
+bool BrowserView::load()
+{
+    if (m_engine)
+        return true;
+    if (!m_failure.isEmpty())
+        return false;
+    // The library stays loaded for the life of the program: the engine cannot be unloaded.
+    const QString path = modulePath();
+    QLibrary module(path);
+    if (!module.load()) {
+        m_failure = module.errorString();
+        showFailure();
+        return false;
+    }
+    auto *create = reinterpret_cast<CreatePageEngine *>(module.resolve(kCreatePageEngineName));
+    if (!create) {
+        m_failure = QStringLiteral("%1 ei ole brauserimoodul").arg(path);
+        showFailure();
+        return false;
+    }
+    PageEngine::Events events;
+    events.loadStarted = [this] { m_loading = true; };
+    events.loadFinished = [this](bool ok) {
+        m_loading = false;
+        // Answers given now may start another load; take the list first.
+        std::vector<PageEngine::DocumentAnswer> waiting;
+        waiting.swap(m_waitingForLoad);
+        for (auto &answer : waiting)
+            m_engine->readDocument(std::move(answer));
+        emit loadFinished(ok);
+    };
+    m_engine.reset(create(this, std::move(events)));
+    if (!m_engine) {
+        m_failure = QStringLiteral("brauserimootor ei k\u00e4ivitunud");
+        showFailure();
+        return false;
+    }
+    QWidget *view = m_engine->widget();
+    layout()->addWidget(view);
+    setFocusProxy(view);
+    view->show();
+    return true;
+}
+
+void BrowserView::showFailure()
+{
+    if (m_failureLabel)
+        return;
+    m_failureLabel = new QLabel(QStringLiteral("Brauserit ei \u00f5nnestunud laadida: ") + m_failure, this);
+    m_failureLabel->setAlignment(Qt::AlignCenter);
+    m_failureLabel->setWordWrap(true);
+    m_failureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_failureLabel->setFocusPolicy(Qt::StrongFocus);
+    m_failureLabel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    layout()->addWidget(m_failureLabel);
+    setFocusProxy(m_failureLabel);
+    m_failureLabel->show();
+}
+
+void BrowserView::navigate(const QString &address)
+{
+    if (!load())
+        throw Error(QStringLiteral("Brauserit ei \u00f5nnestunud laadida: ") + m_failure);
+    m_address = address;
+    // Loading from here on: the engine tells of the start only later.
+    m_loading = true;
+    m_engine->navigate(address);
+}
+
+void BrowserView::readDocument(PageEngine::DocumentAnswer answer)
+{
+    if (!m_engine) {
+        answer(std::nullopt);
+        return;
+    }
+    if (m_loading)
+        m_waitingForLoad.push_back(std::move(answer));
+    else
+        m_engine->readDocument(std::move(answer));
+}
+
+BrowserDocument BrowserView::document()
+{
+    struct Answer {
+        bool arrived = false;
+        std::optional<BrowserDocument> document;
+    };
+    // Shared with the callback, which may still come after we have gone.
+    auto answer = std::make_shared<Answer>();
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    readDocument([answer, waiting](std::optional<BrowserDocument> doc) {
+        answer->arrived = true;
+        answer->document = std::move(doc);
+        if (waiting)
+            waiting->quit();
+    });
+    // No user input meanwhile: no other handler may run inside this one.
+    if (!answer->arrived)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!answer->document)
+        throw Error(QStringLiteral("The browser could not read the page"));
+    return *answer->document;
+}
+
+QWidget *BrowserView::view() const
+{
+    return m_engine ? m_engine->widget() : nullptr;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/PageEngine.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+
+// The embedded browser (wbHTML). The engine comes from the browser module, loaded on the first
+// navigation (or load()); until then the page is empty, and when the module cannot be loaded
+// the page says why.
+class BrowserView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BrowserView(QWidget *parent = nullptr);
+    ~BrowserView() override;
+
+    // Where the browser module is looked for: beside the installed program's libraries, else
+    // beside the program. Tests and benchmarks, whose programs live elsewhere, name it here
+    // (empty: the program's own places).
+    static void setModulePath(const QString &path);
+    static QString modulePath();
+
+    // Loads the module and makes the engine's view, once; false when it cannot, with the
+    // reason (failure()) shown on the page.
+    bool load();
+    QString failure() const { return m_failure; }
+
+    // Starts loading the address and returns at once; the page loads and shows on its own.
+    // A "file://" address carries the local path as is: nothing in it is escaped. Error
+    // when the browser cannot be loaded.
+    void navigate(const QString &address);
+    // The address of the last navigation, as given.
+    const QString &address() const { return m_address; }
+
+    // Whether there is a document: from the moment a navigation has begun, also while it is
+    // still loading or when it failed and shows the browser's error page.
+    bool hasDocument() const { return !m_address.isEmpty() && m_engine; }
+    // Whether the last navigation is still loading.
+    bool loading() const { return m_loading; }
+
+    // Reads the current document once its load has finished: answer comes later on this
+    // thread, nothing when the page could not be read. Needs hasDocument().
+    void readDocument(PageEngine::DocumentAnswer answer);
+    // The same, waiting in a nested event loop that takes no user input.
+    BrowserDocument document();
+
+    // The engine's own view (a QWebEngineView), nullptr until loaded.
+    QWidget *view() const;
+
+signals:
+    void loadFinished(bool ok);
+
+private:
+    void showFailure();
+
+    std::unique_ptr<PageEngine> m_engine;
+    QLabel *m_failureLabel = nullptr;
+    QString m_failure;
+    QString m_address;
+    bool m_loading = false;
+    std::vector<PageEngine::DocumentAnswer> m_waitingForLoad;
+};
