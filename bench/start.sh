@@ -3,6 +3,8 @@
 #   start   start -> the window mapped (an X event)
 #   open    `sulvana doc.xml` (100 KB, naming report.xsl in a stylesheet line) -> the rendered
 #           page painted (the screen shows the page's background colour; looked at every 5 ms)
+#   click   0.2 s after the window is mapped, a click on tab "XSL fail" -> the screen changes
+#           (the window's answer to input while it starts; looked at every 5 ms)
 # Each PROGRAM is a `sulvana` to compare (default: build/app/sulvana), started in turn, run by
 # run, as a user starts it: nothing set in its environment but DISPLAY (and, as root, the
 # sandbox variable the program would set itself).
@@ -27,7 +29,7 @@ while (($#)); do
 done
 ((${#programs[@]})) || programs=("$root/build/app/sulvana")
 if ((setup)); then
-  scripts/install-deps.sh xvfb python3 libx11-6 >&2
+  scripts/install-deps.sh xvfb python3 libx11-6 xdotool >&2
 fi
 
 work=$(mktemp -d)
@@ -81,15 +83,18 @@ for ((r = 0; r < reps; r++)); do
     # shellcheck disable=SC2046
     s=$(cd "$work" && env -i $(env_of) python3 "$root/bench/xwatch.py" map "$p") || s=failed
     o=$(cd "$work" && env -i $(env_of) python3 "$root/bench/xwatch.py" colour 3a7d44 "$p" doc.xml) || o=failed
+    c=$(cd "$work" && env -i $(env_of) python3 "$root/bench/xwatch.py" click 128 12 "$p") || c=failed
     results[$p,start]+="$s"$'\n'
+    results[$p,click]+="$c"$'\n'
     results[$p,open]+="$o"$'\n'
   done
 done
 
-printf '%-50s %14s %14s\n' "program ($reps runs, medians in s)" "start->mapped" "open->painted"
+printf '%-50s %14s %14s %14s\n' "program ($reps runs, medians in s)" "start->mapped" "open->painted" "click->answer"
 for p in "${programs[@]}"; do
   s=$(grep -v '^$' <<< "${results[$p,start]}" | grep -v failed | median)
   o=$(grep -v '^$' <<< "${results[$p,open]}" | grep -v failed | median)
-  fs=$(grep -c failed <<< "${results[$p,start]}${results[$p,open]}" || true)
-  printf '%-50s %14s %14s%s\n' "$p" "$s" "$o" "$( ((fs)) && echo "  ($fs runs failed)")"
+  c=$(grep -v '^$' <<< "${results[$p,click]}" | grep -v failed | median)
+  fs=$(grep -c failed <<< "${results[$p,start]}${results[$p,open]}${results[$p,click]}" || true)
+  printf '%-50s %14s %14s %14s%s\n' "$p" "$s" "$o" "$c" "$( ((fs)) && echo "  ($fs runs failed)")"
 done

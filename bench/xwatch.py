@@ -6,6 +6,9 @@ bench/start.sh. The display is watched through Xlib itself (ctypes), without a t
                                             (an event: resolution well under a millisecond)
   xwatch.py colour RRGGBB PROGRAM [ARG...]  until the screen holds at least 2000 pixels of that
                                             colour (looks every 5 ms: that is the resolution)
+  xwatch.py click X Y PROGRAM [ARG...]      input latency: 0.2 s after the window is mapped, a
+                                            click at X,Y (xdotool, XTEST) and the seconds until the
+                                            screen changes (looks every 5 ms)
 
 The program runs with the environment as given (DISPLAY set) and is ended once the moment is seen.
 Exit status 1 when the moment does not come within --limit seconds (default 60)."""
@@ -59,6 +62,17 @@ class Image(ctypes.Structure):
                 ("bits_per_pixel", ctypes.c_int)]
 
 
+def screen(display, root):
+    """The pixels of the screen's top-left corner, where the window is."""
+    image = X.XGetImage(display, root, 0, 0, 800, 600, ALL_PLANES, Z_PIXMAP)
+    if not image:
+        return b""
+    img = Image.from_address(image)
+    data = ctypes.string_at(img.data, img.bytes_per_line * img.height)
+    X.XDestroyImage(image)
+    return data
+
+
 def main():
     args = sys.argv[1:]
     limit = 60.0
@@ -70,6 +84,8 @@ def main():
     if mode == "colour":
         rgb = bytes.fromhex(args.pop(0))
         colour = bytes([rgb[2], rgb[1], rgb[0]])  # 32-bit TrueColor pixels, least significant byte first
+    elif mode == "click":
+        click = (args.pop(0), args.pop(0))
     display = X.XOpenDisplay(None)
     if not display:
         sys.exit("xwatch: cannot open the display")
@@ -84,23 +100,29 @@ def main():
     event = Event()
     try:
         while seen is None and time.monotonic() - start < limit and proc.poll() is None:
-            if mode == "map":
+            if mode in ("map", "click"):
                 select.select([fd], [], [], 0.05)
                 while X.XPending(display):
                     X.XNextEvent(display, ctypes.byref(event))
                     if event.type == MAP_NOTIFY and not event.map.override_redirect and seen is None:
                         seen = time.monotonic() - start
             else:
-                image = X.XGetImage(display, root, 0, 0, 800, 600, ALL_PLANES, Z_PIXMAP)
-                if image:
-                    img = Image.from_address(image)
-                    data = ctypes.string_at(img.data, img.bytes_per_line * img.height)
-                    X.XDestroyImage(image)
-                    if data.count(colour) >= 2000:
-                        seen = time.monotonic() - start
-                        break
+                if screen(display, root).count(colour) >= 2000:
+                    seen = time.monotonic() - start
+                    break
                 while X.XPending(display):
                     X.XNextEvent(display, ctypes.byref(event))
+                time.sleep(0.005)
+        if mode == "click" and seen is not None:
+            seen = None
+            time.sleep(0.2)
+            before = screen(display, root)
+            clicked = time.monotonic()
+            subprocess.run(["xdotool", "mousemove", click[0], click[1], "click", "1"], check=True)
+            while time.monotonic() - clicked < limit and proc.poll() is None:
+                if screen(display, root) != before:
+                    seen = time.monotonic() - clicked
+                    break
                 time.sleep(0.005)
     finally:
         if proc.poll() is None:
