@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLibrary>
 #include <QPointer>
+#include <QThread>
 #include <QVBoxLayout>
 
 using namespace sulvana;
@@ -20,6 +21,21 @@ QString &modulePathSetting()
 {
     static QString path;
     return path;
+}
+
+// The thread that preloads the module, until the window waits for it.
+std::unique_ptr<QThread> &preloading()
+{
+    static std::unique_ptr<QThread> thread;
+    return thread;
+}
+
+void waitForPreload()
+{
+    if (preloading()) {
+        preloading()->wait();
+        preloading().reset();
+    }
 }
 
 } // namespace
@@ -54,12 +70,25 @@ QString BrowserView::modulePath()
     return programDir + u'/' + kModuleName;
 }
 
+void BrowserView::preloadModule()
+{
+    if (preloading())
+        return;
+    // The loader's work is mapping and relocating the engine's libraries: nothing of it needs
+    // the window's thread. What goes wrong shows when the page loads the module itself.
+    preloading().reset(QThread::create([path = modulePath()] { QLibrary(path).load(); }));
+    // A program that ends first waits for the loader rather than leave it running.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { waitForPreload(); });
+    preloading()->start(QThread::LowPriority);
+}
+
 bool BrowserView::load()
 {
     if (m_engine)
         return true;
     if (!m_failure.isEmpty())
         return false;
+    waitForPreload();
     // The library stays loaded for the life of the program: the engine cannot be unloaded.
     const QString path = modulePath();
     QLibrary module(path);

@@ -10,7 +10,7 @@
 
 class QLabel;
 
-// The embedded browser (wbHTML). The engine comes from the browser module, loaded on the first
+// The embedded browser (wbHTML). The engine comes from the browser module, made on the first
 // navigation (or load()); until then the page is empty, and when the module cannot be loaded
 // the page says why.
 class BrowserView : public QWidget
@@ -25,6 +25,10 @@ public:
     // (empty: the program's own places).
     static void setModulePath(const QString &path);
     static QString modulePath();
+
+    // Starts loading the module's libraries on a thread of their own, so that the page finds
+    // them loaded; the window keeps answering meanwhile. Once, after the application exists.
+    static void preloadModule();
 
     // Loads the module and makes the engine's view, once; false when it cannot, with the
     // reason (failure()) shown on the page.

@@ -86,6 +86,7 @@ private slots:
     void savePageTextWhileLoading_data();
     void savePageTextWhileLoading();
     void silentRendererWaitStopsOnEsc();
+    void preloadedModuleShowsPage();
     void unloadableBrowserModule_data();
     void unloadableBrowserModule();
     void buttonPicturesKeyedTransparent();
@@ -619,6 +620,19 @@ void TestWindowPreview::silentRendererWaitStopsOnEsc()
 
     // The late answer to the abandoned question does no harm, and the page answers again.
     QVERIFY(::kill(pid_t(pid), SIGCONT) == 0);
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("tekst"));
+}
+
+// The program preloads the module on a thread as its window shows; the page waits for that
+// load and then shows as ever.
+void TestWindowPreview::preloadedModuleShowsPage()
+{
+    BrowserView::preloadModule();
+    m_fx.win()->mRes->setText(QStringLiteral("<p>tekst</p>"));
+    bool ok = false;
+    QVERIFY(previewAndWait(&ok));
+    QVERIFY(ok);
+    QCOMPARE(m_fx.boxes, QStringList());
     QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("tekst"));
 }
 
