@@ -1,6 +1,5 @@
 #include "app/AppStart.h"
 
-#include "app/BrowserView.h"
 #include "commands/Libraries.h"
 #include "memo/a11y/MemoAccessible.h"
 
@@ -16,8 +15,6 @@ void prepareApplicationStart()
     // Chromium refuses to start its sandbox as root; ordinary users keep it.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // The browser learns its schemes only before the application object exists.
-    BrowserView::registerSchemes();
     sulvana::initCommandLibraries();
 }
 

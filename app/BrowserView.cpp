@@ -1,131 +1,194 @@
 #include "app/BrowserView.h"
 
-#include "app/LocalFileScheme.h"
 #include "io/Errors.h"
 
-#include <QChildEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLibrary>
 #include <QPointer>
-#include <QTimer>
+#include <QThread>
 #include <QVBoxLayout>
-#include <QVariant>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineView>
 
 using namespace sulvana;
 
 namespace {
 
-const QString kFileAddressPrefix = QStringLiteral("file://");
+const QString kModuleName = QStringLiteral("sulvana-browser.so");
 
-// Runs in a world of its own, so that the page's scripts cannot change what it sees.
-const QString kReadDocumentScript
-    = QStringLiteral("(function () {"
-                     "    var body = document.body;"
-                     "    return [document instanceof HTMLDocument, body !== null, body ? body.innerText : ''];"
-                     "})()");
+QString &modulePathSetting()
+{
+    static QString path;
+    return path;
+}
+
+// The thread that preloads the module, until the window waits for it.
+std::unique_ptr<QThread> &preloading()
+{
+    static std::unique_ptr<QThread> thread;
+    return thread;
+}
+
+void waitForPreload()
+{
+    if (preloading()) {
+        preloading()->wait();
+        preloading().reset();
+    }
+}
 
 } // namespace
 
 BrowserView::BrowserView(QWidget *parent)
     : QWidget(parent)
-    , m_schemeHandler(std::make_unique<LocalFileScheme>())
-    ,
-    // A profile without a storage name is off the record: no cache, cookies or history on disk.
-    m_profile(std::make_unique<QWebEngineProfile>())
 {
-    m_profile->installUrlSchemeHandler(LocalFileScheme::name, m_schemeHandler.get());
-
-    m_view = new QWebEngineView(this);
-    m_page = new QWebEnginePage(m_profile.get(), m_view);
-    m_view->setPage(m_page);
-    setFocusProxy(m_view);
-    // No control takes a dropped object: the engine would navigate to a dropped file or link.
-    // The view accepts drops by default, and so does the surface it adds as a child.
-    m_view->setAcceptDrops(false);
-    m_view->installEventFilter(this);
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
-
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        m_hasDocument = true;
-        emit loadFinished(ok);
-    });
 }
 
 BrowserView::~BrowserView()
 {
-    // The page must go before its profile, and the profile before the scheme handler.
-    delete m_view;
-    m_view = nullptr;
-    m_page = nullptr;
+    // The engine's view is our child; the engine takes it down with its profile, in its order.
+    m_engine.reset();
 }
 
-bool BrowserView::eventFilter(QObject *watched, QEvent *event)
+void BrowserView::setModulePath(const QString &path)
 {
-    if (watched == m_view && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
-        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
-            child->setAcceptDrops(false);
+    modulePathSetting() = path;
+}
+
+QString BrowserView::modulePath()
+{
+    if (!modulePathSetting().isEmpty())
+        return modulePathSetting();
+    // Relative to the program, so that the installed package and the build tree both work.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString installed = programDir + QStringLiteral("/" SULVANA_BROWSER_MODULE_DIR "/") + kModuleName;
+    if (QFileInfo::exists(installed))
+        return installed;
+    return programDir + u'/' + kModuleName;
+}
+
+void BrowserView::preloadModule()
+{
+    if (preloading())
+        return;
+    // The loader's work is mapping and relocating the engine's libraries: nothing of it needs
+    // the window's thread. What goes wrong shows when the page loads the module itself.
+    preloading().reset(QThread::create([path = modulePath()] { QLibrary(path).load(); }));
+    // A program that ends first waits for the loader rather than leave it running.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { waitForPreload(); });
+    preloading()->start(QThread::LowPriority);
+}
+
+bool BrowserView::load()
+{
+    if (m_engine)
+        return true;
+    if (!m_failure.isEmpty())
+        return false;
+    waitForPreload();
+    // The library stays loaded for the life of the program: the engine cannot be unloaded.
+    const QString path = modulePath();
+    QLibrary module(path);
+    if (!module.load()) {
+        m_failure = module.errorString();
+        showFailure();
+        return false;
     }
-    return QWidget::eventFilter(watched, event);
+    auto *create = reinterpret_cast<CreatePageEngine *>(module.resolve(kCreatePageEngineName));
+    if (!create) {
+        m_failure = QStringLiteral("%1 ei ole brauserimoodul").arg(path);
+        showFailure();
+        return false;
+    }
+    PageEngine::Events events;
+    events.loadStarted = [this] { m_loading = true; };
+    events.loadFinished = [this](bool ok) {
+        m_loading = false;
+        // Answers given now may start another load; take the list first.
+        std::vector<PageEngine::DocumentAnswer> waiting;
+        waiting.swap(m_waitingForLoad);
+        for (auto &answer : waiting)
+            m_engine->readDocument(std::move(answer));
+        emit loadFinished(ok);
+    };
+    m_engine.reset(create(this, std::move(events)));
+    if (!m_engine) {
+        m_failure = QStringLiteral("brauserimootor ei k\u00e4ivitunud");
+        showFailure();
+        return false;
+    }
+    QWidget *view = m_engine->widget();
+    layout()->addWidget(view);
+    setFocusProxy(view);
+    view->show();
+    return true;
 }
 
-void BrowserView::registerSchemes()
+void BrowserView::showFailure()
 {
-    LocalFileScheme::registerScheme();
+    if (m_failureLabel)
+        return;
+    m_failureLabel = new QLabel(QStringLiteral("Brauserit ei \u00f5nnestunud laadida: ") + m_failure, this);
+    m_failureLabel->setAlignment(Qt::AlignCenter);
+    m_failureLabel->setWordWrap(true);
+    m_failureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_failureLabel->setFocusPolicy(Qt::StrongFocus);
+    m_failureLabel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    layout()->addWidget(m_failureLabel);
+    setFocusProxy(m_failureLabel);
+    m_failureLabel->show();
 }
 
 void BrowserView::navigate(const QString &address)
 {
+    if (!load())
+        throw Error(QStringLiteral("Brauserit ei \u00f5nnestunud laadida: ") + m_failure);
     m_address = address;
-    if (address.startsWith(kFileAddressPrefix, Qt::CaseInsensitive)) {
-        const QString path = address.mid(kFileAddressPrefix.size());
-        m_schemeHandler->setDocumentPath(path);
-        m_view->load(LocalFileScheme::urlForPath(path));
-    } else {
-        m_view->load(QUrl(address, QUrl::TolerantMode));
-    }
+    // Loading from here on: the engine tells of the start only later.
+    m_loading = true;
+    m_engine->navigate(address);
 }
 
-BrowserDocument BrowserView::document(std::chrono::milliseconds timeout) const
+void BrowserView::readDocument(PageEngine::DocumentAnswer answer)
+{
+    if (!m_engine) {
+        answer(std::nullopt);
+        return;
+    }
+    if (m_loading)
+        m_waitingForLoad.push_back(std::move(answer));
+    else
+        m_engine->readDocument(std::move(answer));
+}
+
+BrowserDocument BrowserView::document()
 {
     struct Answer {
         bool arrived = false;
-        QVariant value;
+        std::optional<BrowserDocument> document;
     };
-    // Shared with the callback, which may still come after we have given up.
+    // Shared with the callback, which may still come after we have gone.
     auto answer = std::make_shared<Answer>();
     QEventLoop loop;
     QPointer<QEventLoop> waiting(&loop);
-    m_page->runJavaScript(
-        kReadDocumentScript, QWebEngineScript::ApplicationWorld, [answer, waiting](const QVariant &value) {
-            answer->arrived = true;
-            answer->value = value;
-            if (waiting)
-                waiting->quit();
-        });
-    if (!answer->arrived) {
-        QTimer bound;
-        bound.setSingleShot(true);
-        connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-        bound.start(timeout);
-        // No user input meanwhile: no other handler may run inside this one.
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
+    readDocument([answer, waiting](std::optional<BrowserDocument> doc) {
+        answer->arrived = true;
+        answer->document = std::move(doc);
+        if (waiting)
+            waiting->quit();
+    });
+    // No user input meanwhile: no other handler may run inside this one.
     if (!answer->arrived)
-        throw Error(QStringLiteral("The browser did not answer within %1 seconds")
-                        .arg(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()));
-
-    const QVariantList parts = answer->value.toList();
-    if (parts.size() != 3)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!answer->document)
         throw Error(QStringLiteral("The browser could not read the page"));
-    BrowserDocument doc;
-    doc.isHtml = parts.at(0).toBool();
-    doc.hasBody = parts.at(1).toBool();
-    doc.bodyText = parts.at(2).toString();
-    return doc;
+    return *answer->document;
+}
+
+QWidget *BrowserView::view() const
+{
+    return m_engine ? m_engine->widget() : nullptr;
 }

@@ -1,26 +1,18 @@
 #pragma once
 
+#include "app/PageEngine.h"
+
 #include <QString>
 #include <QWidget>
 
-#include <chrono>
 #include <memory>
+#include <vector>
 
-class QWebEnginePage;
-class QWebEngineProfile;
-class QWebEngineView;
-class LocalFileScheme;
+class QLabel;
 
-// What the page shown holds, read in one round trip to the renderer.
-struct BrowserDocument {
-    bool isHtml = false; // an HTML document (not XML, SVG, ...)
-    bool hasBody = false; // it has a body element
-    QString bodyText; // the body's rendered text (innerText), line breaks as the browser gives them
-};
-
-// The embedded browser (wbHTML): our layer over QWebEngineView. Local file addresses are
-// served through a scheme of our own so that a file shows as an HTML page in UTF-8 whatever
-// its name ends in; nothing is stored on disk (off-the-record profile).
+// The embedded browser (wbHTML). The engine comes from the browser module, made on the first
+// navigation (or load()); until then the page is empty, and when the module cannot be loaded
+// the page says why.
 class BrowserView : public QWidget
 {
     Q_OBJECT
@@ -28,37 +20,53 @@ public:
     explicit BrowserView(QWidget *parent = nullptr);
     ~BrowserView() override;
 
-    // Registers our scheme with the browser engine; must run before the application object
-    // exists (prepareApplicationStart does it).
-    static void registerSchemes();
+    // Where the browser module is looked for: beside the installed program's libraries, else
+    // beside the program. Tests and benchmarks, whose programs live elsewhere, name it here
+    // (empty: the program's own places).
+    static void setModulePath(const QString &path);
+    static QString modulePath();
+
+    // Starts loading the module's libraries on a thread of their own, so that the page finds
+    // them loaded; the window keeps answering meanwhile. Once, after the application exists.
+    static void preloadModule();
+
+    // Loads the module and makes the engine's view, once; false when it cannot, with the
+    // reason (failure()) shown on the page.
+    bool load();
+    QString failure() const { return m_failure; }
 
     // Starts loading the address and returns at once; the page loads and shows on its own.
-    // A "file://" address carries the local path as is: nothing in it is escaped.
+    // A "file://" address carries the local path as is: nothing in it is escaped. Error
+    // when the browser cannot be loaded.
     void navigate(const QString &address);
     // The address of the last navigation, as given.
     const QString &address() const { return m_address; }
 
-    // Whether a page has been loaded: any finished load counts, also one that failed and
-    // shows the browser's error page.
-    bool hasDocument() const { return m_hasDocument; }
+    // Whether there is a document: from the moment a navigation has begun, also while it is
+    // still loading or when it failed and shows the browser's error page.
+    bool hasDocument() const { return !m_address.isEmpty() && m_engine; }
+    // Whether the last navigation is still loading.
+    bool loading() const { return m_loading; }
 
-    // Reads the current document. Needs hasDocument(). Waits for the renderer in a nested
-    // event loop that takes no user input; Error when it does not answer within the bound.
-    BrowserDocument document(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Reads the current document once its load has finished: answer comes later on this
+    // thread, nothing when the page could not be read. Needs hasDocument().
+    void readDocument(PageEngine::DocumentAnswer answer);
+    // The same, waiting in a nested event loop that takes no user input.
+    BrowserDocument document();
 
-    QWebEngineView *view() const { return m_view; }
+    // The engine's own view (a QWebEngineView), nullptr until loaded.
+    QWidget *view() const;
 
 signals:
     void loadFinished(bool ok);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    std::unique_ptr<LocalFileScheme> m_schemeHandler;
-    std::unique_ptr<QWebEngineProfile> m_profile;
-    QWebEngineView *m_view = nullptr;
-    QWebEnginePage *m_page = nullptr;
+    void showFailure();
+
+    std::unique_ptr<PageEngine> m_engine;
+    QLabel *m_failureLabel = nullptr;
+    QString m_failure;
     QString m_address;
-    bool m_hasDocument = false;
+    bool m_loading = false;
+    std::vector<PageEngine::DocumentAnswer> m_waitingForLoad;
 };

@@ -381,3 +381,62 @@ bool longWorkRunning()
 {
     return g_running;
 }
+
+void waitOnWindowThread(QWidget *window, QStatusBar *statusBar, const QString &status,
+    const std::function<void(const std::function<void()> &done)> &begin,
+    const std::function<void(WorkControl &)> &started)
+{
+    if (g_running)
+        throw sulvana::Abort();
+    const sulvana::ScopedValue<bool> running(g_running, true);
+
+    struct Wait {
+        bool done = false;
+        QPointer<QEventLoop> loop;
+    };
+    // Shared with the end function, which the asker may call after we have returned.
+    auto wait = std::make_shared<Wait>();
+    const std::function<void()> done = [wait] {
+        wait->done = true;
+        if (wait->loop)
+            wait->loop->quit();
+    };
+
+    WorkControl control;
+    QEventLoop loop;
+    wait->loop = &loop;
+    const WorkControl::StopHook stop(&control, [&loop] { loop.quit(); });
+
+    QPointer<QLabel> message;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer refresh;
+    refresh.setInterval(kRefreshMs);
+    QObject::connect(&refresh, &QTimer::timeout, &loop, [&] {
+        if (elapsed.elapsed() < kQuietMs || !statusBar)
+            return;
+        if (!message) {
+            message = new QLabel(statusBar);
+            statusBar->addWidget(message, 1);
+            message->show();
+        }
+        const QString text = status + QStringLiteral(" (%1 s)").arg(elapsed.elapsed() / 1000);
+        if (message->text() != text)
+            message->setText(text);
+    });
+
+    {
+        const InputGate gate(window, control);
+        if (started)
+            started(control);
+        begin(done);
+        if (!wait->done && !control.cancelled()) {
+            refresh.start();
+            loop.exec();
+            refresh.stop();
+        }
+    }
+    delete message;
+    if (!wait->done)
+        throw sulvana::Cancelled();
+}

@@ -28,3 +28,12 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
 
 // Whether long work is running (its wait is on the stack).
 bool longWorkRunning();
+
+// For an answer that comes to the window's own thread (the browser's): waits in an event loop
+// with the same input gate, Esc and status bar as runLongWork, the status saying status. begin
+// starts the asking and gets the function that ends the wait; that function may be called
+// at any time, also after the wait has ended. Cancelled when Esc stopped the wait; Abort when
+// long work runs already. started as for runLongWork.
+void waitOnWindowThread(QWidget *window, QStatusBar *statusBar, const QString &status,
+    const std::function<void(const std::function<void()> &done)> &begin,
+    const std::function<void(sulvana::WorkControl &)> &started = {});

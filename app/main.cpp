@@ -1,4 +1,5 @@
 #include "app/AppStart.h"
+#include "app/BrowserView.h"
 #include "app/ErrorReport.h"
 #include "app/WindowArguments.h"
 #include "app/uXMLMain.h"
@@ -21,6 +22,8 @@ int main(int argc, char *argv[])
         return code;
     TfXMLMain window;
     window.show();
+    // The page's browser engine loads meanwhile, off the window's thread.
+    QTimer::singleShot(0, &window, [] { BrowserView::preloadModule(); });
     // The window paints before the files are read.
     if (!arguments.files.isEmpty())
         QTimer::singleShot(0, &window, [&] { window.openFromArguments(arguments.files); });

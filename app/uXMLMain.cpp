@@ -95,15 +95,6 @@ qint64 memoLine(const MemoText &text, qint64 parserLine)
     return text.posOfByte(p - bytes.constData()).line + 1;
 }
 
-// The browser's page as "Salvesta tekstina" takes it; nothing without a document.
-std::optional<PageText> pageText(BrowserView &browser)
-{
-    if (!browser.hasDocument())
-        return std::nullopt;
-    const BrowserDocument doc = browser.document();
-    return PageText { doc.isHtml, doc.hasBody, doc.bodyText };
-}
-
 } // namespace
 
 TfXMLMain::TfXMLMain(QWidget *parent)
@@ -424,6 +415,28 @@ void TfXMLMain::btnSaveHtmlTxtClick()
             this, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.txt"), QStringLiteral(".txt"), true });
         if (!name.isEmpty())
             savePageText(
-                name, [&] { return pageText(*wbHTML); }, *m_writeCalls);
+                name, [&] { return pageText(); }, *m_writeCalls);
     });
+}
+
+std::optional<PageText> TfXMLMain::pageText()
+{
+    if (!wbHTML->hasDocument())
+        return std::nullopt;
+    // A large page may still be loading, and its text takes the renderer a while: both are
+    // waited for as long work, which Esc stops.
+    auto answer = std::make_shared<std::optional<BrowserDocument>>();
+    waitOnWindowThread(
+        this, StatusBar1, QStringLiteral("Ootan brauserit\u2026"),
+        [&](const std::function<void()> &done) {
+            wbHTML->readDocument([answer, done](std::optional<BrowserDocument> doc) {
+                *answer = std::move(doc);
+                done();
+            });
+        },
+        m_longWorkStarted);
+    if (!*answer)
+        throw Error(QStringLiteral("The browser could not read the page"));
+    const BrowserDocument &doc = **answer;
+    return PageText { doc.isHtml, doc.hasBody, doc.bodyText };
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -19,6 +20,7 @@ class Memo;
 class TreeModel;
 namespace sulvana {
 class WorkControl;
+struct PageText;
 }
 
 // The one main window. Its controls are public so that the handlers of other files and the
@@ -93,6 +95,7 @@ private:
     void runPageWork(int index);
     void transformPage();
     void showTreePage();
+    std::optional<sulvana::PageText> pageText();
     void loadXmlFile(const QString &chosen);
     void loadXslFile(const QString &chosen);
 

@@ -52,6 +52,7 @@ int main(int argc, char *argv[])
     prepareApplicationStart();
     sulvana::GuardedApplication app(argc, argv);
     configureApplication(app);
+    BrowserView::setModulePath(QStringLiteral(SULVANA_BROWSER_MODULE));
 
     QStringList answers { QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]) };
     int failures = 0;
@@ -89,8 +90,8 @@ int main(int argc, char *argv[])
         }
         QApplication::processEvents();
         if (i % 10 == 0) {
-            std::printf(
-                "%d %ld %ld\n", i, residentKib(0), residentKib(window.wbHTML->view()->page()->renderProcessPid()));
+            std::printf("%d %ld %ld\n", i, residentKib(0),
+                residentKib(qobject_cast<QWebEngineView *>(window.wbHTML->view())->page()->renderProcessPid()));
             std::fflush(stdout);
         }
     }

@@ -1,10 +1,12 @@
 #include "WindowFixture.h"
 
+#include "app/BrowserView.h"
 #include "app/ErrorReport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTabWidget>
+#include <QWebEngineView>
 #include <QtTest>
 
 using namespace sulvana;
@@ -52,4 +54,9 @@ void turnPage(TfXMLMain *window, int index)
 {
     window->pcLehed->setCurrentIndex(index);
     QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+}
+
+QWebEngineView *engineView(const BrowserView *browser)
+{
+    return qobject_cast<QWebEngineView *>(browser->view());
 }

@@ -10,6 +10,9 @@
 
 #include <memory>
 
+class BrowserView;
+class QWebEngineView;
+
 // One window session of a test: a fresh temporary folder as the current folder (work files go
 // there), the error box and the file prompt answered through their seams, and the real window,
 // shown. start() in a test's init(), stop() in its cleanup().
@@ -44,3 +47,6 @@ private:
     QString m_oldCwd;
     std::unique_ptr<TfXMLMain> m_win;
 };
+
+// The browser's engine view (the browser loaded), for what only the engine tells.
+QWebEngineView *engineView(const BrowserView *browser);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppStart.h"
+#include "app/BrowserView.h"
 #include "app/ErrorReport.h"
 #include "start/AllocatorSetup.h"
 
@@ -8,7 +9,8 @@
 #include <QtTest>
 
 // The main of a window test: the same start-up order, allocator and application object as the
-// program (browser settings and schemes before the application object), then the test object runs.
+// program (browser settings before the application object), the browser module of this build,
+// then the test object runs.
 #define SULVANA_WINDOW_TEST_MAIN(TestObject)                                                                           \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
@@ -17,6 +19,7 @@
         prepareApplicationStart();                                                                                     \
         sulvana::GuardedApplication app(argc, argv);                                                                   \
         configureApplication(app);                                                                                     \
+        BrowserView::setModulePath(QStringLiteral(SULVANA_BROWSER_MODULE));                                            \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \

@@ -178,7 +178,7 @@ void TestWindowEvents::droppedFileAcceptedByNoControl()
     QSignalSpy loaded(win->wbHTML, &BrowserView::loadFinished);
     turnPage(win, 3);
     QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
-    const QUrl shown = win->wbHTML->view()->url();
+    const QUrl shown = engineView(win->wbHTML)->url();
 
     const QString dropped = m_fx.path(QStringLiteral("dropped.html"));
     QVERIFY(writeFile(dropped, QByteArrayLiteral("<p>Lohistatud</p>")));
@@ -209,7 +209,7 @@ void TestWindowEvents::droppedFileAcceptedByNoControl()
     }
     turnPage(win, 3);
     QTest::qWait(0);
-    QCOMPARE(win->wbHTML->view()->url(), shown);
+    QCOMPARE(engineView(win->wbHTML)->url(), shown);
     QCOMPARE(win->mXML->text(), QString());
 }
 

@@ -12,12 +12,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -79,7 +83,12 @@ private slots:
     void savePageTextFailures_data();
     void savePageTextFailures();
     void failedLoadCountsAsPage();
-    void silentRendererGivesError();
+    void savePageTextWhileLoading_data();
+    void savePageTextWhileLoading();
+    void silentRendererWaitStopsOnEsc();
+    void preloadedModuleShowsPage();
+    void unloadableBrowserModule_data();
+    void unloadableBrowserModule();
     void buttonPicturesKeyedTransparent();
 
 private:
@@ -270,7 +279,7 @@ void TestWindowPreview::failedWorkFileKeepsEarlierPage()
     m_fx.win()->setProgramFolder(badFolder);
     m_fx.win()->mRes->setText(QStringLiteral("<p>Teine</p>"));
 
-    QSignalSpy started(m_fx.win()->wbHTML->view(), &QWebEngineView::loadStarted);
+    QSignalSpy started(engineView(m_fx.win()->wbHTML), &QWebEngineView::loadStarted);
     {
         const FullDisk full(3);
         if (kind == u"full")
@@ -547,27 +556,130 @@ void TestWindowPreview::failedLoadCountsAsPage()
     QVERIFY(!readFile(m_fx.standingAnswer).isEmpty());
 }
 
-// A renderer that never answers must not hang the program: the wait is bounded.
-void TestWindowPreview::silentRendererGivesError()
+// "Salvesta tekstina" right after the navigation has begun: the page counts as a document at
+// once; the save waits for the load and then for the text, and writes the whole page.
+void TestWindowPreview::savePageTextWhileLoading_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::newRow("small page") << 1;
+    QTest::newRow("large page") << 300000;
+}
+
+void TestWindowPreview::savePageTextWhileLoading()
+{
+    QFETCH(int, lines);
+
+    QStringList rows;
+    QString page;
+    for (int i = 1; i <= lines; ++i) {
+        rows << QStringLiteral("rida %1").arg(i);
+        page += QStringLiteral("<div>rida %1</div>").arg(i);
+    }
+    m_fx.win()->mRes->setText(page);
+    m_fx.standingAnswer = m_fx.path(QStringLiteral("page.txt"));
+    turnToPreview();
+    QVERIFY(m_fx.win()->wbHTML->loading());
+    QVERIFY(m_fx.win()->wbHTML->hasDocument());
+    m_fx.win()->btnSaveHtmlTxt->click();
+    QCOMPARE(m_fx.boxes, QStringList());
+    QCOMPARE(readFile(m_fx.standingAnswer), rows.join(u'\n').toUtf8());
+}
+
+// A renderer that does not answer: the save waits as long work, says so in the status bar, and
+// Esc stops it with nothing written and no box. The page answers again afterwards.
+void TestWindowPreview::silentRendererWaitStopsOnEsc()
 {
     m_fx.win()->mRes->setText(QStringLiteral("<p>tekst</p>"));
     QVERIFY(previewAndWait());
-    const qint64 pid = m_fx.win()->wbHTML->view()->page()->renderProcessPid();
+    const qint64 pid = engineView(m_fx.win()->wbHTML)->page()->renderProcessPid();
     QVERIFY(pid > 0);
-
     QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
-    std::optional<QString> failure;
-    try {
-        m_fx.win()->wbHTML->document(std::chrono::milliseconds(500));
-    } catch (const Error &e) {
-        failure = e.message();
-    }
-    QVERIFY(::kill(pid_t(pid), SIGCONT) == 0);
-    QVERIFY(failure.has_value());
-    QVERIFY2(failure->startsWith(QStringLiteral("The browser did not answer")), qPrintable(*failure));
+    const auto resume = qScopeGuard([&] { ::kill(pid_t(pid), SIGCONT); });
+
+    QString status;
+    QTimer watch;
+    watch.setInterval(50);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        for (const QLabel *label : m_fx.win()->StatusBar1->findChildren<QLabel *>()) {
+            if (label->text().startsWith(QStringLiteral("Ootan brauserit\u2026"))) {
+                status = label->text();
+                watch.stop();
+                QTest::keyClick(m_fx.win()->btnSaveHtmlTxt, Qt::Key_Escape);
+                return;
+            }
+        }
+    });
+    watch.start();
+    m_fx.standingAnswer = m_fx.path(QStringLiteral("page.txt"));
+    m_fx.win()->btnSaveHtmlTxt->click();
+
+    QCOMPARE(status.left(status.indexOf(u'(')), QStringLiteral("Ootan brauserit\u2026 "));
+    QCOMPARE(m_fx.boxes, QStringList());
+    QCOMPARE(QDir(m_fx.folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(m_fx.win()->StatusBar1->findChildren<QLabel *>().isEmpty());
 
     // The late answer to the abandoned question does no harm, and the page answers again.
+    QVERIFY(::kill(pid_t(pid), SIGCONT) == 0);
     QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("tekst"));
+}
+
+// The program preloads the module on a thread as its window shows; the page waits for that
+// load and then shows as ever.
+void TestWindowPreview::preloadedModuleShowsPage()
+{
+    BrowserView::preloadModule();
+    m_fx.win()->mRes->setText(QStringLiteral("<p>tekst</p>"));
+    bool ok = false;
+    QVERIFY(previewAndWait(&ok));
+    QVERIFY(ok);
+    QCOMPARE(m_fx.boxes, QStringList());
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("tekst"));
+}
+
+// A browser module that cannot be loaded: the page and a box say why, nothing crashes, and the
+// page has no document to save.
+void TestWindowPreview::unloadableBrowserModule_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QStringLiteral("missing.so") << QStringLiteral("No such file or directory");
+    QTest::newRow("not a library") << QStringLiteral("text.so") << QStringLiteral("file too short");
+    QTest::newRow("another library") << QStringLiteral("libz.so") << QStringLiteral("ei ole brauserimoodul");
+}
+
+void TestWindowPreview::unloadableBrowserModule()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, reason);
+
+    QString path = m_fx.path(module);
+    if (module == u"text.so")
+        QVERIFY(writeFile(path, QByteArrayLiteral("x")));
+    else if (module == u"libz.so")
+        path = QStringLiteral(SULVANA_ZLIB_LIBRARY);
+    const QString working = BrowserView::modulePath();
+    BrowserView::setModulePath(path);
+    const auto restore = qScopeGuard([&] { BrowserView::setModulePath(working); });
+
+    m_fx.win()->mRes->setText(QStringLiteral("<p>tekst</p>"));
+    for (int visit = 1; visit <= 2; ++visit) {
+        turnToPreview();
+        QCOMPARE(m_fx.boxes.size(), visit);
+        QVERIFY2(m_fx.boxes.last().startsWith(QStringLiteral("Brauserit ei \u00f5nnestunud laadida: ")),
+            qPrintable(m_fx.boxes.last()));
+        QVERIFY2(m_fx.boxes.last().contains(reason), qPrintable(m_fx.boxes.last()));
+    }
+    const QLabel *shown = m_fx.win()->wbHTML->findChild<QLabel *>();
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(QStringLiteral("Brauserit ei \u00f5nnestunud laadida: ") + m_fx.win()->wbHTML->failure(), shown->text());
+    QVERIFY(!m_fx.win()->wbHTML->view());
+    QVERIFY(!m_fx.win()->wbHTML->hasDocument());
+
+    m_fx.boxes.clear();
+    m_fx.standingAnswer = m_fx.path(QStringLiteral("page.txt"));
+    m_fx.win()->btnSaveHtmlTxt->click();
+    QCOMPARE(m_fx.boxes, QStringList { QStringLiteral("Assertion failure (uXMLMain, line 245)") });
+    QVERIFY(!QFileInfo::exists(m_fx.standingAnswer));
 }
 
 // The pictures come from the program's resources; the key colour (bottom-left, magenta) shows

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// What the page shown holds, read in one round trip to the renderer.
+struct BrowserDocument {
+    bool isHtml = false; // an HTML document (not XML, SVG, ...)
+    bool hasBody = false; // it has a body element
+    QString bodyText; // the body's rendered text (innerText), line breaks as the browser gives them
+};
+
+// The browser engine as the window sees it. It lives in a module of its own (sulvana-browser),
+// loaded when the page first needs it: the engine's libraries take longer to load than all
+// of the rest of the window. Everything here is called on the window's thread.
+class PageEngine
+{
+public:
+    struct Events {
+        std::function<void()> loadStarted;
+        std::function<void(bool ok)> loadFinished;
+    };
+    using DocumentAnswer = std::function<void(std::optional<BrowserDocument>)>;
+
+    virtual ~PageEngine() = default;
+
+    // The engine's view, a child of the parent it was made for.
+    virtual QWidget *widget() const = 0;
+    // Starts loading; a "file://" address carries the local path as is.
+    virtual void navigate(const QString &address) = 0;
+    // Asks the renderer for the document; answer comes later on this thread, nothing when the
+    // page could not be read. It may come after the asker has given up.
+    virtual void readDocument(DocumentAnswer answer) = 0;
+};
+
+// The module's one entry point: registers our URL scheme with the engine on its first call
+// (before any profile exists, as the engine requires), then makes an engine inside parent.
+// Returns nullptr when the engine cannot be made.
+using CreatePageEngine = PageEngine *(QWidget *parent, PageEngine::Events events);
+inline constexpr char kCreatePageEngineName[] = "sulvana_create_page_engine";

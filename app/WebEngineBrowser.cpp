@@ -1,0 +1,107 @@
+#include "app/WebEngineBrowser.h"
+
+#include "app/LocalFileScheme.h"
+
+#include <QChildEvent>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+namespace {
+
+const QString kFileAddressPrefix = QStringLiteral("file://");
+
+// Runs in a world of its own, so that the page's scripts cannot change what it sees.
+const QString kReadDocumentScript
+    = QStringLiteral("(function () {"
+                     "    var body = document.body;"
+                     "    return [document instanceof HTMLDocument, body !== null, body ? body.innerText : ''];"
+                     "})()");
+
+} // namespace
+
+WebEngineBrowser::WebEngineBrowser(QWidget *parent, Events events)
+    : m_events(std::move(events))
+    , m_schemeHandler(std::make_unique<LocalFileScheme>())
+    ,
+    // A profile without a storage name is off the record: no cache, cookies or history on disk.
+    m_profile(std::make_unique<QWebEngineProfile>())
+{
+    m_profile->installUrlSchemeHandler(LocalFileScheme::name, m_schemeHandler.get());
+
+    m_view = new QWebEngineView(parent);
+    m_page = new QWebEnginePage(m_profile.get(), m_view);
+    m_view->setPage(m_page);
+    // No control takes a dropped object: the engine would navigate to a dropped file or link.
+    // The view accepts drops by default, and so does the surface it adds as a child.
+    m_view->setAcceptDrops(false);
+    m_view->installEventFilter(this);
+
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+        if (m_events.loadStarted)
+            m_events.loadStarted();
+    });
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (m_events.loadFinished)
+            m_events.loadFinished(ok);
+    });
+}
+
+WebEngineBrowser::~WebEngineBrowser()
+{
+    // The page must go before its profile, and the profile before the scheme handler.
+    delete m_view;
+    m_view = nullptr;
+    m_page = nullptr;
+}
+
+QWidget *WebEngineBrowser::widget() const
+{
+    return m_view;
+}
+
+bool WebEngineBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->setAcceptDrops(false);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WebEngineBrowser::navigate(const QString &address)
+{
+    if (address.startsWith(kFileAddressPrefix, Qt::CaseInsensitive)) {
+        const QString path = address.mid(kFileAddressPrefix.size());
+        m_schemeHandler->setDocumentPath(path);
+        m_view->load(LocalFileScheme::urlForPath(path));
+    } else {
+        m_view->load(QUrl(address, QUrl::TolerantMode));
+    }
+}
+
+void WebEngineBrowser::readDocument(DocumentAnswer answer)
+{
+    m_page->runJavaScript(
+        kReadDocumentScript, QWebEngineScript::ApplicationWorld, [answer = std::move(answer)](const QVariant &value) {
+            const QVariantList parts = value.toList();
+            if (parts.size() != 3) {
+                answer(std::nullopt);
+                return;
+            }
+            answer(BrowserDocument { parts.at(0).toBool(), parts.at(1).toBool(), parts.at(2).toString() });
+        });
+}
+
+// Nothing may leave the module as an exception: the window sees a null engine instead.
+extern "C" Q_DECL_EXPORT PageEngine *sulvana_create_page_engine(QWidget *parent, PageEngine::Events events)
+{
+    try {
+        LocalFileScheme::registerScheme();
+        return new WebEngineBrowser(parent, std::move(events));
+    } catch (...) {
+        return nullptr;
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/PageEngine.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+class LocalFileScheme;
+
+// The page engine over QtWebEngine, built into the browser module only. Local file addresses
+// are served through a scheme of our own so that a file shows as an HTML page in UTF-8 whatever
+// its name ends in; nothing is stored on disk (off-the-record profile).
+class WebEngineBrowser : public QObject, public PageEngine
+{
+    Q_OBJECT
+public:
+    WebEngineBrowser(QWidget *parent, Events events);
+    ~WebEngineBrowser() override;
+
+    QWidget *widget() const override;
+    void navigate(const QString &address) override;
+    void readDocument(DocumentAnswer answer) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Events m_events;
+    std::unique_ptr<LocalFileScheme> m_schemeHandler;
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    QWebEngineView *m_view = nullptr;
+    QWebEnginePage *m_page = nullptr;
+};
