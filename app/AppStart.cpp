@@ -19,13 +19,12 @@ namespace {
 void installEstonianTexts(QApplication &app)
 {
     const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(SULVANA_TRANSLATIONS));
-    auto *translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral("sulvana_et.qm"), folder)) {
-        QCoreApplication::installTranslator(translator);
+    auto *translator = new QTranslator(&app); // the application owns it
+    if (!translator->load(QStringLiteral("sulvana_et.qm"), folder)) {
+        qWarning("Qt enda tekstide eestikeelset tõlget ei leitud kaustast %s", qUtf8Printable(QDir::cleanPath(folder)));
         return;
     }
-    delete translator;
-    qWarning("Qt enda tekstide eestikeelset tõlget ei leitud kaustast %s", qUtf8Printable(QDir::cleanPath(folder)));
+    QCoreApplication::installTranslator(translator);
 }
 
 } // namespace
