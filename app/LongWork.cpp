@@ -7,11 +7,15 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
+#include <cstddef>
+#include <deque>
 #include <exception>
 #include <memory>
 
@@ -27,8 +31,183 @@ constexpr uint kWorkerStackBytes = 64u << 20;
 
 bool g_running = false;
 
-// While the work runs: input other than Esc is dropped before it reaches any widget, so no
-// command can start on top of it; Esc and closing the window ask the work to stop.
+// Input that came while long work ran waits here for the command that ran the work to end: the
+// handlers run one after another, and none loses the input meant for the next.
+struct HeldEvent {
+    QPointer<QObject> receiver;
+    std::unique_ptr<QEvent> event;
+};
+std::deque<HeldEvent> g_held;
+// A stuck key or a restless mouse cannot pile up without end.
+constexpr std::size_t kMaxHeld = 100000;
+// The window whose closing waits for the end of the work.
+QPointer<QWidget> g_closing;
+bool g_replayPosted = false;
+// While the command shows its box, the input waits; looked at again this often.
+constexpr int kModalRetryMs = 100;
+
+// Set while a held event is delivered: it and what it brings pass the filters below.
+bool g_delivering = false;
+
+void replayHeldInput();
+
+// The input that waits: keys, the mouse, the wheel, context menus and input methods.
+bool isHeldKind(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool hold(QObject *receiver, QEvent *event) noexcept
+{
+    if (g_closing || g_held.size() >= kMaxHeld)
+        return true;
+    try {
+        // Of moves in a row only the last matters.
+        if (event->type() == QEvent::MouseMove && !g_held.empty()) {
+            HeldEvent &last = g_held.back();
+            if (last.receiver == receiver && last.event->type() == QEvent::MouseMove
+                && static_cast<QMouseEvent *>(last.event.get())->buttons()
+                    == static_cast<QMouseEvent *>(event)->buttons()) {
+                last.event.reset(event->clone());
+                return true;
+            }
+        }
+        g_held.push_back({ receiver, std::unique_ptr<QEvent>(event->clone()) });
+    } catch (...) {
+        // Without memory the event is dropped.
+    }
+    return true;
+}
+
+bool commandShowsBox()
+{
+    return QApplication::activeModalWidget() || QGuiApplication::modalWindow();
+}
+
+// After the work, until the held input has been delivered: input that comes meanwhile waits
+// behind it, except what the command's box takes.
+class QueueKeeper : public QObject
+{
+public:
+    using QObject::QObject;
+    void watch(bool on)
+    {
+        if (on != m_watching) {
+            m_watching = on;
+            if (on)
+                qApp->installEventFilter(this);
+            else
+                qApp->removeEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (g_delivering || (type != QEvent::ShortcutOverride && !isHeldKind(type)) || commandShowsBox())
+            return false;
+        if (type == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        return hold(watched, event);
+    }
+
+private:
+    bool m_watching = false;
+};
+
+QPointer<QueueKeeper> g_keeper;
+
+void keepQueue(bool on)
+{
+    if (!g_keeper) {
+        if (!on)
+            return;
+        g_keeper = new QueueKeeper(qApp);
+    }
+    g_keeper->watch(on);
+}
+
+void postReplay(int delayMs = 0)
+{
+    if (g_replayPosted || (g_held.empty() && !g_closing))
+        return;
+    g_replayPosted = true;
+    QTimer::singleShot(delayMs, qApp, &replayHeldInput);
+}
+
+void deliver(QObject *receiver, QEvent *event)
+{
+    const sulvana::ScopedValue<bool> delivering(g_delivering, true);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // Sent anew, a key press meets the shortcuts first, as it would have at its time.
+        QCoreApplication::sendEvent(receiver, event);
+        break;
+    default:
+        // Still spontaneous, a click gives focus as the user's own click does.
+        qApp->notify(receiver, event);
+        break;
+    }
+}
+
+// Runs from the event loop, so after the handler that ran the work (and updated the memos)
+// has returned. One event at a time from the front: input held by work that a delivered event
+// starts comes after what is still waiting.
+void replayHeldInput()
+{
+    g_replayPosted = false;
+    for (;;) {
+        // Long work ends by posting this again.
+        if (g_running)
+            return;
+        // The command's box is part of the command.
+        if (commandShowsBox()) {
+            postReplay(kModalRetryMs);
+            return;
+        }
+        if (g_closing) {
+            const QPointer<QWidget> window = g_closing;
+            g_closing = nullptr;
+            g_held.clear();
+            keepQueue(false);
+            window->close();
+            return;
+        }
+        if (g_held.empty()) {
+            keepQueue(false);
+            return;
+        }
+        HeldEvent next = std::move(g_held.front());
+        g_held.pop_front();
+        if (next.receiver)
+            deliver(next.receiver, next.event.get());
+    }
+}
+
+// While the work runs: input is held back before it reaches any widget, so no command starts on
+// top of the work, and is delivered in order once the command has ended. Esc asks the work to
+// stop and goes no further; closing the window stops the work and closes the window after it.
 class InputGate : public QObject
 {
 public:
@@ -36,49 +215,69 @@ public:
         : m_window(window)
         , m_control(control)
     {
+        // A close asked during earlier work of the same command stops this work at once.
+        if (g_closing)
+            m_control.cancel();
         qApp->installEventFilter(this);
     }
-    ~InputGate() override { qApp->removeEventFilter(this); }
+    ~InputGate() override
+    {
+        qApp->removeEventFilter(this);
+        try {
+            keepQueue(!g_held.empty() || g_closing);
+            postReplay();
+        } catch (...) {
+            // Without memory for the call the held input is dropped.
+            g_held.clear();
+        }
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         switch (event->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-                m_control.cancel();
+        case QEvent::ShortcutOverride:
+            // Taken as a plain key, so that the press comes and is held; delivered later, it
+            // meets the shortcuts then.
+            event->accept();
             return true;
-        case QEvent::Close:
-            if (watched == m_window) {
-                m_control.cancel();
-                event->ignore();
+        case QEvent::Shortcut:
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+                if (event->type() == QEvent::KeyPress)
+                    m_control.cancel();
                 return true;
             }
-            return false;
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
+            return hold(watched, event);
+        case QEvent::Close:
+            if (watched != m_window)
+                return false;
+            m_control.cancel();
+            // The window goes: the input meant for it goes with it.
+            g_closing = m_window;
+            g_held.clear();
+            event->ignore();
+            return true;
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
         case QEvent::TabletPress:
         case QEvent::TabletMove:
         case QEvent::TabletRelease:
-        case QEvent::InputMethod:
+            // Left unhandled, these come again as the mouse events Qt makes of them, held above.
+            event->ignore();
+            return true;
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonDblClick:
+            // A drag cannot wait for the work: it is refused.
+            event->ignore();
             return true;
         default:
-            return false;
+            return isHeldKind(event->type()) && hold(watched, event);
         }
     }
 

@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -33,6 +34,9 @@ using namespace sulvana;
 TfXMLMain *fXMLMain = nullptr;
 
 namespace {
+
+// How soon a page turned while other work runs asks again to do its own work.
+constexpr int kPageRetryMs = 50;
 
 // The wait cursor for the length of a page's work; back to normal on every path.
 class WaitCursor
@@ -201,7 +205,11 @@ void TfXMLMain::buildControls()
     connect(bbtnLoadXSL, &QPushButton::clicked, this, &TfXMLMain::bbtnLoadXSLClick);
     connect(bbtnSave, &QPushButton::clicked, this, &TfXMLMain::bbtnSaveClick);
     connect(btnSaveHtmlTxt, &QPushButton::clicked, this, &TfXMLMain::btnSaveHtmlTxtClick);
-    connect(pcLehed, &QTabWidget::currentChanged, this, &TfXMLMain::pcLehedChange);
+    // A screen reader turns a page through the tab's accessible action, which changes the page
+    // inside its call on the accessibility bus; the page's work (a transformation, a prompt, a
+    // box: each a loop of its own) runs once that call has been answered, not nested inside it.
+    // Buttons need nothing: their accessible press already clicks from a timer.
+    connect(pcLehed, &QTabWidget::currentChanged, this, &TfXMLMain::pcLehedChange, Qt::QueuedConnection);
 
     // Ctrl+Tab and Ctrl+Shift+Tab turn the pages from anywhere inside the page control.
     qApp->installEventFilter(this);
@@ -232,8 +240,8 @@ bool TfXMLMain::eventFilter(QObject *watched, QEvent *event)
 
 void TfXMLMain::runCommand(const std::function<void()> &work)
 {
-    // Long work takes no input, but a screen reader can still press a button or turn a page
-    // through its actions; no command starts on top of the work.
+    // Input during long work waits for its end, but a screen reader can still press a button or
+    // turn a page through its actions; no command starts on top of the work.
     if (!longWorkRunning())
         guarded(this, work);
 }
@@ -250,6 +258,12 @@ void TfXMLMain::runLongWork(const std::function<void(sulvana::WorkControl *)> &w
 
 void TfXMLMain::pcLehedChange(int index)
 {
+    // Turned while long work runs (by the command line's second turn, or a screen reader's action,
+    // which input held during the work does not cover): the page's work follows that work.
+    if (longWorkRunning()) {
+        QTimer::singleShot(kPageRetryMs, this, [this, index] { pcLehedChange(index); });
+        return;
+    }
     runCommand([&] {
         WaitCursor wait;
         runPageWork(index);

@@ -48,7 +48,8 @@ void WindowFixture::stop()
     m_dir.reset();
 }
 
-void WindowFixture::turnTo(int index)
+void turnPage(TfXMLMain *window, int index)
 {
-    m_win->pcLehed->setCurrentIndex(index);
+    window->pcLehed->setCurrentIndex(index);
+    QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
 }

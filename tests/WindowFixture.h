@@ -13,6 +13,10 @@
 // One window session of a test: a fresh temporary folder as the current folder (work files go
 // there), the error box and the file prompt answered through their seams, and the real window,
 // shown. start() in a test's init(), stop() in its cleanup().
+// Turns the window to a page as a click on its tab does, and runs the page's work, which the
+// window starts once the change has been signalled.
+void turnPage(TfXMLMain *window, int index);
+
 class WindowFixture
 {
 public:
@@ -27,7 +31,7 @@ public:
 
     // The next prompts return these names in turn, then nothing (cancel).
     void answerPrompts(const QStringList &names) { answers = names; }
-    void turnTo(int index);
+    void turnTo(int index) { turnPage(m_win.get(), index); }
 
     QStringList boxes; // the texts the error box was given
     QList<sulvana::FilePromptRequest> prompts; // every prompt asked

@@ -175,7 +175,8 @@ void TestWindowCmdline::linkedStylesheetShowsResult()
     QVERIFY(m_fx.boxes.isEmpty());
     QCOMPARE(win->pcLehed->currentIndex(), 3);
     QCOMPARE(win->stylesheetBase(), m_fx.path(QStringLiteral("xsl dir/v\u00f5ti.xsl")));
-    QVERIFY(win->mRes->text().contains(QStringLiteral("<td>\u00d5un</td>")));
+    // Each page's work runs once its turn has been signalled.
+    QTRY_VERIFY(win->mRes->text().contains(QStringLiteral("<td>\u00d5un</td>")));
     QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
     QVERIFY(loaded.first().first().toBool());
     QCOMPARE(win->wbHTML->document().bodyText, QStringLiteral("1\t\u00d5un\n2\tpirn"));

@@ -120,7 +120,7 @@ void TestWindowEvents::exceptionInEventLoopReachesErrorBox()
     } else {
         QWidget *target = win->mXML;
         if (where == u"tree key") {
-            win->pcLehed->setCurrentIndex(4); // runs the tree page: "No active document"
+            turnPage(win, 4); // runs the tree page: "No active document"
             m_fx.boxes.clear();
             target = win->TreeView1;
         }
@@ -133,10 +133,10 @@ void TestWindowEvents::exceptionInEventLoopReachesErrorBox()
 
     // The program goes on: the memo takes typing, and pages turn with their work.
     m_fx.boxes.clear();
-    win->pcLehed->setCurrentIndex(0);
+    turnPage(win, 0);
     QTest::keyClicks(win->mXML, QStringLiteral("<a/>"));
     QCOMPARE(win->mXML->text(), QStringLiteral("<a/>"));
-    win->pcLehed->setCurrentIndex(4);
+    turnPage(win, 4);
     QCOMPARE(m_fx.boxes, QStringList { QStringLiteral("No active document.") });
 }
 
@@ -156,7 +156,7 @@ void TestWindowEvents::wheelOverTabRowTurnsNoPage()
     QFETCH(int, delta);
 
     TfXMLMain *win = m_fx.win();
-    win->pcLehed->setCurrentIndex(page);
+    turnPage(win, page);
     QTabBar *tabs = win->pcLehed->tabBar();
     const QPointF at = tabs->tabRect(page).center();
     QWheelEvent wheel(
@@ -176,7 +176,7 @@ void TestWindowEvents::droppedFileAcceptedByNoControl()
     TfXMLMain *win = m_fx.win();
     win->mRes->setText(QStringLiteral("<p>Tulemus</p>"));
     QSignalSpy loaded(win->wbHTML, &BrowserView::loadFinished);
-    win->pcLehed->setCurrentIndex(3);
+    turnPage(win, 3);
     QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
     const QUrl shown = win->wbHTML->view()->url();
 
@@ -195,7 +195,7 @@ void TestWindowEvents::droppedFileAcceptedByNoControl()
     const Target targets[] = { { 3, win->wbHTML }, { 0, win->mXML }, { 1, win->mXSL }, { 2, win->mRes },
         { 4, win->TreeView1 }, { 0, win->cbPacked }, { 0, win->pcLehed->tabBar() } };
     for (const Target &target : targets) {
-        win->pcLehed->setCurrentIndex(target.page);
+        turnPage(win, target.page);
         const QPoint at = target.control->mapTo(win, target.control->rect().center());
         QDragEnterEvent enter(
             at, Qt::CopyAction | Qt::LinkAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -207,7 +207,7 @@ void TestWindowEvents::droppedFileAcceptedByNoControl()
         QDragLeaveEvent leave;
         QApplication::sendEvent(window, &leave);
     }
-    win->pcLehed->setCurrentIndex(3);
+    turnPage(win, 3);
     QTest::qWait(0);
     QCOMPARE(win->wbHTML->view()->url(), shown);
     QCOMPARE(win->mXML->text(), QString());

@@ -1,22 +1,27 @@
 // Long work in the window: the status bar while a command works, Esc stopping it at each of its
-// phases with everything left as it was, and the input the window refuses meanwhile.
+// phases with everything left as it was, and the input and the close that wait for its end.
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
+#include "app/ErrorReport.h"
 #include "app/LongWork.h"
 #include "app/TreeModel.h"
 #include "app/uXMLMain.h"
 #include "memo/view/Memo.h"
+#include "memo/view/MemoFindBar.h"
 
 #include <QAccessible>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -80,7 +85,11 @@ private slots:
     void escLeavesEverythingAsItWas();
     void statusBarShowsWorkThenEmpties_data();
     void statusBarShowsWorkThenEmpties();
-    void inputWaitsButCloseStops();
+    void inputDuringWorkComesAfter_data();
+    void inputDuringWorkComesAfter();
+    void inputWaitsForTheCommandsBox();
+    void closeDuringWorkClosesAfter_data();
+    void closeDuringWorkClosesAfter();
 
 private:
     // Starts the command of the row: "load" clicks "Lae XML fail" for next.xml ("load packed":
@@ -281,48 +290,234 @@ void TestLongWork::statusBarShowsWorkThenEmpties()
     QVERIFY(statusTexts(win->StatusBar1).isEmpty());
 }
 
-void TestLongWork::inputWaitsButCloseStops()
+void TestLongWork::inputDuringWorkComesAfter_data()
 {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("typedInto");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<int>("prompts");
+    // Steps of input, '|' between them: "type" is keys through the window to the focused widget,
+    // "type mXSL" keys sent to mXSL.
+    QTest::newRow("Tulemus: keys to mXSL") << QStringLiteral("transform") << QString() << QStringLiteral("type mXSL")
+                                           << QStringLiteral("mXSL") << 2 << false << 0;
+    // Had the keys come before the handler's end, the result would have replaced them.
+    QTest::newRow("Tulemus: keys to the focused mRes come after the result")
+        << QStringLiteral("transform") << QStringLiteral("mRes") << QStringLiteral("type") << QStringLiteral("mRes")
+        << 2 << false << 0;
+    QTest::newRow("load: keys to the focused mXML come after the loaded text")
+        << QStringLiteral("load") << QStringLiteral("mXML") << QStringLiteral("type") << QStringLiteral("mXML") << 0
+        << false << 0;
+    QTest::newRow("Tulemus: a click on the tab XSL fail")
+        << QStringLiteral("transform") << QString() << QStringLiteral("tab 1") << QString() << 1 << false << 0;
+    // The page's own work runs then, on the document just loaded.
+    QTest::newRow("load: a click on the tab XML puu")
+        << QStringLiteral("load") << QString() << QStringLiteral("tab 4") << QString() << 4 << false << 0;
+    QTest::newRow("load: a click on Lae XML fail asks for a file then")
+        << QStringLiteral("load") << QString() << QStringLiteral("click bbtnLoadXML") << QString() << 0 << false << 1;
+    // Esc is the work's, not the find bar's: the bar stays open; keys after it still land.
+    QTest::newRow("Tulemus: Esc in the find bar of mRes, then keys to mXSL")
+        << QStringLiteral("transform") << QStringLiteral("find bar") << QStringLiteral("esc|type mXSL")
+        << QStringLiteral("mXSL") << 2 << true << 0;
+    // Actions of assistive technology are no input: the command is refused, not held.
+    QTest::newRow("load: a press on Lae XML fail through assistive technology")
+        << QStringLiteral("load") << QString() << QStringLiteral("a11y bbtnLoadXML") << QString() << 0 << false << 0;
+}
+
+void TestLongWork::inputDuringWorkComesAfter()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, focus);
+    QFETCH(QString, input);
+    QFETCH(QString, typedInto);
+    QFETCH(int, page);
+    QFETCH(bool, stopped);
+    QFETCH(int, prompts);
+    prepare();
+    TfXMLMain *win = m_fx.win();
+    const QByteArray res = win->mRes->utf8Text();
+    win->mXSL->setUtf8Text(QByteArray(kSheet).replace("count(//*)", "count(//b)"));
+    const QByteArray newRes = "<out>2</out>";
+    const QByteArray tree = win->TreeView1Model->data().text(0).toByteArray();
+    const int promptsBefore = int(m_fx.prompts.size());
+
+    // The work is held at its first phase until the input has been given.
+    std::atomic<bool> given { false };
+    const Phase phase = command == u"load" ? Phase::Reading : Phase::Transforming;
+    win->setLongWorkStartedHook([&](WorkControl &control) {
+        control.setPhaseListener([&, win](Phase now) {
+            if (now != phase || given)
+                return;
+            QMetaObject::invokeMethod(
+                win,
+                [&, win] {
+                    if (focus == u"mRes")
+                        win->mRes->setFocus();
+                    else if (focus == u"mXML")
+                        win->mXML->setFocus();
+                    else if (focus == u"find bar")
+                        win->mRes->showFindBar();
+                    bool later = false;
+                    for (const QString &step : input.split(u'|')) {
+                        if (step == u"type") {
+                            QTest::keyClick(win->windowHandle(), 'z');
+                            QTest::keyClick(win->windowHandle(), 'y');
+                        } else if (step == u"type mXSL") {
+                            QTest::keyClicks(win->mXSL, QStringLiteral("zy"));
+                        } else if (step == u"esc") {
+                            QTest::keyClick(win->windowHandle(), Qt::Key_Escape);
+                        } else if (step.startsWith(u"tab ")) {
+                            QTabBar *bar = win->pcLehed->tabBar();
+                            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(step.mid(4).toInt()).center());
+                        } else if (step == u"click bbtnLoadXML") {
+                            QTest::mouseClick(win->bbtnLoadXML, Qt::LeftButton);
+                        } else if (step == u"a11y bbtnLoadXML") {
+                            // The button's action clicks a moment later.
+                            QAccessible::queryAccessibleInterface(win->bbtnLoadXML)
+                                ->actionInterface()
+                                ->doAction(QAccessibleActionInterface::pressAction());
+                            later = true;
+                        }
+                    }
+                    if (later)
+                        QTimer::singleShot(500, win, [&] { given = true; });
+                    else
+                        given = true;
+                },
+                Qt::QueuedConnection);
+            QVERIFY(waitUntil([&] { return given.load(); }));
+        });
+    });
+    runCommand(command);
+
+    // Nothing of the input has come yet: the handler has just ended.
+    QVERIFY(given);
+    QCOMPARE(win->pcLehed->currentIndex(), command == u"load" ? 0 : 2);
+    for (Memo *memo : { win->mXML, win->mXSL, win->mRes })
+        QVERIFY(!memo->text().contains(u"zy"));
+    const int loads = command == u"load" ? 1 : 0;
+    QCOMPARE(int(m_fx.prompts.size()), promptsBefore + loads);
+
+    QCoreApplication::processEvents();
+    QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'|')));
+    const QList<std::pair<QString, Memo *>> memos { { QStringLiteral("mXML"), win->mXML },
+        { QStringLiteral("mXSL"), win->mXSL }, { QStringLiteral("mRes"), win->mRes } };
+    for (const auto &[name, memo] : memos)
+        QVERIFY2(memo->text().contains(u"zy") == (name == typedInto), qPrintable(name));
+    QCOMPARE(win->pcLehed->currentIndex(), page);
+    QCOMPARE(int(m_fx.prompts.size()), promptsBefore + loads + prompts);
+    if (command == u"transform")
+        QVERIFY(win->mRes->utf8Text().contains(stopped ? res : newRes));
+    else
+        QVERIFY(win->mXML->text().contains(u"<c>"));
+    if (focus == u"find bar")
+        QVERIFY(win->mRes->findBar()->isVisible());
+    if (page == 4)
+        QVERIFY(win->TreeView1Model->data().text(0).toByteArray() != tree);
+}
+
+void TestLongWork::inputWaitsForTheCommandsBox()
+{
+    prepare();
+    TfXMLMain *win = m_fx.win();
+    win->mXSL->setUtf8Text("<xsl:stylesheet");
+
+    // The box is a real modal dialog here: its event loop runs while the held input waits, and
+    // what is typed into the box is the box's. Keys typed after it, before the held ones have
+    // come, wait behind them.
+    bool typedDuringBox = false;
+    QString typedIntoBox;
+    setErrorBoxSeam([&](QWidget *parent, const QString &text) {
+        m_fx.boxes << text;
+        QDialog box(parent);
+        box.setModal(true);
+        auto *field = new QLineEdit(&box);
+        QTimer::singleShot(250, &box, [&] {
+            typedDuringBox = win->mXSL->text().contains(u"zy");
+            QTest::keyClicks(field, QStringLiteral("ok"));
+            typedIntoBox = field->text();
+            box.accept();
+        });
+        box.exec();
+        QTest::keyClicks(win->mXSL, QStringLiteral("xw"));
+    });
+    std::atomic<bool> given { false };
+    win->setLongWorkStartedHook([&](WorkControl &control) {
+        control.setPhaseListener([&, win](Phase now) {
+            if (now != Phase::Reading || given)
+                return;
+            QMetaObject::invokeMethod(
+                win,
+                [&, win] {
+                    QTest::keyClicks(win->mXSL, QStringLiteral("zy"));
+                    given = true;
+                },
+                Qt::QueuedConnection);
+            QVERIFY(waitUntil([&] { return given.load(); }));
+        });
+    });
+    m_fx.turnTo(2);
+
+    QCOMPARE(m_fx.boxes.size(), 1);
+    QVERIFY(!typedDuringBox);
+    QCOMPARE(typedIntoBox, QStringLiteral("ok"));
+    QTRY_VERIFY(win->mXSL->text().contains(u"zyxw"));
+}
+
+void TestLongWork::closeDuringWorkClosesAfter_data()
+{
+    QTest::addColumn<bool>("working");
+    QTest::newRow("at rest") << false;
+    QTest::newRow("during Tulemus") << true;
+}
+
+void TestLongWork::closeDuringWorkClosesAfter()
+{
+    QFETCH(bool, working);
     prepare();
     TfXMLMain *win = m_fx.win();
     const QByteArray res = win->mRes->utf8Text();
     win->mXSL->setUtf8Text(QByteArray(kSheet).replace("count(//*)", "count(//b)"));
 
-    // While the page works: a click on a button of another page, a key in a memo and a press
-    // through assistive technology do nothing; closing the window stops the work and the window
-    // stays.
-    bool closeRefused = false;
+    // Closed as the window system closes it, from the application's event loop as in the
+    // program; during the work the close waits for its end. The loop ending is the program
+    // ending.
+    bool closedAtOnce = false;
+    bool visibleAfterClose = false;
+    std::atomic<bool> stopped { false };
     win->setLongWorkStartedHook([&](WorkControl &control) {
         control.setPhaseListener([&, win](Phase now) {
             if (now != Phase::Transforming)
                 return;
             QMetaObject::invokeMethod(
-                win,
-                [&, win] {
-                    QTest::mouseClick(win->bbtnLoadXSL, Qt::LeftButton);
-                    QTest::keyClicks(win->mXSL, QStringLiteral("zz"));
-                    // A screen reader presses through the button's action, which clicks a
-                    // moment later; the window is closed after that.
-                    QAccessible::queryAccessibleInterface(win->bbtnLoadXSL)
-                        ->actionInterface()
-                        ->doAction(QAccessibleActionInterface::pressAction());
-                    QTimer::singleShot(500, win, [&, win] {
-                        QCloseEvent close;
-                        QApplication::sendEvent(win, &close);
-                        closeRefused = !close.isAccepted();
-                    });
-                },
-                Qt::QueuedConnection);
-            waitUntil([&] { return control.cancelled(); });
+                win, [&, win] { closedAtOnce = win->windowHandle()->close(); }, Qt::QueuedConnection);
+            stopped = waitUntil([&] { return control.cancelled(); });
         });
     });
-    m_fx.turnTo(2);
+    QTimer::singleShot(0, win, [&, win] {
+        if (working) {
+            m_fx.turnTo(2);
+            visibleAfterClose = win->isVisible();
+        } else {
+            closedAtOnce = win->windowHandle()->close();
+        }
+    });
+    // A window that stays would leave the loop running.
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    bound.start(20000);
+    QCOMPARE(QCoreApplication::exec(), 0);
 
-    QVERIFY(closeRefused);
-    QVERIFY(win->isVisible());
-    QVERIFY(m_fx.prompts.size() == 1); // the load of prepare() only
-    QVERIFY(!win->mXSL->text().contains(u"zz"));
-    QCOMPARE(win->mRes->utf8Text(), res);
+    QVERIFY(!win->isVisible());
+    QCOMPARE(closedAtOnce, !working);
+    if (working) {
+        QVERIFY(stopped);
+        QVERIFY(visibleAfterClose);
+        QCOMPARE(win->mRes->utf8Text(), res);
+    }
     QVERIFY(m_fx.boxes.isEmpty());
 }
 

@@ -212,7 +212,7 @@ void TestWindow::ctrlTabWrapsAround()
     m_fx.win()->mXSL->setFocus();
     QTest::keyClick(m_fx.win()->mXSL, Qt::Key_Tab, Qt::ControlModifier);
     QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 2);
-    QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("ok")); // the page work ran
+    QTRY_COMPARE(m_fx.win()->mRes->text(), QStringLiteral("ok")); // the page work ran
 
     m_fx.turnTo(4);
     m_fx.win()->TreeView1->setFocus();
@@ -223,7 +223,7 @@ void TestWindow::ctrlTabWrapsAround()
     QTest::keyClick(m_fx.win()->cbPacked, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 4);
     // the tree work ran: there is no document yet
-    QCOMPARE(m_fx.boxes.value(m_fx.boxes.size() - 1), QStringLiteral("No active document."));
+    QTRY_COMPARE(m_fx.boxes.value(m_fx.boxes.size() - 1), QStringLiteral("No active document."));
 }
 
 void TestWindow::transformParseErrors_data()

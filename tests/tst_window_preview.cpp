@@ -107,8 +107,8 @@ void TestWindowPreview::cleanup()
 void TestWindowPreview::turnToPreview()
 {
     if (m_fx.win()->pcLehed->currentIndex() == 3)
-        m_fx.win()->pcLehed->setCurrentIndex(0);
-    m_fx.win()->pcLehed->setCurrentIndex(3);
+        turnPage(m_fx.win(), 0);
+    turnPage(m_fx.win(), 3);
 }
 
 bool TestWindowPreview::previewAndWait(bool *ok)
@@ -178,7 +178,7 @@ void TestWindowPreview::transformedResultPreviews()
                        "<xsl:for-each select='r/i'><tr><td><xsl:value-of select='position()'/></td>"
                        "<td><xsl:value-of select='.'/></td></tr></xsl:for-each>"
                        "</table></body></html></xsl:template></xsl:stylesheet>"));
-    m_fx.win()->pcLehed->setCurrentIndex(2);
+    turnPage(m_fx.win(), 2);
     QVERIFY(m_fx.boxes.isEmpty());
     QVERIFY(m_fx.win()->mRes->text().contains(QStringLiteral("<td>\u00d5un</td>")));
 

@@ -68,7 +68,7 @@ private:
     }
     void turnTo(int page)
     {
-        m_fx.win()->pcLehed->setCurrentIndex(page);
+        turnPage(m_fx.win(), page);
         QCOMPARE(m_fx.win()->pcLehed->currentIndex(), page);
         QVERIFY(!QApplication::overrideCursor());
     }

@@ -115,8 +115,8 @@ void TestWindowUserFiles::sessionWritesOnlyWorkFiles()
         // Every prompt until the next answer gets this name.
         const auto answer = [&](const QString &name) { m_fx.answerPrompts(QStringList(8, name)); };
         const auto turnTo = [&](int page) {
-            window.pcLehed->setCurrentIndex(0);
-            window.pcLehed->setCurrentIndex(page);
+            turnPage(&window, 0);
+            turnPage(&window, page);
         };
 
         // A packed file, unpacked beside itself and loaded; its tree.

@@ -1,14 +1,13 @@
 #!/usr/bin/python3
 """Every text the window and its dialogs show speaks Estonian, Qt's own included.
 
-Starts the real program under Xvfb with its own D-Bus and AT-SPI bus, opens each dialog and
-context menu a user can meet (with keys and clicks, as a modal dialog started through an
-accessible action would hold the bus call), lists every string that assistive technology gets
-from it (names, descriptions, texts of labels and menu items) and fails on any English word.
+Starts the real program on the session of atspi_session.py, opens each dialog and context menu
+a user can meet (with clicks and keys, as a user does; context menus only exist while open),
+lists every string that assistive technology gets from it (names, descriptions, texts of labels and menu items) and fails on any English word.
 English is what Qt says untranslated: the source texts of our .ts, plus a few words Qt and the
 system take from elsewhere (file types, sizes, times).
 
-Usage: check_estonian.py --program SULVANA --translation SULVANA_ET.TS [--shots DIR]
+Usage: check_estonian.py --binary SULVANA --translation SULVANA_ET.TS [--shots DIR]
        [--expect-english]
 --expect-english runs the program from a copy that has no translation beside it and passes only
 when the check finds English there, so that the check itself is known to see it.
@@ -18,16 +17,15 @@ import argparse
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-pyatspi = None  # imported once the session's buses exist
+from atspi_session import CheckFailed, Session
 
-APP_NAME = "XML->XSL->Tulemus"
+pyatspi = None  # imported once the session's buses exist
 
 # Words Qt shows in English that are not source texts of Qt's own translations: file types from
 # the MIME database, the C locale's sizes and times, Chromium's own menu texts.
@@ -66,68 +64,12 @@ ON_FAILURE = []  # what shows the state at a failure (a screenshot)
 
 def fail(message):
     for show in ON_FAILURE:
-        show()
+        try:
+            show()
+        except Exception:  # the session may be gone already
+            pass
     print("FAIL: " + message, file=sys.stderr)
     sys.exit(1)
-
-
-class Session:
-    """Xvfb, a D-Bus session and the AT-SPI bus of our own, torn down in order."""
-
-    def __init__(self):
-        self.procs = []
-        self.env = dict(os.environ)
-
-    def __enter__(self):
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                pass_fds=(write,), stderr=subprocess.DEVNULL)
-        os.close(write)
-        self.procs.append(xvfb)
-        # Xvfb writes the number, then a newline, once it takes connections.
-        display = b""
-        while not display.endswith(b"\n"):
-            chunk = os.read(read, 32)
-            if not chunk:
-                break
-            display += chunk
-        os.close(read)
-        display = display.decode().strip()
-        if not display:
-            fail("Xvfb did not start")
-        self.env["DISPLAY"] = ":" + display
-        out = subprocess.run(["dbus-launch", "--sh-syntax"], env=self.env, capture_output=True, text=True,
-                             check=True).stdout
-        address = re.search(r"DBUS_SESSION_BUS_ADDRESS='([^']*)'", out).group(1)
-        self.dbus_pid = int(re.search(r"DBUS_SESSION_BUS_PID=(\d+)", out).group(1))
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        self.env.pop("AT_SPI_BUS_ADDRESS", None)
-        launcher = "/usr/libexec/at-spi-bus-launcher"
-        self.procs.append(subprocess.Popen([launcher, "--launch-immediately"], env=self.env,
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        # pyatspi reads the buses from the environment when it is first imported.
-        os.environ.update(DISPLAY=self.env["DISPLAY"], DBUS_SESSION_BUS_ADDRESS=address)
-        time.sleep(1)
-        return self
-
-    def __exit__(self, *exc):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-        try:
-            os.kill(self.dbus_pid, signal.SIGTERM)
-        except (AttributeError, ProcessLookupError):
-            pass
-
-    def xdotool(self, *args):
-        subprocess.run(["xdotool", *args], env=self.env, check=True)
-
-    def screenshot(self, path):
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=False)
 
 
 def pump():
@@ -255,9 +197,12 @@ class Check:
                     pass
         return "\n".join(lines[:200])
 
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.session.env, check=True)
+
     def click(self, acc, button="1"):
         e = acc.queryComponent().getExtents(0)  # desktop coordinates
-        self.session.xdotool("mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", button)
+        self.xdotool("mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", button)
 
     def look(self, root, where, shot=None):
         if shot and self.shots:
@@ -275,7 +220,7 @@ class Check:
                 self.problems.append(f"{where}: [{role}] {text!r} ({', '.join(bad)})")
 
     def press_key(self, *keys):
-        self.session.xdotool("key", *keys)
+        self.xdotool("key", *keys)
 
 
 PAGE_OF_BUTTON = {"Lae XML fail": "XML lähtefail", "Lae XLS fail": "XSL fail",
@@ -299,7 +244,7 @@ def file_dialog_cases(check, button, shot=None, typed=None, answer_shot=None):
         check.menu_of(heads[-1], "menu of the column heads")
     name_field = find(dialog, "text")
     check.click(name_field)
-    check.session.xdotool("type", typed or "nimi")
+    check.xdotool("type", typed or "nimi")
     if not typed:  # a name that matches opens the completion list, which takes the clicks
         check.menu_of(name_field, "menu of the file name field")
     else:
@@ -319,7 +264,7 @@ def file_dialog_cases(check, button, shot=None, typed=None, answer_shot=None):
 def run(args):
     english = english_words(args.translation)
     folder = tempfile.mkdtemp(prefix="sulvana-atspi-")
-    program = os.path.abspath(args.program)
+    program = os.path.abspath(args.binary)
     try:
         with open(os.path.join(folder, "proov.xml"), "w") as f:
             f.write('<?xml version="1.0"?>\n<tervitus>tere</tervitus>\n')
@@ -335,39 +280,27 @@ def run(args):
             program = os.path.join(bare, "bin", "sulvana")
             os.makedirs(os.path.dirname(program))
             try:
-                os.link(os.path.abspath(args.program), program)
+                os.link(os.path.abspath(args.binary), program)
             except OSError:
-                shutil.copy2(os.path.abspath(args.program), program)
+                shutil.copy2(os.path.abspath(args.binary), program)
         allowed = {"proov", "olemas", "tervitus", "tere", "nimi"}
         with Session() as session:
             global pyatspi
             import pyatspi  # after the session: it connects to the buses it finds then
 
-            env = dict(session.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QTWEBENGINE_DISABLE_SANDBOX="1",
-                       QT_ACCESSIBILITY="1", LANG="C", LC_ALL="C")
-            env.pop("LANGUAGE", None)
-            proc = subprocess.Popen([program], cwd=folder, env=env, stdout=subprocess.DEVNULL,
-                                    stderr=open(os.path.join(folder, os.pardir, os.path.basename(folder) + ".log"), "w"))
-            try:
-                desktop = pyatspi.Registry.getDesktop(0)
-                app = wait_until(lambda: next((a for a in children(desktop) if a.name == APP_NAME), None),
-                                 "the program on the accessibility bus", 60)
-                wait_until(lambda: find(app, "page tab", "XML puu"), "the main window")
-                check = Check(session, app, english, allowed, args.shots)
-                if args.shots:
-                    ON_FAILURE.append(lambda: session.screenshot(os.path.join(args.shots, "failure.png")))
-                pyatspi.Registry.registerEventListener(check.on_focus, "object:state-changed:focused")
-                check.look(app, "main window", "main-window.png")
-                if args.expect_english:
-                    file_dialog_cases(check, "Lae XML fail", None)
-                else:
-                    scenario(check)
-            finally:
-                proc.terminate()
-                try:
-                    proc.wait(10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
+            # Whatever the environment's language, the program speaks Estonian.
+            app = session.start_app([program], cwd=folder, extra_env={"LANG": "C", "LC_ALL": "C", "LANGUAGE": ""},
+                                    timeout=60).root
+            wait_until(lambda: find(app, "page tab", "XML puu"), "the main window")
+            check = Check(session, app, english, allowed, args.shots)
+            if args.shots:
+                ON_FAILURE.append(lambda: session.screenshot(os.path.join(args.shots, "failure.png")))
+            pyatspi.Registry.registerEventListener(check.on_focus, "object:state-changed:focused")
+            check.look(app, "main window", "main-window.png")
+            if args.expect_english:
+                file_dialog_cases(check, "Lae XML fail", None)
+            else:
+                scenario(check)
         print("strings looked at: " + ", ".join(check.places))
         if args.expect_english:
             if not check.problems:
@@ -384,8 +317,6 @@ def run(args):
         return 0
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-        if os.path.exists(folder + ".log"):
-            os.remove(folder + ".log")
         if args.expect_english:
             shutil.rmtree(os.path.dirname(os.path.dirname(program)), ignore_errors=True)
 
@@ -427,7 +358,7 @@ def scenario(check):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
+    parser.add_argument("--binary", required=True)
     parser.add_argument("--translation", required=True)
     parser.add_argument("--shots")
     parser.add_argument("--expect-english", action="store_true")
@@ -438,4 +369,7 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except CheckFailed as failure:
+        fail(str(failure))

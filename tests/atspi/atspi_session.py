@@ -1,0 +1,267 @@
+"""Drives the real program as a screen reader does: through the desktop's accessibility bus.
+
+A Session starts its own X server, D-Bus session and AT-SPI bus, so a check runs the same on a
+desktop, in CI and beside another check. Needs Xvfb, dbus-x11, at-spi2-core and python3-pyatspi.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+APP_NAME = "XML->XSL->Tulemus"
+
+_BUS_LAUNCHER_PATHS = ("/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher")
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def wait_until(fn, timeout=10.0, what="", interval=0.05):
+    """Calls fn until it returns something true and returns that; CheckFailed after timeout."""
+    end = time.monotonic() + timeout
+    last_error = None
+    while True:
+        try:
+            value = fn()
+            if value:
+                return value
+        except Exception as error:  # the tree changes under us while the program works
+            last_error = error
+        if time.monotonic() >= end:
+            detail = f" ({last_error})" if last_error else ""
+            raise CheckFailed(f"timed out after {timeout:.0f} s waiting for {what or 'a condition'}{detail}")
+        time.sleep(interval)
+
+
+def _accepts(path):
+    import socket
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        try:
+            s.connect(path)
+            return True
+        except OSError:
+            return False
+
+
+def _free_display():
+    for n in range(60, 160):
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            return n
+    raise CheckFailed("no free X display number")
+
+
+class Session:
+    """An X server, a D-Bus session and the AT-SPI bus of our own; pyatspi talks to them."""
+
+    def __init__(self, display=None):
+        self.display = display
+        self.env = None
+        self._procs = []
+        self._dbus_pid = None
+        self.apps = []
+
+    def __enter__(self):
+        n = self.display if self.display is not None else _free_display()
+        self.display = n
+        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._procs.append(xvfb)
+        wait_until(lambda: _accepts(f"/tmp/.X11-unix/X{n}"), 10, "the X server")
+        env = dict(os.environ)
+        env["DISPLAY"] = f":{n}"
+        env.pop("WAYLAND_DISPLAY", None)
+        env.pop("QT_QPA_PLATFORM", None)
+        out = subprocess.run(["dbus-launch", "--sh-syntax"], env=env, check=True, capture_output=True,
+                             text=True).stdout
+        for line in out.splitlines():
+            if "=" in line and line.startswith("DBUS_SESSION_BUS_"):
+                key, value = line.split("=", 1)
+                value = value.rstrip(";").strip("'")
+                env[key] = value
+                if key == "DBUS_SESSION_BUS_PID":
+                    self._dbus_pid = int(value)
+        launcher = next((p for p in _BUS_LAUNCHER_PATHS if os.path.exists(p)), None)
+        if launcher is None:
+            raise CheckFailed("at-spi-bus-launcher not found (package at-spi2-core)")
+        self._procs.append(subprocess.Popen([launcher, "--launch-immediately"], env=env,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self.env = env
+        # pyatspi reads the session bus from this process's environment on first use.
+        os.environ.update({k: env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")})
+        time.sleep(0.3)
+        return self
+
+    def __exit__(self, *exc):
+        for app in self.apps:
+            app.kill()
+        for p in reversed(self._procs):
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+        if self._dbus_pid:
+            try:
+                os.kill(self._dbus_pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        return False
+
+    def start_app(self, argv, cwd=None, extra_env=None, timeout=30.0):
+        env = dict(self.env)
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        if os.geteuid() == 0:
+            env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+        env.update(extra_env or {})
+        app = App(argv, cwd, env)
+        self.apps.append(app)
+        app.root = wait_until(lambda: app.find_root(), timeout, f"{APP_NAME} on the accessibility bus")
+        return app
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", f":{self.display}", "-window", "root", path], env=self.env,
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+class App:
+    def __init__(self, argv, cwd, env):
+        self.log = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen(argv, cwd=cwd, env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.root = None
+
+    def find_root(self):
+        import pyatspi
+        if self.proc.poll() is not None:
+            raise CheckFailed(f"the program ended with {describe_status(self.proc.returncode)}:\n{self.output()}")
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            child = desktop.getChildAtIndex(i)
+            try:
+                if child is not None and child.name == APP_NAME and child.get_process_id() == self.proc.pid:
+                    return child
+            except Exception:
+                continue
+        return None
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def output(self):
+        self.log.seek(0)
+        return self.log.read().decode("utf-8", "replace")
+
+    def close(self, timeout=15.0):
+        """Ends the program (SIGTERM) and waits for it."""
+        if self.alive():
+            self.proc.send_signal(signal.SIGTERM)
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise CheckFailed("the program did not end")
+
+    def kill(self):
+        if self.alive():
+            self.proc.kill()
+            self.proc.wait()
+
+
+def describe_status(code):
+    if code is None:
+        return "no status"
+    if code < 0:
+        return f"signal {signal.Signals(-code).name}"
+    return f"exit status {code}"
+
+
+def _role_name(acc):
+    try:
+        return acc.getRoleName()
+    except Exception:
+        return "?"
+
+
+def _matches(acc, role, name, pred):
+    if acc is None:
+        return False
+    if role is not None and _role_name(acc) != role:
+        return False
+    if name is not None and acc.name != name:
+        return False
+    return pred is None or pred(acc)
+
+
+def find_all(root, role=None, name=None, pred=None, showing_only=False):
+    import pyatspi
+    found = []
+    stack = [root]
+    while stack:
+        acc = stack.pop()
+        try:
+            if showing_only and acc is not root and not acc.getState().contains(pyatspi.STATE_SHOWING):
+                continue
+            if acc is not root and _matches(acc, role, name, pred):
+                found.append(acc)
+            stack.extend(acc.getChildAtIndex(i) for i in reversed(range(acc.childCount)))
+        except Exception:
+            continue
+    return [a for a in found if a is not None]
+
+
+def find(root, role=None, name=None, timeout=10.0, pred=None):
+    def first():
+        hits = find_all(root, role, name, pred)
+        return hits[0] if hits else None
+    try:
+        return wait_until(first, timeout, f"{role or 'object'} named {name!r}")
+    except CheckFailed as failure:
+        raise CheckFailed(f"{failure}\n{dump(root)}") from None
+
+
+def press(acc, action="Press"):
+    actions = acc.queryAction()
+    for i in range(actions.nActions):
+        if actions.getName(i) == action:
+            if not actions.doAction(i):
+                raise CheckFailed(f"action {action!r} of {acc.name!r} refused")
+            return
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    raise CheckFailed(f"{acc.name!r} has no action {action!r} (has {names})")
+
+
+def set_text(acc, text):
+    editable = acc.queryEditableText()
+    if not editable.setTextContents(text):
+        raise CheckFailed(f"{acc.name!r} refused its text")
+
+
+def text_of(acc):
+    t = acc.queryText()
+    return t.getText(0, t.characterCount)
+
+
+def dump(root, depth=0, limit=400):
+    lines = []
+
+    def walk(acc, d):
+        if acc is None or len(lines) >= limit:
+            return
+        try:
+            lines.append(f"{'  ' * d}{_role_name(acc)} {acc.name!r}")
+            for i in range(acc.childCount):
+                walk(acc.getChildAtIndex(i), d + 1)
+        except Exception as error:
+            lines.append(f"{'  ' * d}<gone: {error}>")
+
+    walk(root, depth)
+    return "\n".join(lines)
+
+
+def require_tools():
+    missing = [t for t in ("Xvfb", "dbus-launch", "import") if shutil.which(t) is None]
+    if missing:
+        raise CheckFailed(f"missing programs: {', '.join(missing)}")
