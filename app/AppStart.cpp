@@ -1,15 +1,37 @@
 #include "app/AppStart.h"
 
+#include "app/EstonianLocale.h"
 #include "commands/Libraries.h"
 #include "memo/a11y/MemoAccessible.h"
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
+#include <QTranslator>
 
 #include <unistd.h>
 
+namespace {
+
+// Qt ships no Estonian of its own dialogs, menus and accessible names; ours lies beside the
+// program's other data (the same relative place in the build tree), whatever the locale.
+void installEstonianTexts(QApplication &app)
+{
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(SULVANA_TRANSLATIONS));
+    auto *translator = new QTranslator(&app); // the application owns it
+    if (!translator->load(QStringLiteral("sulvana_et.qm"), folder)) {
+        qWarning("Qt enda tekstide eestikeelset tõlget ei leitud kaustast %s", qUtf8Printable(QDir::cleanPath(folder)));
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+}
+
+} // namespace
+
 void prepareApplicationStart()
 {
+    // Before anything asks for the locale: the browser takes its language from it at start.
+    static EstonianLocale locale;
     // The browser shares GL contexts with the widgets; this must precede the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Chromium refuses to start its sandbox as root; ordinary users keep it.
@@ -23,6 +45,7 @@ void configureApplication(QApplication &app)
     // No display name: on Linux Qt would append it to every window caption.
     app.setApplicationName(QStringLiteral("XML->XSL->Tulemus"));
     app.setApplicationVersion(QStringLiteral(SULVANA_VERSION));
+    installEstonianTexts(app);
     // Every memo speaks to assistive technology through its own interface.
     MemoAccessible::install();
 }

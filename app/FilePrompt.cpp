@@ -1,5 +1,7 @@
 #include "app/FilePrompt.h"
 
+#include "app/FileTypeNames.h"
+
 #include <QFileDialog>
 
 namespace sulvana {
@@ -22,7 +24,10 @@ QString promptForFile(QWidget *parent, const FilePromptRequest &request)
     if (filePromptSeam())
         return filePromptSeam()(parent, request);
 
+    // Outlives the dialog, which only borrows it.
+    FileTypeNames typeNames;
     QFileDialog dialog(parent, request.title);
+    dialog.setIconProvider(&typeNames);
     dialog.setNameFilter(request.filter);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // Any name may be typed, also one that does not exist yet.

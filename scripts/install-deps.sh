@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config
           qt6-base-dev qt6-base-private-dev qt6-webengine-dev libxml2-dev libxslt1-dev zlib1g-dev
           libmimalloc-dev
+          qt6-l10n-tools qt6-tools-dev
           "$@")
 missing=()
 for p in "${packages[@]}"; do

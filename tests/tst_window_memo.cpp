@@ -459,10 +459,11 @@ void TestMemo::contextMenu()
         if (!action->isSeparator())
             captions << action->text() + (action->isEnabled() ? u'+' : u'-');
     }
+    // In Estonian: the program loads its translation of Qt's texts at start, as the tests do.
     QCOMPARE(captions,
-        (QStringList { QStringLiteral("&Undo-"), QStringLiteral("&Redo-"), QStringLiteral("Cu&t-"),
-            QStringLiteral("&Copy-"), QStringLiteral("&Paste+"), QStringLiteral("Delete-"),
-            QStringLiteral("Select All+") }));
+        (QStringList { QStringLiteral("&Võta tagasi-"), QStringLiteral("&Tee uuesti-"), QStringLiteral("&Lõika-"),
+            QStringLiteral("&Kopeeri-"), QStringLiteral("&Aseta+"), QStringLiteral("Kustuta-"),
+            QStringLiteral("Vali kõik+") }));
 
     m_memo->setSelection({ 0, 4 }, { 0, 8 });
     menu.reset(m_memo->createStandardContextMenu());
@@ -470,14 +471,14 @@ void TestMemo::contextMenu()
     const auto find = [&](const QString &text) {
         return *std::find_if(actions.begin(), actions.end(), [&](QAction *a) { return a->text() == text; });
     };
-    QVERIFY(find(QStringLiteral("Delete"))->isEnabled());
-    find(QStringLiteral("Delete"))->trigger();
+    QVERIFY(find(QStringLiteral("Kustuta"))->isEnabled());
+    find(QStringLiteral("Kustuta"))->trigger();
     QCOMPARE(m_memo->text(), QStringLiteral("keep"));
     menu.reset(m_memo->createStandardContextMenu());
     actions = menu->actions();
-    find(QStringLiteral("&Undo"))->trigger();
+    find(QStringLiteral("&Võta tagasi"))->trigger();
     QCOMPARE(m_memo->text(), QStringLiteral("keep cut"));
-    find(QStringLiteral("Select All"))->trigger();
+    find(QStringLiteral("Vali kõik"))->trigger();
     QCOMPARE(m_memo->selectedText(), QStringLiteral("keep cut"));
 }
 
