@@ -406,13 +406,19 @@ stop_app() {
 # A window just opened on a document that names its stylesheet shows the rendered page. Its
 # button there saves the page's text, which only that page has (the result page saves markup).
 shows_rendered_page() { # how the window was opened, name for the screenshot and the text
-  local win
+  local win i
   find_window 'Sulvana :: IT Virelant 2005' 60 >/dev/null || fail "the window did not open ($1)"
-  # Looked up once the page is drawn: the browser's first showing gives the window a new X window.
+  # Looked up once the page is drawn: the browser's first showing gives the window a new X
+  # window, and the one found before may be gone.
   settle
-  win=$(find_window 'Sulvana :: IT Virelant 2005' 10) || fail "the window is gone ($1)"
-  app=$(xdotool getwindowpid "$win") || fail "no process for the window ($1)"
-  xdotool windowfocus "$win"
+  app=
+  for i in $(seq 1 20); do
+    win=$(find_window 'Sulvana :: IT Virelant 2005' 10) || fail "the window is gone ($1)"
+    app=$(xdotool getwindowpid "$win" 2>/dev/null) && xdotool windowfocus "$win" 2>/dev/null && break
+    app=
+    sleep 0.5
+  done
+  [ -n "$app" ] || fail "no process for the window ($1)"
   no_error_box "$1"
   shot "$2"
   click 70 "$button_y" # "Salvesta tekstina"
