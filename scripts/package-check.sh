@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Installs the built package into a fresh minimal Debian 12 root and uses it there as a person
+# Installs the built package into a fresh minimal Debian root and uses it there as a person
 # would: an ordinary user starts the window under Xvfb (the browser's sandbox on), loads an XML
 # and an XSL file through the file dialogs, visits every page, saves the result and the page
-# text, then runs `sulvana-cli transform`. Any error box, crash or wrong file fails the check.
+# text, then runs `sulvana-cli transform`. Then opens a document that names its stylesheet from
+# the command line, and again as a desktop opens a file (its desktop entry, as the default
+# application for XML). Any error box, crash or wrong file fails the check.
 # Slow (debootstrap fetches a base system), so not part of .ci/run. Needs root.
 #
-# Usage: scripts/package-check.sh [--root DIR] [PACKAGE.deb]
-#   PACKAGE.deb  the package to check (default: the one in build-pkg/, see scripts/package.sh)
-#   --root DIR   use DIR as the root (made by debootstrap when missing) and keep it afterwards
+# Usage: scripts/package-check.sh [--suite SUITE] [--root DIR] [--ccache] [--display N] [PACKAGE.deb]
+#   --suite SUITE  bookworm (Debian 12, the default) or trixie (Debian 13)
+#   PACKAGE.deb    the package to check. Default on bookworm: the one in build-pkg/ (see
+#                  scripts/package.sh). Default on other suites: built with scripts/package.sh
+#                  in a copy of the fresh root, since the binary is tied to the suite's Qt
+#   --root DIR     use DIR as the root (made by debootstrap when missing) and keep it afterwards,
+#                  with the build root beside it as DIR-build
+#   --ccache       let the build in the root use this machine's ccache folder
+#   --display N    the X display number for Xvfb (default: the first free one)
 #
 # Screenshots of every step and the program's output go to build-pkg/package-check/.
 set -euo pipefail
@@ -15,27 +23,48 @@ cd "$(dirname "$0")/.."
 
 root=
 deb=
+suite=bookworm
+use_ccache=0
+display=
 while (($#)); do
   case $1 in
     --root) root=$(realpath -m "$2"); shift 2 ;;
-    -h | --help) sed -n '2,12p' "$0"; exit 0 ;;
+    --suite) suite=$2; shift 2 ;;
+    --ccache) use_ccache=1; shift ;;
+    --display) display=$2; shift 2 ;;
+    -h | --help) sed -n '2,21p' "$0"; exit 0 ;;
     *) deb=$1; shift ;;
   esac
 done
+case $suite in
+  bookworm | trixie) ;;
+  *) echo "package-check.sh: unknown suite '$suite' (bookworm or trixie)" >&2; exit 2 ;;
+esac
 if [ "$(id -u)" -ne 0 ]; then
   echo "package-check.sh: needs root (debootstrap, mounts, a second user)" >&2
   exit 2
 fi
-if [ -z "$deb" ]; then
+# Without a package named, Debian 12's comes from build-pkg/ and another suite's is built there.
+build_in_root=0
+if [ -n "$deb" ]; then
+  deb=$(realpath "$deb")
+elif [ "$suite" = bookworm ]; then
   deb=$(ls build-pkg/sulvana_*.deb 2>/dev/null | head -n 1 || true)
   [ -n "$deb" ] || { echo "package-check.sh: no package; run scripts/package.sh first" >&2; exit 2; }
+  deb=$(realpath "$deb")
+else
+  build_in_root=1
 fi
-deb=$(realpath "$deb")
 out=$PWD/build-pkg/package-check
+[ "$suite" = bookworm ] || out+=-$suite
 rm -rf "$out"
 mkdir -p "$out"
 
-scripts/install-deps.sh debootstrap
+extra=()
+((use_ccache)) && extra+=(ccache)
+scripts/install-deps.sh debootstrap "${extra[@]}"
+ccache_dir=
+((use_ccache)) && ccache_dir=$(ccache -k cache_dir) && mkdir -p "$ccache_dir"
 
 # The Debian mirror that apt on this machine uses (deb822 .sources or one-line .list files).
 mirror=$(
@@ -77,11 +106,16 @@ trap finish EXIT
 # Runs a command in the root. A mount namespace of its own with pivot_root, not chroot: inside
 # a chroot the kernel refuses the user namespaces that the browser's sandbox is built on. In a
 # process namespace of its own, too: whatever the command leaves running ends with it.
-in_root() {
+in_root_at() { # root, "HOST-DIR:DIR-IN-ROOT ..." to mount there as well, command...
   unshare --mount --pid --fork /bin/sh -ec '
     root=$1; shift
+    binds=$1; shift
     mount --make-rprivate /
     mount --bind "$root" "$root"
+    for bind in $binds; do
+      mkdir -p "$root/${bind#*:}"
+      mount --bind "${bind%%:*}" "$root/${bind#*:}"
+    done
     mount -t proc proc "$root/proc"
     mount --rbind /sys "$root/sys"
     mount --rbind /dev "$root/dev"
@@ -92,16 +126,51 @@ in_root() {
     pivot_root . .oldroot
     umount -l /.oldroot
     exec chroot . /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"' \
-    in_root "$root" "$@"
+    in_root "$@"
 }
+in_root() { in_root_at "$root" "" "$@"; }
 
-stage "debootstrap bookworm from $mirror into $root"
+stage "debootstrap $suite from $mirror into $root"
 if [ ! -x "$root/usr/bin/apt-get" ]; then
-  debootstrap --variant=minbase bookworm "$root" "$mirror" >"$out/debootstrap.log" 2>&1 ||
+  debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$out/debootstrap.log" 2>&1 ||
     { tail -n 20 "$out/debootstrap.log" >&2; exit 1; }
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-printf 'deb %s bookworm main\ndeb %s bookworm-updates main\n' "$mirror" "$mirror" >"$root/etc/apt/sources.list"
+printf 'deb %s %s main\ndeb %s %s-updates main\n' "$mirror" "$suite" "$mirror" "$suite" >"$root/etc/apt/sources.list"
+
+if ((build_in_root)); then
+  # A copy of the fresh root, so that the build's packages do not hide a Depends the package lacks.
+  stage "scripts/package.sh in a copy of the $suite root"
+  build_root=$root-build
+  [ -x "$build_root/usr/bin/apt-get" ] || { rm -rf "$build_root"; cp -a "$root" "$build_root"; }
+  rm -rf "$build_root/src/sulvana"
+  mkdir -p "$build_root/src/sulvana"
+  # The working tree as it is, without build folders.
+  git ls-files -z --cached --others --exclude-standard |
+    tar --null --files-from=- --ignore-failed-read -c | tar -x -C "$build_root/src/sulvana"
+  build_binds=()
+  build_env=()
+  if ((use_ccache)); then
+    build_binds=("$ccache_dir:/var/cache/sulvana-ccache")
+    build_env=(CCACHE_DIR=/var/cache/sulvana-ccache)
+  fi
+  status=0
+  in_root_at "$build_root" "${build_binds[*]}" env "${build_env[@]}" sh -ec '
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    [ -z "$CCACHE_DIR" ] || apt-get install -y -qq --no-install-recommends ccache
+    cd /src/sulvana
+    scripts/package.sh' >"$out/build.log" 2>&1 || status=$?
+  grep -E 'warning:|error:' "$out/build.log" | sort -u >"$out/build-warnings.log" || true
+  if ((status)); then
+    tail -n 40 "$out/build.log" >&2
+    echo "package-check.sh: scripts/package.sh failed in the $suite root; see $out/build.log" >&2
+    exit 1
+  fi
+  echo "compiler warnings: $(grep -c 'warning:' "$out/build-warnings.log" || true)"
+  deb=$(ls "$build_root"/src/sulvana/build-pkg/sulvana_*.deb)
+  cp "$deb" "$out/"
+fi
 rm -rf "$root/tmp/package" "$root/tmp/shots"
 mkdir -p "$root/tmp/package"
 cp "$deb" "$root/tmp/package/"
@@ -114,6 +183,10 @@ in_root sh -ec '
   dpkg -s sulvana | grep -E "^(Status|Version):"
   # What a person brings along: a display, and hands on it (keys, clicks, screenshots).
   apt-get install -y -qq --no-install-recommends xvfb xauth xdotool imagemagick >/tmp/apt-tools.log
+  # And what a desktop opens files with: the MIME database, the entries'"'"' cache, gio and xdg-mime.
+  apt-get install -y -qq --no-install-recommends shared-mime-info desktop-file-utils libglib2.0-bin \
+    xdg-utils >/tmp/apt-desktop.log
+  update-desktop-database /usr/share/applications
   id person >/dev/null 2>&1 || useradd --create-home --shell /bin/bash person'
 cp "$root/tmp/apt-package.log" "$out/"
 
@@ -146,6 +219,8 @@ cat >"$work/tabel.xsl" <<'EOF'
   </xsl:template>
 </xsl:stylesheet>
 EOF
+# The same data, naming its stylesheet as a browser would take it.
+sed '1a <?xml-stylesheet type="text/xsl" href="tabel.xsl"?>' "$work/puuviljad.xml" >"$work/hinnakiri.xml"
 
 cat >"$root/tmp/drive.sh" <<'EOF'
 #!/bin/bash
@@ -176,13 +251,20 @@ find_window() { # caption, seconds
   done
   return 1
 }
+# A process that has ended. One started by gio is no child of ours: nobody reaps it here, so
+# it stays a zombie.
+gone() { # pid
+  local state
+  read -r _ _ state _ 2>/dev/null <"/proc/$1/stat" || return 0
+  [ "$state" = Z ]
+}
 # The error box carries the application title as its caption.
 no_error_box() {
   if find_window 'XML->XSL->Tulemus' 1 >/dev/null; then
     shot error-box
     fail "an error box is shown after: $1"
   fi
-  kill -0 "$app" 2>/dev/null || fail "the program has ended after: $1"
+  ! gone "$app" || fail "the program has ended after: $1"
 }
 # Waits until the screen stops changing (a page loading, a dialog closing).
 settle() {
@@ -223,8 +305,9 @@ next_page() { # Ctrl+Tab, with the focus on a control inside the page control
   settle
 }
 
-# The first free display; its number is written to the pipe when the server is ready.
-exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/tmp/xvfb.log)
+# The display asked for, or else the first free one; its number is written to the pipe when
+# the server is ready.
+exec 3< <(Xvfb ${CHECK_DISPLAY:+:$CHECK_DISPLAY} -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/tmp/xvfb.log)
 read -r -t 30 display <&3 || fail "Xvfb did not start"
 export DISPLAY=:$display
 # As a desktop session provides it.
@@ -308,6 +391,69 @@ cmp "$XDG_RUNTIME_DIR/sulvana/temp.res" tulemus.html || fail "temp.res is not th
 mkdir -p ~/cli-tree
 (cd ~/cli-tree && sulvana-cli tree ~/work/puuviljad.xml) || fail "sulvana-cli tree"
 cmp XMLTree.log ~/cli-tree/XMLTree.log || fail "XMLTree.log differs from sulvana-cli tree"
+
+# Ends the program that shows the window and waits until it has gone.
+stop_app() {
+  local i
+  kill "$app"
+  wait "$app" 2>/dev/null || true
+  for i in $(seq 1 40); do
+    ! gone "$app" || return 0
+    sleep 0.25
+  done
+  fail "the program did not end"
+}
+# A window just opened on a document that names its stylesheet shows the rendered page. Its
+# button there saves the page's text, which only that page has (the result page saves markup).
+shows_rendered_page() { # how the window was opened, name for the screenshot and the text
+  local win i
+  find_window 'Sulvana :: IT Virelant 2005' 60 >/dev/null || fail "the window did not open ($1)"
+  # Looked up once the page is drawn: the browser's first showing gives the window a new X
+  # window, and the one found before may be gone.
+  settle
+  app=
+  for i in $(seq 1 20); do
+    win=$(find_window 'Sulvana :: IT Virelant 2005' 10) || fail "the window is gone ($1)"
+    app=$(xdotool getwindowpid "$win" 2>/dev/null) && xdotool windowfocus "$win" 2>/dev/null && break
+    app=
+    sleep 0.5
+  done
+  [ -n "$app" ] || fail "no process for the window ($1)"
+  no_error_box "$1"
+  shot "$2"
+  click 70 "$button_y" # "Salvesta tekstina"
+  choose_file "Salvesta tulemus faili" "$HOME/work/$2.txt"
+  settle
+  no_error_box "Salvesta tekstina, $1"
+  for text in 'Puuviljad ja hinnad' 'Õun' 'Kokku 3 vilja.'; do
+    grep -qF "$text" "$2.txt" || fail "$1: the saved page text lacks \"$text\""
+  done
+  if grep -q '<' "$2.txt"; then fail "$1: markup saved, so not the rendered page"; fi
+  cmp "$XDG_RUNTIME_DIR/sulvana/temp.res" tulemus.html || fail "$1: temp.res is not the result"
+  stop_app
+}
+
+# Each window writes the result afresh.
+rm "$XDG_RUNTIME_DIR/sulvana/temp.res"
+sulvana hinnakiri.xml >/tmp/sulvana-cmdline.log 2>&1 &
+shows_rendered_page "sulvana hinnakiri.xml" cmdline
+
+# As a desktop opens a file: the entry's MimeType put it in the cache of update-desktop-database,
+# the person makes it the default for XML, and gio starts it through the entry's Exec line.
+entry=ee.virelant.sulvana.desktop
+for type in application/xml text/xml application/xslt+xml; do
+  grep -q "^$type=\(.*;\)\?$entry;" /usr/share/applications/mimeinfo.cache ||
+    fail "mimeinfo.cache does not offer $entry for $type"
+done
+xdg-mime default "$entry" application/xml
+[ "$(xdg-mime query default application/xml)" = "$entry" ] || fail "xdg-mime did not take $entry"
+type=$(gio info -a standard::content-type hinnakiri.xml | sed -n 's/^ *standard::content-type: //p')
+[ "$type" = application/xml ] || fail "gio takes hinnakiri.xml for $type"
+gio mime application/xml | tee /tmp/gio-mime.txt
+grep -q "^Default application for .*: $entry\$" /tmp/gio-mime.txt || fail "gio has another default for XML"
+rm "$XDG_RUNTIME_DIR/sulvana/temp.res"
+gio open "$HOME/work/hinnakiri.xml" || fail "gio open hinnakiri.xml"
+shows_rendered_page "gio open hinnakiri.xml" desktop
 echo "all steps passed"
 EOF
 chmod 755 "$root/tmp/drive.sh"
@@ -319,8 +465,8 @@ in_root sh -ec '
   uid=$(id -u person)
   install -d -m 700 -o person -g person /run/user/$uid
   exec runuser -u person -- env HOME=/home/person USER=person LOGNAME=person \
-    PATH=/usr/bin:/bin LANG=C.UTF-8 /tmp/drive.sh' >"$out/drive.log" 2>&1 || status=$?
+    PATH=/usr/bin:/bin LANG=C.UTF-8 CHECK_DISPLAY="$1" /tmp/drive.sh' sh "$display" >"$out/drive.log" 2>&1 || status=$?
 cp -r "$root/tmp/shots" "$out/" 2>/dev/null || true
-cp "$root/tmp/sulvana.log" "$out/" 2>/dev/null || true
+cp "$root"/tmp/sulvana*.log "$root/tmp/gio-mime.txt" "$out/" 2>/dev/null || true
 cat "$out/drive.log"
 ((status == 0)) || exit 1
