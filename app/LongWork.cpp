@@ -176,7 +176,8 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
     }
     delete message;
     // What failed for want of memory says so, whatever the work made of it.
-    sulvana::throwIfOutOfMemory();
+    if (sulvana::takeMemoryRanOut())
+        throw std::bad_alloc();
     if (failure)
         std::rethrow_exception(failure);
 }

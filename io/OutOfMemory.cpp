@@ -54,6 +54,11 @@ bool memoryRanOut() noexcept
     return g_ranOut.load(std::memory_order_relaxed);
 }
 
+bool takeMemoryRanOut() noexcept
+{
+    return g_ranOut.exchange(false);
+}
+
 bool memoryReserveHeld() noexcept
 {
     return g_reserve.load() != nullptr;

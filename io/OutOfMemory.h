@@ -18,6 +18,9 @@ void holdMemoryReserve() noexcept;
 bool releaseMemoryReserve() noexcept;
 
 bool memoryRanOut() noexcept;
+// Whether memory ran out, clearing the mark: where the failure is reported, so that commands
+// until the next work do not see it.
+bool takeMemoryRanOut() noexcept;
 bool memoryReserveHeld() noexcept;
 
 // Raises std::bad_alloc ("Out of memory") once memory ran out.

@@ -360,6 +360,7 @@ void TestFaults::exceptionInCallbackDoesNotCrossCFrames_data()
         << int(Site::TransformMessage) << 1 << QStringLiteral("transform bad stylesheet");
     QTest::newRow("document loader") << int(Site::DocumentLoader) << 1 << QStringLiteral("transform document()");
     QTest::newRow("KeyFirst function") << int(Site::KeyFirst) << 1 << QStringLiteral("transform key");
+    QTest::newRow("Descendants function") << int(Site::Descendants) << 1 << QStringLiteral("transform descendants");
     // The first call decides that the file is packed; the second hands on the payload's first piece.
     QTest::newRow("packed payload sink") << int(Site::PackedPayload) << 2 << QStringLiteral("unpack");
 }
@@ -418,6 +419,9 @@ void TestFaults::exceptionInCallbackDoesNotCrossCFrames()
         QVERIFY(writeFile(dir.filePath(QStringLiteral("other.xml")), "<o>other</o>"));
         xsl = xslt("<xsl:output method='text'/><xsl:template match='/'>"
                    "<xsl:value-of select=\"document('other.xml')\"/></xsl:template>");
+    } else if (operation == u"transform descendants") {
+        xsl = xslt("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='count(//a)'/>"
+                   "</xsl:template>");
     } else if (operation == u"transform key") {
         xsl = xslt("<xsl:output method='text'/><xsl:key name='k' match='a' use='@k'/>"
                    "<xsl:template match='/'><xsl:value-of select=\"key('k', '1')[1]\"/></xsl:template>");
