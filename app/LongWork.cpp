@@ -1,5 +1,6 @@
 #include "app/LongWork.h"
 
+#include "io/OutOfMemory.h"
 #include "io/ScopedValue.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <new>
 
 using sulvana::WorkControl;
 
@@ -314,12 +316,13 @@ QString longWorkStatusText(WorkControl::Phase phase, int percent, qint64 seconds
 }
 
 void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<void(WorkControl *)> &work,
-    const std::function<void(WorkControl &)> &started)
+    const std::function<void(WorkControl &)> &started, const sulvana::DataBoundRule &dataBound)
 {
     if (g_running)
         throw sulvana::Abort();
     const sulvana::ScopedValue<bool> running(g_running, true);
 
+    sulvana::holdMemoryReserve();
     WorkControl control;
     std::exception_ptr failure;
     QEventLoop loop;
@@ -357,13 +360,11 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
         const InputGate gate(window, control);
         if (started)
             started(control);
+        // Lifted before anything is reported, so that the box has room.
+        const sulvana::DataBound bound(dataBound ? dataBound() : std::nullopt);
         thread->start();
-        if (!thread->isRunning() && !thread->isFinished()) {
-            // No thread to be had (an address-space limit): the work runs here, unwatched.
-            thread.reset();
-            work(&control);
-            return;
-        }
+        if (!thread->isRunning() && !thread->isFinished())
+            throw std::bad_alloc(); // no thread to be had: memory ran out
         refresh.start();
         loop.exec();
         refresh.stop();
@@ -373,6 +374,9 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
         thread->wait();
     }
     delete message;
+    // What failed for want of memory says so, whatever the work made of it.
+    if (sulvana::takeMemoryRanOut())
+        throw std::bad_alloc();
     if (failure)
         std::rethrow_exception(failure);
 }

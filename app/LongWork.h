@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/DataBound.h"
 #include "io/Work.h"
 
 #include <QString>
@@ -23,8 +24,11 @@ QString longWorkStatusText(sulvana::WorkControl::Phase phase, int percent, qint6
 // pass on to the commands it runs, and must not touch widgets.
 // Called while other long work runs, it refuses with Abort. started, if set, is called on the
 // window's thread with the work's control as the work starts.
+// The work runs under the data-size bound dataBound gives (none when empty), with the memory
+// reserve held: running out of memory, or no thread to be had, raises std::bad_alloc here.
 void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<void(sulvana::WorkControl *)> &work,
-    const std::function<void(sulvana::WorkControl &)> &started = {});
+    const std::function<void(sulvana::WorkControl &)> &started = {},
+    const sulvana::DataBoundRule &dataBound = sulvana::DataBound::forSystem);
 
 // Whether long work is running (its wait is on the stack).
 bool longWorkRunning();

@@ -244,7 +244,7 @@ QString TfXMLMain::programFolder() const
 
 void TfXMLMain::runLongWork(const std::function<void(sulvana::WorkControl *)> &work)
 {
-    ::runLongWork(this, StatusBar1, work, m_longWorkStarted);
+    ::runLongWork(this, StatusBar1, work, m_longWorkStarted, m_dataBound);
 }
 
 void TfXMLMain::pcLehedChange(int index)

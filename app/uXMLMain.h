@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/XmlDocComponent.h"
+#include "io/DataBound.h"
 #include "io/WriteCalls.h"
 
 #include <QMainWindow>
@@ -72,6 +73,9 @@ public:
     {
         m_longWorkStarted = std::move(hook);
     }
+    // The data-size bound long work runs under (see DataBound): the machine's unless set (tests
+    // set a small one; an empty rule leaves the limit as it is).
+    void setDataBoundRule(sulvana::DataBoundRule rule) { m_dataBound = std::move(rule); }
 
     // The command line's files: an XML file (a stylesheet alone goes to mXSL) and its
     // stylesheet, else the one the file names, shown on page "Vaata tulemust HTMLina".
@@ -102,6 +106,7 @@ private:
     QString m_xslFileName;
     QString m_programFolder;
     std::function<void(sulvana::WorkControl &)> m_longWorkStarted;
+    sulvana::DataBoundRule m_dataBound = sulvana::DataBound::forSystem;
     const sulvana::WriteCalls *m_writeCalls = &sulvana::systemWriteCalls();
 };
 

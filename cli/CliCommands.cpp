@@ -5,8 +5,10 @@
 #include "commands/ResultFiles.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
+#include "io/DataBound.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
+#include "io/OutOfMemory.h"
 #include "io/Work.h"
 #include "memo/text/MemoTextRule.h"
 
@@ -196,43 +198,60 @@ int unpack(const QStringList &rest, WorkControl *work)
     return 0;
 }
 
+int runCommand(const QString &command, const QStringList &rest)
+{
+    // Gone before a failure is printed: the line is wiped first.
+    WorkControl work;
+    std::optional<ProgressLine> progress;
+    if (::isatty(STDERR_FILENO))
+        progress.emplace(STDERR_FILENO, work);
+    g_progress = progress ? &*progress : nullptr;
+    const auto forget = qScopeGuard([] { g_progress = nullptr; });
+    if (command == u"show")
+        return show(rest, &work);
+    if (command == u"transform")
+        return transform(rest, &work);
+    if (command == u"tree")
+        return tree(rest, &work);
+    if (command == u"unpack")
+        return unpack(rest, &work);
+    throw UsageError(
+        command.isEmpty() ? QStringLiteral("no command given") : QStringLiteral("unknown command %1").arg(command));
+}
+
 } // namespace
 
 int run(const QStringList &args)
 {
     const QString command = args.value(0);
     const QStringList rest = args.mid(1);
+    // Whatever failed for want of memory says so, whatever the command made of it.
+    const auto failure
+        = [](const QString &message) { return memoryRanOut() ? QStringLiteral("Out of memory") : message; };
     try {
         if (command == u"--help" || command == u"-h" || command == u"help") {
             writeStdout(QByteArray(kUsage));
             return 0;
         }
-        // Gone before a failure is printed: the line is wiped first.
-        WorkControl work;
-        std::optional<ProgressLine> progress;
-        if (::isatty(STDERR_FILENO))
-            progress.emplace(STDERR_FILENO, work);
-        g_progress = progress ? &*progress : nullptr;
-        const auto forget = qScopeGuard([] { g_progress = nullptr; });
-        if (command == u"show")
-            return show(rest, &work);
-        if (command == u"transform")
-            return transform(rest, &work);
-        if (command == u"tree")
-            return tree(rest, &work);
-        if (command == u"unpack")
-            return unpack(rest, &work);
-        throw UsageError(
-            command.isEmpty() ? QStringLiteral("no command given") : QStringLiteral("unknown command %1").arg(command));
+        holdMemoryReserve();
+        int status = 0;
+        {
+            // As in the window: the command meets a failed allocation, not the system's
+            // out-of-memory killer. Lifted before anything is printed.
+            const DataBound bound(DataBound::forSystem());
+            status = runCommand(command, rest);
+        }
+        throwIfOutOfMemory(); // a command that went on after memory ran out may have lost something
+        return status;
     } catch (const UsageError &e) {
         printError(QStringLiteral("sulvana-cli: %1 (see sulvana-cli --help)").arg(e.message()));
         return 2;
     } catch (const Error &e) {
-        printError(e.message());
+        printError(failure(e.message()));
     } catch (const std::bad_alloc &) {
         printError(QStringLiteral("Out of memory"));
     } catch (const std::exception &e) {
-        printError(QString::fromUtf8(e.what()));
+        printError(failure(QString::fromUtf8(e.what())));
     }
     return 1;
 }

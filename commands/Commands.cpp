@@ -3,6 +3,7 @@
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
+#include "io/OutOfMemory.h"
 #include "memo/text/MemoTextRule.h"
 #include "packed/PayloadUnpacker.h"
 #include "packed/Unpack.h"
@@ -64,17 +65,20 @@ XmlDocument parseStylesheetMemo(const QByteArray &memo, const QString &base, Wor
         [&] { return XmlDocument::parseStylesheetText(memo, base, work); }, MemoParseError::Memo::Stylesheet);
 }
 
-// A failure while transforming becomes the outcome's text, as mRes shows it.
+// A failure while transforming becomes the outcome's text, as mRes shows it. Running out of
+// memory is no failure of the stylesheet either: it goes to the error box, mRes unchanged.
 template <typename Run> TransformOutcome outcomeOf(Run run)
 {
     try {
         return { run(), false };
     } catch (const Abort &) {
         throw; // a request to stop is no failure of the stylesheet
-    } catch (const Error &e) {
-        return { e.message().toUtf8(), true };
     } catch (const std::bad_alloc &) {
-        return { QByteArrayLiteral("Out of memory"), true };
+        throw;
+    } catch (const Error &e) {
+        if (memoryRanOut()) // the processor stopped for want of memory
+            throw std::bad_alloc();
+        return { e.message().toUtf8(), true };
     } catch (const std::exception &e) {
         return { QByteArray(e.what()), true };
     }

@@ -120,6 +120,7 @@ private:
 // Page "Tulemus" on mXML's text and mXSL's (UTF-8); the stylesheet's relative references
 // resolve against stylesheetBase. A text that does not parse raises MemoParseError (the
 // error box); a failure while transforming becomes the outcome's text, as mRes shows it.
+// Running out of memory raises std::bad_alloc (the error box, mRes unchanged).
 TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
     const QString &stylesheetBase, const StylesheetParams &params = {}, WorkControl *work = nullptr);
 

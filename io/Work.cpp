@@ -1,5 +1,7 @@
 #include "io/Work.h"
 
+#include "io/OutOfMemory.h"
+
 namespace sulvana {
 
 void WorkControl::cancel()
@@ -74,11 +76,12 @@ void reportDone(WorkControl *work, qint64 bytes)
 
 bool stopRequested(const WorkControl *work)
 {
-    return work && work->cancelled();
+    return memoryRanOut() || (work && work->cancelled());
 }
 
 void throwIfCancelled(const WorkControl *work)
 {
+    throwIfOutOfMemory();
     if (work)
         work->throwIfCancelled();
 }

@@ -75,6 +75,8 @@ private:
 // Shorthands for work that may be watched: with no work (nullptr) nothing happens.
 void enterPhase(WorkControl *work, WorkControl::Phase phase, qint64 total = 0);
 void reportDone(WorkControl *work, qint64 bytes);
+// Both also stop work once memory ran out (see io/OutOfMemory.h): throwIfCancelled raises
+// std::bad_alloc then.
 void throwIfCancelled(const WorkControl *work);
 // Whether work was asked to stop, for callbacks that must answer rather than throw.
 bool stopRequested(const WorkControl *work);

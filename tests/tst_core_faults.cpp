@@ -3,15 +3,20 @@
 // (root included: a read-only sysctl file), a file that vanishes or turns into a folder before it is read.
 // Each gives its message, leaves no descriptor open and changes nothing on disk, and the same
 // operation works once the cause is gone. Memory running out inside each callback that libxml2
-// and libxslt make reaches the caller as an exception after the C call, never through it.
+// and libxslt make reaches the caller as an exception after the C call, never through it; an
+// allocation of the libraries themselves that fails stops the work, which ends as std::bad_alloc
+// with the memory reserve given back, and the next work takes it again.
 #include "TestFiles.h"
 #include "WriteFaults.h"
 #include "commands/Commands.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
+#include "io/DataBound.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
+#include "io/OutOfMemory.h"
 #include "tree/TreeData.h"
+#include "xml/AllocationHooks.h"
 #include "xml/CallbackGuard.h"
 #include "xml/Transform.h"
 #include "xml/XmlDocument.h"
@@ -28,6 +33,8 @@
 #include <cerrno>
 #include <functional>
 #include <new>
+#include <optional>
+#include <sys/resource.h>
 
 using namespace sulvana;
 
@@ -124,6 +131,31 @@ QByteArray largeDocument()
     return "<r>" + QByteArray("<item n='1'>some text</item>\n").repeated(20000) + "</r>";
 }
 
+// The allocation seam: the failAt-th allocation of the libraries from now on fails, once (its
+// retry after the reserve is given back succeeds) or with every later one.
+std::atomic<long> g_allocations { 0 };
+std::atomic<long> g_failAt { 0 };
+std::atomic<bool> g_failForGood { false };
+
+bool failAllocation(std::size_t)
+{
+    const long n = ++g_allocations;
+    return n == g_failAt || (g_failForGood && n > g_failAt);
+}
+
+class FailingAllocation
+{
+public:
+    FailingAllocation(long failAt, bool forGood)
+    {
+        g_allocations = 0;
+        g_failAt = failAt;
+        g_failForGood = forGood;
+        g_allocationFaultHook = failAllocation;
+    }
+    ~FailingAllocation() { g_allocationFaultHook = nullptr; }
+};
+
 } // namespace
 
 class TestFaults : public QObject
@@ -137,6 +169,10 @@ private slots:
     void fileBecomesFolderBeforeParse();
     void exceptionInCallbackDoesNotCrossCFrames_data();
     void exceptionInCallbackDoesNotCrossCFrames();
+    void failedAllocationEndsAsOutOfMemory_data();
+    void failedAllocationEndsAsOutOfMemory();
+    void dataBoundSetsAndLiftsTheLimit_data();
+    void dataBoundSetsAndLiftsTheLimit();
 };
 
 void TestFaults::failingOperationLeavesNothingBehind_data()
@@ -324,6 +360,7 @@ void TestFaults::exceptionInCallbackDoesNotCrossCFrames_data()
         << int(Site::TransformMessage) << 1 << QStringLiteral("transform bad stylesheet");
     QTest::newRow("document loader") << int(Site::DocumentLoader) << 1 << QStringLiteral("transform document()");
     QTest::newRow("KeyFirst function") << int(Site::KeyFirst) << 1 << QStringLiteral("transform key");
+    QTest::newRow("Descendants function") << int(Site::Descendants) << 1 << QStringLiteral("transform descendants");
     // The first call decides that the file is packed; the second hands on the payload's first piece.
     QTest::newRow("packed payload sink") << int(Site::PackedPayload) << 2 << QStringLiteral("unpack");
 }
@@ -382,6 +419,9 @@ void TestFaults::exceptionInCallbackDoesNotCrossCFrames()
         QVERIFY(writeFile(dir.filePath(QStringLiteral("other.xml")), "<o>other</o>"));
         xsl = xslt("<xsl:output method='text'/><xsl:template match='/'>"
                    "<xsl:value-of select=\"document('other.xml')\"/></xsl:template>");
+    } else if (operation == u"transform descendants") {
+        xsl = xslt("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='count(//a)'/>"
+                   "</xsl:template>");
     } else if (operation == u"transform key") {
         xsl = xslt("<xsl:output method='text'/><xsl:key name='k' match='a' use='@k'/>"
                    "<xsl:template match='/'><xsl:value-of select=\"key('k', '1')[1]\"/></xsl:template>");
@@ -400,10 +440,9 @@ void TestFaults::exceptionInCallbackDoesNotCrossCFrames()
         QVERIFY2(g_siteCalls >= failFrom, "the callback was not reached");
         if (transforms) {
             g_siteCalls = 0;
-            const TransformOutcome outcome = transformPage(source, xsl, xslPath);
+            // No failure of the stylesheet: the error box says so, mRes stays as it was.
+            QVERIFY_THROWS_EXCEPTION(std::bad_alloc, transformPage(source, xsl, xslPath));
             QVERIFY(g_siteCalls >= failFrom);
-            QCOMPARE(outcome.text, QByteArray("Out of memory"));
-            QVERIFY(outcome.failed);
         }
     }
     // Nothing of the failure stays behind: the same operation works.
@@ -413,6 +452,113 @@ void TestFaults::exceptionInCallbackDoesNotCrossCFrames()
         QVERIFY_THROWS_EXCEPTION(TransformError, run());
     else
         run();
+}
+
+void TestFaults::failedAllocationEndsAsOutOfMemory_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<long>("failAt"); // counted from the operation's start
+    QTest::addColumn<bool>("forGood"); // the reserve given back leaves no room either
+
+    const QString parse = QStringLiteral("parse");
+    const QString serialize = QStringLiteral("serialize");
+    const QString copy = QStringLiteral("transform copy");
+    const QString group = QStringLiteral("transform grouping");
+    QTest::newRow("parse: first allocation") << parse << 1L << false;
+    QTest::newRow("parse: mid-document") << parse << 20000L << false;
+    QTest::newRow("parse: no room after the reserve") << parse << 20000L << true;
+    QTest::newRow("serialization") << serialize << 3L << false;
+    QTest::newRow("stylesheet compile") << copy << 10L << false;
+    QTest::newRow("transformation: result tree") << copy << 30000L << false;
+    QTest::newRow("transformation: keys and XPath") << group << 30000L << false;
+    QTest::newRow("transformation: no room after the reserve") << copy << 30000L << true;
+}
+
+void TestFaults::failedAllocationEndsAsOutOfMemory()
+{
+    QFETCH(QString, operation);
+    QFETCH(long, failAt);
+    QFETCH(bool, forGood);
+
+    const QByteArray document = largeDocument();
+    const QByteArray sheet = operation == u"transform grouping"
+        ? xslt("<xsl:key name='k' match='item' use='@n'/><xsl:template match='/'><g>"
+               "<xsl:for-each select=\"//item[generate-id() = generate-id(key('k', @n)[1])]\">"
+               "<n c='{count(key(\"k\", @n))}'><xsl:value-of select='concat(@n, .)'/></n></xsl:for-each>"
+               "</g></xsl:template>")
+        : xslt("<xsl:template match='/'><xsl:copy-of select='.'/></xsl:template>");
+    std::function<QByteArray()> run;
+    std::optional<XmlDocument> parsed;
+    if (operation == u"parse") {
+        run = [&] { return XmlDocument::parseText(document).serialize(); };
+    } else if (operation == u"serialize") {
+        parsed.emplace(XmlDocument::parseText(document));
+        run = [&] { return parsed->serialize(); };
+    } else {
+        parsed.emplace(XmlDocument::parseText(document));
+        run = [&] { return transformDocument(*parsed, XmlDocument::parseStylesheetText(sheet), {}); };
+    }
+
+    holdMemoryReserve();
+    const QByteArray expected = run();
+    QVERIFY(!memoryRanOut());
+    QVERIFY(memoryReserveHeld());
+    {
+        const FailingAllocation fault(failAt, forGood);
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, run());
+        QVERIFY(g_allocations >= failAt);
+    }
+    QVERIFY(memoryRanOut());
+    QVERIFY(!memoryReserveHeld());
+    // The next work takes the reserve again and runs as before.
+    holdMemoryReserve();
+    QVERIFY(!memoryRanOut());
+    QVERIFY(memoryReserveHeld());
+    QCOMPARE(run(), expected);
+}
+
+void TestFaults::dataBoundSetsAndLiftsTheLimit_data()
+{
+    QTest::addColumn<qint64>("soft"); // the soft limit before, -1 for none
+    QTest::addColumn<qint64>("bound"); // what is asked for, -1 for nothing
+    QTest::addColumn<qint64>("during");
+
+    constexpr qint64 G = qint64(1) << 30;
+    QTest::newRow("no limit before") << -1LL << 8 * G << 8 * G;
+    QTest::newRow("a higher soft limit") << 16 * G << 8 * G << 8 * G;
+    QTest::newRow("a lower soft limit is kept") << 4 * G << 8 * G << 4 * G;
+    QTest::newRow("no bound") << -1LL << -1LL << -1LL;
+}
+
+void TestFaults::dataBoundSetsAndLiftsTheLimit()
+{
+    QFETCH(qint64, soft);
+    QFETCH(qint64, bound);
+    QFETCH(qint64, during);
+    const auto limit = [](qint64 bytes) { return bytes < 0 ? RLIM_INFINITY : rlim_t(bytes); };
+
+    rlimit original {};
+    QCOMPARE(::getrlimit(RLIMIT_DATA, &original), 0);
+    if (original.rlim_max != RLIM_INFINITY)
+        QSKIP("runs with a hard data limit");
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_DATA, &original); });
+    const rlimit before { limit(soft), original.rlim_max };
+    QCOMPARE(::setrlimit(RLIMIT_DATA, &before), 0);
+    rlimit now {};
+    {
+        const DataBound scope(bound < 0 ? std::nullopt : std::optional<quint64>(quint64(bound)));
+        QCOMPARE(::getrlimit(RLIMIT_DATA, &now), 0);
+        QCOMPARE(now.rlim_cur, limit(during));
+        QCOMPARE(now.rlim_max, before.rlim_max);
+    }
+    QCOMPARE(::getrlimit(RLIMIT_DATA, &now), 0);
+    QCOMPARE(now.rlim_cur, before.rlim_cur);
+
+    // The machine's bound leaves the process room beyond what it holds.
+    const std::optional<quint64> data = DataBound::currentDataSize();
+    const std::optional<quint64> system = DataBound::forSystem();
+    QVERIFY(data && system);
+    QVERIFY(*system > *data);
 }
 
 QTEST_GUILESS_MAIN(TestFaults)

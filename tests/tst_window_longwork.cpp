@@ -1,5 +1,7 @@
 // Long work in the window: the status bar while a command works, Esc stopping it at each of its
-// phases with everything left as it was, and the input and the close that wait for its end.
+// phases with everything left as it was, and the input and the close that wait for its end. Work
+// that outgrows the data-size bound it runs under ends in the box "Out of memory", everything left
+// as it was, and the next command works.
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
@@ -8,6 +10,7 @@
 #include "app/LongWork.h"
 #include "app/TreeModel.h"
 #include "app/uXMLMain.h"
+#include "io/DataBound.h"
 #include "memo/view/Memo.h"
 #include "memo/view/MemoFindBar.h"
 
@@ -27,6 +30,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <sys/resource.h>
 
 using namespace sulvana;
 using Phase = WorkControl::Phase;
@@ -36,6 +40,21 @@ namespace {
 const QByteArray kSheet = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
                           "<xsl:template match='/'><out><xsl:value-of select='count(//*)'/></out></xsl:template>"
                           "</xsl:stylesheet>";
+
+// Ten to the ninth elements: far more than any machine holds.
+const QByteArray kHungrySheet = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'"
+                                " xmlns:exsl='http://exslt.org/common'>"
+                                "<xsl:variable name='ten'><i/><i/><i/><i/><i/><i/><i/><i/><i/><i/></xsl:variable>"
+                                "<xsl:template match='/'><xsl:variable name='t' select='exsl:node-set($ten)/i'/><r>"
+    + QByteArray("<xsl:for-each select='$t'>").repeated(9) + "<x>text</x>" + QByteArray("</xsl:for-each>").repeated(9)
+    + "</r></xsl:template></xsl:stylesheet>";
+
+rlim_t dataLimit()
+{
+    rlimit limit {};
+    ::getrlimit(RLIMIT_DATA, &limit);
+    return limit.rlim_cur;
+}
 
 // Waits on the worker's thread, where no event loop runs.
 bool waitUntil(const std::function<bool()> &done)
@@ -90,6 +109,8 @@ private slots:
     void inputWaitsForTheCommandsBox();
     void closeDuringWorkClosesAfter_data();
     void closeDuringWorkClosesAfter();
+    void outOfMemoryLeavesEverythingAsItWas_data();
+    void outOfMemoryLeavesEverythingAsItWas();
 
 private:
     // Starts the command of the row: "load" clicks "Lae XML fail" for next.xml ("load packed":
@@ -134,8 +155,10 @@ void TestLongWork::prepare(bool packed)
 void TestLongWork::runCommand(const QString &command)
 {
     if (command.startsWith(u"load")) {
-        m_fx.answerPrompts(
-            { m_fx.path(command == u"load packed" ? QStringLiteral("packed.xml") : QStringLiteral("next.xml")) });
+        const QString name = command == u"load packed" ? QStringLiteral("packed.xml")
+            : command == u"load large"                 ? QStringLiteral("large.xml")
+                                                       : QStringLiteral("next.xml");
+        m_fx.answerPrompts({ m_fx.path(name) });
         m_fx.win()->bbtnLoadXMLClick();
     } else {
         m_fx.turnTo(command == u"tree" ? 4 : 2);
@@ -519,6 +542,73 @@ void TestLongWork::closeDuringWorkClosesAfter()
         QCOMPARE(win->mRes->utf8Text(), res);
     }
     QVERIFY(m_fx.boxes.isEmpty());
+}
+
+void TestLongWork::outOfMemoryLeavesEverythingAsItWas_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("stylesheet");
+    QTest::addColumn<int>("roomMb"); // the bound: the data the process holds and this much more
+
+    // The window's worker takes 64 MB of it for its stack, the transformation's thread more.
+    QTest::newRow("Tulemus: the transformation") << QStringLiteral("transform") << kHungrySheet << 256;
+    QTest::newRow("Tulemus on the loaded document") << QStringLiteral("transform unedited") << kHungrySheet << 256;
+    QTest::newRow("load: the parse") << QStringLiteral("load large") << kSheet << 96;
+    QTest::newRow("no thread to be had") << QStringLiteral("transform") << kSheet << 0;
+}
+
+void TestLongWork::outOfMemoryLeavesEverythingAsItWas()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, stylesheet);
+    QFETCH(int, roomMb);
+    prepare();
+    TfXMLMain *win = m_fx.win();
+    if (command == u"load large") // about a million elements: several hundred MB parsed
+        writeFile(
+            m_fx.path(QStringLiteral("large.xml")), "<r>" + QByteArray("<i a='1'>x</i>\n").repeated(1 << 20) + "</r>");
+    if (command != u"transform unedited")
+        win->mXML->setUtf8Text(win->mXML->utf8Text() + "\r\n<!-- edited -->");
+    win->mXSL->setUtf8Text(stylesheet);
+    const QByteArray xml = win->mXML->utf8Text();
+    const QByteArray xsl = win->mXSL->utf8Text();
+    const QByteArray res = win->mRes->utf8Text();
+    const QString docName = win->XMLDoc.fileName();
+    const QByteArray docText = win->XMLDoc.xml();
+    const rlim_t limitBefore = dataLimit();
+
+    rlim_t limitDuring = 0;
+    win->setLongWorkStartedHook([&](WorkControl &) {
+        QTimer::singleShot(0, win, [&] { limitDuring = dataLimit(); }); // seen while the work runs
+    });
+    win->setDataBoundRule([roomMb]() -> std::optional<quint64> {
+        const std::optional<quint64> data = DataBound::currentDataSize();
+        return data ? std::optional(*data + (quint64(roomMb) << 20)) : std::nullopt;
+    });
+    runCommand(command);
+    win->setDataBoundRule({});
+    win->setLongWorkStartedHook({});
+
+    QCOMPARE(m_fx.boxes, QStringList { QStringLiteral("Out of memory.") });
+    if (roomMb > 0)
+        QVERIFY(limitDuring != 0 && limitDuring < limitBefore);
+    QCOMPARE(dataLimit(), limitBefore);
+    QCOMPARE(win->mXML->utf8Text(), xml);
+    QCOMPARE(win->mXSL->utf8Text(), xsl);
+    QCOMPARE(win->mRes->utf8Text(), res);
+    QVERIFY(win->XMLDoc.active());
+    QCOMPARE(win->XMLDoc.fileName(), docName);
+    QCOMPARE(win->XMLDoc.xml(), docText);
+    QVERIFY(statusTexts(win->StatusBar1).isEmpty());
+    QVERIFY(win->isVisible());
+
+    // The next command works.
+    m_fx.boxes.clear();
+    m_fx.turnTo(0);
+    win->mXSL->setUtf8Text(kSheet);
+    m_fx.turnTo(2);
+    QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'|')));
+    QVERIFY(win->mRes->utf8Text().contains("<out>"));
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestLongWork)

@@ -25,6 +25,7 @@ enum class Site {
     DocumentLoader, // libxslt loading a document (document(), imports)
     EntityLoader, // libxml2 asking for an external entity
     KeyFirst, // the XPath function of KeyFirst
+    Descendants, // the XPath function of Descendants
     PackedPayload, // the parser handing a packed file's payload on (PackedPayload.cpp)
 };
 

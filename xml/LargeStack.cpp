@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <pthread.h>
 #include <sys/mman.h>
 
@@ -82,11 +83,8 @@ void runWithLargeStack(const std::function<void(std::size_t)> &work, std::size_t
                 break;
         }
     }
-    if (!ran) {
-        // No thread could be had: run here, on what is left of this thread's stack.
-        work(stackLeftHere());
-        return;
-    }
+    if (!ran) // not even the smallest stack: memory ran out
+        throw std::bad_alloc();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -7,9 +7,9 @@ namespace sulvana {
 
 // Runs work to its end on a helper thread with a large stack while the caller waits, so that
 // the recursive parts of the XSLT processor cope with deeply nested documents. The largest
-// stack that can be had is taken (1 GB, else smaller; with no thread at all, the caller's own),
-// and work is told how many bytes of it are left to use. Exceptions thrown by work are
-// rethrown in the caller. A stackSize other than 0 is asked for instead, alone (tests use it to
+// stack that can be had is taken (1 GB, else smaller), and work is told how many bytes of it
+// are left to use. Exceptions thrown by work are rethrown in the caller; with no thread to be
+// had, memory ran out (std::bad_alloc). A stackSize other than 0 is asked for instead, alone (tests use it to
 // stand for a system that grants no large stack).
 void runWithLargeStack(const std::function<void(std::size_t stackBytes)> &work, std::size_t stackSize = 0);
 

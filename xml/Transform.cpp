@@ -2,6 +2,7 @@
 #include "xml/XmlErrors.h"
 
 #include "io/Errors.h"
+#include "io/OutOfMemory.h"
 #include "io/Work.h"
 #include "xml/CallbackGuard.h"
 #include "xml/LargeStack.h"
@@ -189,6 +190,11 @@ constexpr std::size_t kBytesPerLevel = 256;
 constexpr std::size_t kBytesPerTemplateCall = 1024;
 constexpr std::size_t kTemplateReserve = std::size_t(8) << 20;
 
+void stopTransformation(xsltTransformContext *ctxt) noexcept
+{
+    std::atomic_ref(ctxt->state).store(XSLT_STATE_STOPPED, std::memory_order_relaxed);
+}
+
 StackBudget stackBudget(std::size_t stackBytes)
 {
     const std::size_t reserve = std::min(kTemplateReserve, stackBytes / 2);
@@ -228,6 +234,7 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
         stylesheet.release();
     std::unique_ptr<xsltStylesheet, StylesheetFree> style(compiled);
     failure.rethrowIfFailed();
+    throwIfOutOfMemory();
     if (!compiled)
         throw TransformError(messages.description("The document is not a valid stylesheet"));
     countAnyLevelOnce(style.get());
@@ -258,12 +265,15 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
         throw TransformError(messages.description("A stylesheet parameter could not be set"));
 
     // libxslt stops at its next instruction once its state says so; the state is written from
-    // the watching thread, hence atomically.
+    // the watching thread, hence atomically. Running out of memory stops it the same way, from
+    // the allocation that failed.
     xsltTransformContext *const running = ctxt.get();
-    std::optional<WorkControl::StopHook> stopHook(std::in_place, work,
-        [running] { std::atomic_ref(running->state).store(XSLT_STATE_STOPPED, std::memory_order_relaxed); });
+    std::optional<WorkControl::StopHook> stopHook(std::in_place, work, [running] { stopTransformation(running); });
+    std::optional<OutOfMemoryStop> memoryStop(
+        std::in_place, [](void *c) { stopTransformation(static_cast<xsltTransformContext *>(c)); }, running);
 
     XmlDocPtr result(xsltApplyStylesheetUser(style.get(), source.handle(), nullptr, nullptr, nullptr, ctxt.get()));
+    memoryStop.reset();
     stopHook.reset();
     failure.rethrowIfFailed();
     throwIfCancelled(work);

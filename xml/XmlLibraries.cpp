@@ -1,8 +1,11 @@
+#include "xml/AllocationHooks.h"
 #include "xml/CallbackGuard.h"
 #include "xml/ParseInternals.h"
 #include "xml/TransformCall.h"
 #include "xml/XmlDocument.h"
 #include "xml/fastpaths/FastPaths.h"
+
+#include "io/OutOfMemory.h"
 
 #include <libexslt/exslt.h>
 #include <libxml/parserInternals.h>
@@ -104,6 +107,8 @@ void initXmlLibraries()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        holdMemoryReserve();
+        installAllocationHooks();
         xmlInitParser();
         exsltRegisterAll();
         g_defaultLoader = xmlGetExternalEntityLoader();

@@ -5,6 +5,7 @@
 
 #include "xml/fastpaths/Descendants.h"
 
+#include "io/OutOfMemory.h"
 #include "xml/TransformCall.h"
 #include "xml/XPathTokens.h"
 #include "xml/fastpaths/TransformMemoState.h"
@@ -14,6 +15,10 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 #include <libxslt/xsltInternals.h>
+
+#include <memory>
+#include <new>
+#include <string>
 
 namespace sulvana {
 
@@ -101,33 +106,55 @@ std::vector<xmlNode *> elementsNamed(xmlDoc *doc, const xmlChar *name)
     return found;
 }
 
+struct XmlCharFree {
+    void operator()(xmlChar *text) const noexcept { xmlFree(text); }
+};
+struct NodeSetFree {
+    void operator()(xmlNodeSet *set) const noexcept { xmlXPathFreeNodeSet(set); }
+};
+
 // //name from the root of the evaluation's document (XPath's "/" is the context's document).
+void descendantsHere(xmlXPathParserContextPtr ctxt)
+{
+    const std::unique_ptr<xmlChar, XmlCharFree> name(xmlXPathPopString(ctxt));
+    xmlDoc *doc = ctxt->context ? ctxt->context->doc : nullptr;
+    std::unique_ptr<xmlNodeSet, NodeSetFree> set(xmlXPathNodeSetCreate(nullptr));
+    if (!set)
+        throw std::bad_alloc();
+    if (doc && name) {
+        const TransformCall *call = transformCallOf(ctxt);
+        TransformMemo::State *memo = call ? &call->memo.state() : nullptr;
+        if (memo && doc == memo->source) {
+            const std::string key(reinterpret_cast<const char *>(name.get()));
+            auto it = memo->descendants.find(key);
+            if (it == memo->descendants.end())
+                it = memo->descendants.emplace(key, elementsNamed(doc, name.get())).first;
+            for (xmlNode *node : it->second)
+                xmlXPathNodeSetAddUnique(set.get(), node);
+        } else {
+            for (xmlNode *node : elementsNamed(doc, name.get()))
+                xmlXPathNodeSetAddUnique(set.get(), node);
+        }
+    }
+    valuePush(ctxt, xmlXPathWrapNodeSet(set.release()));
+}
+
+// Called from the XPath evaluator: what it raises is kept for the transformation to rethrow, and
+// the evaluation fails; so does it once memory ran out.
 void descendantsNamed(xmlXPathParserContextPtr ctxt, int nargs)
 {
     if (nargs != 1) {
         xmlXPathErr(ctxt, XPATH_INVALID_ARITY);
         return;
     }
-    xmlChar *name = xmlXPathPopString(ctxt);
-    xmlDoc *doc = ctxt->context ? ctxt->context->doc : nullptr;
-    xmlNodeSetPtr set = xmlXPathNodeSetCreate(nullptr);
-    if (doc && name && set) {
-        const TransformCall *call = transformCallOf(ctxt);
-        TransformMemo::State *memo = call ? &call->memo.state() : nullptr;
-        if (memo && doc == memo->source) {
-            const std::string key(reinterpret_cast<const char *>(name));
-            auto it = memo->descendants.find(key);
-            if (it == memo->descendants.end())
-                it = memo->descendants.emplace(key, elementsNamed(doc, name)).first;
-            for (xmlNode *node : it->second)
-                xmlXPathNodeSetAddUnique(set, node);
-        } else {
-            for (xmlNode *node : elementsNamed(doc, name))
-                xmlXPathNodeSetAddUnique(set, node);
-        }
-    }
-    xmlFree(name);
-    valuePush(ctxt, xmlXPathWrapNodeSet(set));
+    TransformCall *call = transformCallOf(ctxt);
+    callbacks::Failure *failure = call ? &call->failure : nullptr;
+    const bool done = !memoryRanOut() && callbacks::guard(callbacks::Site::Descendants, failure, false, [&] {
+        descendantsHere(ctxt);
+        return true;
+    });
+    if (!done)
+        xmlXPathErr(ctxt, XPATH_MEMORY_ERROR);
 }
 
 } // namespace

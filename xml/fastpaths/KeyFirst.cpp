@@ -3,6 +3,8 @@
 
 #include "xml/fastpaths/KeyFirst.h"
 
+#include "io/OutOfMemory.h"
+
 #include "xml/CallbackGuard.h"
 #include "xml/TransformCall.h"
 #include "xml/XPathTokens.h"
@@ -118,12 +120,12 @@ void keyFirstHere(xmlXPathParserContextPtr ctxt, int nargs)
 }
 
 // Called from the XPath evaluator: what it raises is kept for the transformation to rethrow, and
-// the evaluation fails.
+// the evaluation fails; so does it once memory ran out.
 void keyFirst(xmlXPathParserContextPtr ctxt, int nargs)
 {
     TransformCall *call = transformCallOf(ctxt);
     callbacks::Failure *failure = call ? &call->failure : nullptr;
-    const bool done = callbacks::guard(callbacks::Site::KeyFirst, failure, false, [&] {
+    const bool done = !memoryRanOut() && callbacks::guard(callbacks::Site::KeyFirst, failure, false, [&] {
         keyFirstHere(ctxt, nargs);
         return true;
     });

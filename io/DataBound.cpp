@@ -1,0 +1,73 @@
+#include "io/DataBound.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace sulvana {
+
+namespace {
+
+// Left to the rest of the system: an eighth of what is available, at least 256 MiB. Work always
+// gets some room, so that small documents load on a machine that is short of memory.
+constexpr quint64 kMinMargin = quint64(256) << 20;
+constexpr quint64 kMinRoom = quint64(64) << 20;
+
+// A "Name:   N kB" line of a /proc file, in bytes.
+std::optional<quint64> procField(const char *file, const char *name)
+{
+    std::FILE *f = std::fopen(file, "re");
+    if (!f)
+        return std::nullopt;
+    std::optional<quint64> value;
+    char line[256];
+    const std::size_t length = std::strlen(name);
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long long kb = 0;
+        if (std::strncmp(line, name, length) == 0 && line[length] == ':'
+            && std::sscanf(line + length + 1, "%llu", &kb) == 1) {
+            value = quint64(kb) * 1024;
+            break;
+        }
+    }
+    std::fclose(f);
+    return value;
+}
+
+} // namespace
+
+DataBound::DataBound(std::optional<quint64> bytes)
+{
+    if (!bytes || ::getrlimit(RLIMIT_DATA, &m_previous) != 0)
+        return;
+    rlimit bound = m_previous;
+    const rlim_t wanted = rlim_t(*bytes);
+    if (m_previous.rlim_cur != RLIM_INFINITY && m_previous.rlim_cur <= wanted)
+        return;
+    bound.rlim_cur = m_previous.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, m_previous.rlim_max);
+    m_set = ::setrlimit(RLIMIT_DATA, &bound) == 0;
+}
+
+DataBound::~DataBound()
+{
+    if (m_set)
+        ::setrlimit(RLIMIT_DATA, &m_previous);
+}
+
+std::optional<quint64> DataBound::forSystem()
+{
+    const std::optional<quint64> available = procField("/proc/meminfo", "MemAvailable");
+    const std::optional<quint64> data = currentDataSize();
+    if (!available || !data)
+        return std::nullopt;
+    const quint64 margin = std::max(kMinMargin, *available / 8);
+    const quint64 room = *available > margin + kMinRoom ? *available - margin : kMinRoom;
+    return *data + room;
+}
+
+std::optional<quint64> DataBound::currentDataSize()
+{
+    return procField("/proc/self/status", "VmData");
+}
+
+} // namespace sulvana
