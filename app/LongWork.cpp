@@ -288,6 +288,56 @@ private:
     WorkControl &m_control;
 };
 
+// What the status bar says while work goes on, once it has gone on for a moment. The message lives
+// in a label of its own so that a screen reader hears it change; it goes with the work, leaving
+// the status bar as it was.
+class StatusMessage
+{
+public:
+    StatusMessage(QStatusBar *statusBar, std::function<QString(qint64 seconds)> text)
+        : m_statusBar(statusBar)
+        , m_text(std::move(text))
+    {
+        m_refresh.setInterval(kRefreshMs);
+        QObject::connect(&m_refresh, &QTimer::timeout, &m_refresh, [this] { refresh(); });
+    }
+    ~StatusMessage() { remove(); }
+    StatusMessage(const StatusMessage &) = delete;
+    StatusMessage &operator=(const StatusMessage &) = delete;
+
+    void start()
+    {
+        m_elapsed.start();
+        m_refresh.start();
+    }
+    void remove()
+    {
+        m_refresh.stop();
+        delete m_message;
+    }
+
+private:
+    void refresh()
+    {
+        if (m_elapsed.elapsed() < kQuietMs || !m_statusBar)
+            return;
+        if (!m_message) {
+            m_message = new QLabel(m_statusBar);
+            m_statusBar->addWidget(m_message, 1);
+            m_message->show();
+        }
+        const QString text = m_text(m_elapsed.elapsed() / 1000);
+        if (m_message->text() != text)
+            m_message->setText(text);
+    }
+
+    QStatusBar *m_statusBar;
+    std::function<QString(qint64)> m_text;
+    QPointer<QLabel> m_message;
+    QElapsedTimer m_elapsed;
+    QTimer m_refresh;
+};
+
 } // namespace
 
 QString longWorkStatusText(WorkControl::Phase phase, int percent, qint64 seconds)
@@ -336,24 +386,8 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
     thread->setStackSize(kWorkerStackBytes);
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
 
-    // The message lives in a label of its own so that a screen reader hears it change; it goes
-    // with the work, leaving the status bar as it was.
-    QPointer<QLabel> message;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer refresh;
-    refresh.setInterval(kRefreshMs);
-    QObject::connect(&refresh, &QTimer::timeout, &loop, [&] {
-        if (elapsed.elapsed() < kQuietMs || !statusBar)
-            return;
-        if (!message) {
-            message = new QLabel(statusBar);
-            statusBar->addWidget(message, 1);
-            message->show();
-        }
-        const QString text = longWorkStatusText(control.phase(), control.percent(), elapsed.elapsed() / 1000);
-        if (message->text() != text)
-            message->setText(text);
+    StatusMessage message(statusBar, [&control](qint64 seconds) {
+        return longWorkStatusText(control.phase(), control.percent(), seconds);
     });
 
     {
@@ -365,15 +399,14 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
         thread->start();
         if (!thread->isRunning() && !thread->isFinished())
             throw std::bad_alloc(); // no thread to be had: memory ran out
-        refresh.start();
+        message.start();
         loop.exec();
-        refresh.stop();
         // The loop also ends when the application quits (the session ends): the work then stops.
         if (!thread->isFinished())
             control.cancel();
         thread->wait();
     }
-    delete message;
+    message.remove();
     // What failed for want of memory says so, whatever the work made of it.
     if (sulvana::takeMemoryRanOut())
         throw std::bad_alloc();
@@ -411,23 +444,8 @@ void waitOnWindowThread(QWidget *window, QStatusBar *statusBar, const QString &s
     wait->loop = &loop;
     const WorkControl::StopHook stop(&control, [&loop] { loop.quit(); });
 
-    QPointer<QLabel> message;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer refresh;
-    refresh.setInterval(kRefreshMs);
-    QObject::connect(&refresh, &QTimer::timeout, &loop, [&] {
-        if (elapsed.elapsed() < kQuietMs || !statusBar)
-            return;
-        if (!message) {
-            message = new QLabel(statusBar);
-            statusBar->addWidget(message, 1);
-            message->show();
-        }
-        const QString text = status + QStringLiteral(" (%1 s)").arg(elapsed.elapsed() / 1000);
-        if (message->text() != text)
-            message->setText(text);
-    });
+    StatusMessage message(
+        statusBar, [&status](qint64 seconds) { return status + QStringLiteral(" (%1 s)").arg(seconds); });
 
     {
         const InputGate gate(window, control);
@@ -435,12 +453,11 @@ void waitOnWindowThread(QWidget *window, QStatusBar *statusBar, const QString &s
             started(control);
         begin(done);
         if (!wait->done && !control.cancelled()) {
-            refresh.start();
+            message.start();
             loop.exec();
-            refresh.stop();
         }
     }
-    delete message;
+    message.remove();
     if (!wait->done)
         throw sulvana::Cancelled();
 }
