@@ -111,6 +111,8 @@ private slots:
     void componentReleaseAndReload();
     void lineSplitting_data();
     void lineSplitting();
+    void memoTextKeepsNamespaceNames_data();
+    void memoTextKeepsNamespaceNames();
     void serializedLinesEndInCrLf_data();
     void serializedLinesEndInCrLf();
     void transform_data();
@@ -574,6 +576,40 @@ void TestXml::lineSplitting()
     doc.setFileName(path);
     doc.setActive(true);
     QCOMPARE(xmlMemoText(doc), memo);
+}
+
+// A namespace name may hold an ampersand, which its declaration must escape (the loader refuses the
+// other such characters: no URI holds them); the memo text of the loaded file still parses, to the
+// same names.
+void TestXml::memoTextKeepsNamespaceNames_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("declaration"); // as the memo writes it
+
+    QTest::newRow("ampersand, prefixed") << QByteArray("<r xmlns:p='uro:p&amp;'><p:a/></r>")
+                                         << QByteArray("xmlns:p=\"uro:p&amp;\"");
+    QTest::newRow("ampersand, default") << QByteArray("<r xmlns='urn:a?b=1&amp;c=2'/>")
+                                        << QByteArray("xmlns=\"urn:a?b=1&amp;c=2\"");
+    QTest::newRow("deep inside, beside plain ones")
+        << QByteArray("<r xmlns='urn:a'><a><b xmlns:q='urn:q&amp;r' xmlns:s='urn:s'><q:c/></b></a><d/></r>")
+        << QByteArray("xmlns:q=\"urn:q&amp;r\"");
+}
+
+void TestXml::memoTextKeepsNamespaceNames()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, declaration);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.xml"));
+    writeFile(path, text);
+    XmlDocComponent component;
+    component.setFileName(path);
+    component.setActive(true);
+    const QByteArray memo = component.xml();
+    QVERIFY2(memo.contains(declaration), memo.constData());
+    // The text parses, and the names it gives are those loaded: written again, it is the same text.
+    QCOMPARE(XmlDocument::parseText(memo).serialize(XmlDocument::LineEnds::CrLf), memo);
+    QCOMPARE(component.xml(), memo); // the loaded names were put back
 }
 
 void TestXml::serializedLinesEndInCrLf_data()

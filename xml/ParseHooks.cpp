@@ -1,4 +1,5 @@
 #include "xml/ParseInternals.h"
+#include "xml/NamespaceHrefs.h"
 #include "xml/XmlErrors.h"
 
 #include "io/Errors.h"
@@ -176,6 +177,14 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
 {
     dropHeldBlanks(ctx);
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
+    // libxml2 writes a namespace name between quotes as it stands; the serializer is told which
+    // documents need it escaped (rare: most never do, and they pay nothing).
+    for (int i = 0; i < nbNamespaces; ++i) {
+        if (needsEscapeInAttribute(namespaces[2 * i + 1])) {
+            if (ParseState *parse = parseStateOf(ctx))
+                parse->rawNamespaceHrefs = true;
+        }
+    }
     if (nbNamespaces > 0 && nbAttributes > nbDefaulted)
         recordStartTagOrder(static_cast<xmlParserCtxt *>(ctx));
 }

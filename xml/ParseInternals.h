@@ -40,6 +40,7 @@ struct ParseState {
     QByteArray heldBlanks; // see onIgnorableWhiteSpace
     callbacks::Failure failure; // what a callback raised; the parse is stopped and it is rethrown
     std::vector<xmlNode *> preserveScopes; // see stripWhiteSpaceText
+    bool rawNamespaceHrefs = false; // a namespace name the serializer would write unescaped (& < tab CR LF)
     // A stylesheet module: its external subset and entities are read (local files only).
     bool loadsLocalFiles = false;
     bool keepingReference = false; // see onGetEntity

@@ -1,6 +1,7 @@
 #include "xml/XmlDocument.h"
 
 #include "io/Work.h"
+#include "xml/NamespaceHrefs.h"
 #include "xml/ParseInternals.h"
 
 #include "xml/CallbackGuard.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace sulvana {
@@ -191,6 +193,8 @@ QByteArray XmlDocument::serialize(LineEnds lineEnds, WorkControl *work) const
     sink.skipLine = true;
     const Utf8Label utf8(m_doc.get());
     const PreserveScopesUnindented unindented(m_doc.get(), m_preserveScopes);
+    const std::optional<NamespaceHrefsEscaped> hrefs
+        = m_rawNamespaceHrefs ? std::optional<NamespaceHrefsEscaped>(std::in_place, m_doc.get()) : std::nullopt;
     const parsing::QuietLibxml2 quiet;
     std::unique_ptr<xmlSaveCtxt, SaveCtxtClose> save(
         xmlSaveToIO(appendToSink, closeNothing, &sink, nullptr, XML_SAVE_FORMAT));

@@ -127,6 +127,7 @@ XmlDocument XmlDocument::parseFile(const QString &path, WorkControl *work, const
     XmlDocument result;
     result.m_doc = std::move(doc);
     result.m_preserveScopes = std::move(state.preserveScopes);
+    result.m_rawNamespaceHrefs = state.rawNamespaceHrefs;
     result.m_depth = depth;
     result.m_hasDeclaration = startsWithXmlDeclaration(input.head);
     return result;
@@ -163,6 +164,7 @@ XmlDocument XmlDocument::parseMemory(
     XmlDocument result;
     result.m_doc = std::move(doc);
     result.m_preserveScopes = std::move(state.preserveScopes);
+    result.m_rawNamespaceHrefs = state.rawNamespaceHrefs;
     result.m_depth = depth;
     result.m_hasDeclaration = startsWithXmlDeclaration(utf8.left(256));
     return result;

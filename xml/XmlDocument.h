@@ -85,6 +85,7 @@ private:
     XmlDocPtr m_doc;
     std::vector<_xmlNode *> m_preserveScopes; // outermost elements under xml:space="preserve"
     bool m_hasDeclaration = false;
+    bool m_rawNamespaceHrefs = false; // see ParseState::rawNamespaceHrefs
     int m_depth = 0;
 };
 
