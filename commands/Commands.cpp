@@ -64,13 +64,32 @@ XmlDocument parseStylesheetMemo(const QByteArray &memo, const QString &base, Wor
         [&] { return XmlDocument::parseStylesheetText(memo, base, work); }, MemoParseError::Memo::Stylesheet);
 }
 
+// A failure while running in the main stylesheet carries its line for the caret; one in a module
+// names the module and line, where the processor's text does not already.
+TransformOutcome failureOutcome(const TransformError &e, const QString &stylesheetBase)
+{
+    TransformOutcome outcome { e.message().toUtf8(), true };
+    if (e.line() <= 0)
+        return outcome;
+    if (inMainStylesheet(e.uri(), stylesheetBase)) {
+        outcome.failedLine = e.line();
+        return outcome;
+    }
+    const QString place = QStringLiteral("file %1 line %2").arg(e.uri()).arg(e.line());
+    if (!e.message().contains(place))
+        outcome.text += '\n' + place.toUtf8();
+    return outcome;
+}
+
 // A failure while transforming becomes the outcome's text, as mRes shows it.
-template <typename Run> TransformOutcome outcomeOf(Run run)
+template <typename Run> TransformOutcome outcomeOf(Run run, const QString &stylesheetBase)
 {
     try {
         return { run(), false };
     } catch (const Abort &) {
         throw; // a request to stop is no failure of the stylesheet
+    } catch (const TransformError &e) {
+        return failureOutcome(e, stylesheetBase);
     } catch (const Error &e) {
         return { e.message().toUtf8(), true };
     } catch (const std::bad_alloc &) {
@@ -168,8 +187,13 @@ std::optional<StylesheetFile> loadXslCommand(const QString &chosen)
     return file;
 }
 
+bool inMainStylesheet(const QString &uri, const QString &stylesheetBase)
+{
+    return uri == stylesheetBase;
+}
+
 TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
-    const QString &stylesheetBase, const StylesheetParams &params, WorkControl *work)
+    const QString &stylesheetBase, const StylesheetParams &params, WorkControl *work, const MessageSink &messages)
 {
     const XmlDocComponent *const loaded = source.loaded();
     const XmlDocument *standIn = nullptr;
@@ -192,10 +216,12 @@ TransformOutcome transformPage(const PageSource &source, const QByteArray &style
         parsed.emplace(
             parseMemo([&] { return XmlDocument::parseText(*sourceMemo, {}, work); }, MemoParseError::Memo::Source));
     XmlDocument stylesheet = parseStylesheetMemo(stylesheetMemo, stylesheetBase, work);
-    return outcomeOf([&] {
-        return standIn ? transformLikeItsText(*standIn, std::move(stylesheet), params, work)
-                       : transformDocument(*parsed, std::move(stylesheet), params, 0, work);
-    });
+    return outcomeOf(
+        [&] {
+            return standIn ? transformLikeItsText(*standIn, std::move(stylesheet), params, work, messages)
+                           : transformDocument(*parsed, std::move(stylesheet), params, 0, work, messages);
+        },
+        stylesheetBase);
 }
 
 } // namespace sulvana
