@@ -75,9 +75,9 @@ TransformOutcome failureOutcome(const TransformError &e, const QString &styleshe
         outcome.failedLine = e.line();
         return outcome;
     }
-    const QString place = QStringLiteral("file %1 line %2").arg(e.uri()).arg(e.line());
-    if (!e.message().contains(place))
-        outcome.text += '\n' + place.toUtf8();
+    // libxslt's own heading names the file (escaped) and the line: "file ... line N element".
+    if (!e.message().contains(QStringLiteral(" line %1 element ").arg(e.line())))
+        outcome.text += QStringLiteral("\nfile %1 line %2").arg(e.uri()).arg(e.line()).toUtf8();
     return outcome;
 }
 

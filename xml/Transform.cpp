@@ -9,6 +9,8 @@
 #include "xml/TransformCall.h"
 #include "xml/fastpaths/FastPaths.h"
 
+#include <QFile>
+
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
 #include <libxslt/security.h>
@@ -41,6 +43,16 @@ struct TransformContextFree {
 struct OutputBufferClose {
     void operator()(xmlOutputBuffer *buffer) const noexcept { xmlOutputBufferClose(buffer); }
 };
+
+// A stylesheet's document address as the file name it was read from: libxml2 keeps it escaped
+// ("->" as "-%3E").
+QString filePathOf(const char *url)
+{
+    QByteArray path = QByteArray::fromPercentEncoding(url);
+    if (path.startsWith("file://"))
+        path.remove(0, 7);
+    return QFile::decodeName(path);
+}
 
 class MessageCollector;
 // The collector of the transformation running on this thread. libxslt's process-wide handler
@@ -218,7 +230,7 @@ private:
         const xmlChar *url = inst->doc ? inst->doc->URL : nullptr;
         if (url != m_lastUrl) {
             m_lastUrl = url;
-            m_lastUri = url ? QString::fromUtf8(reinterpret_cast<const char *>(url)) : QString();
+            m_lastUri = url ? filePathOf(reinterpret_cast<const char *>(url)) : QString();
         }
         return { qint64(xmlGetLineNo(inst)), m_lastUri };
     }
