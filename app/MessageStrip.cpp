@@ -27,6 +27,7 @@ MessageStrip::MessageStrip(QWidget *parent)
     , m_list(new QListWidget(this))
 {
     setAccessibleName(QStringLiteral("Teated"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // mRes keeps the room
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(2);
