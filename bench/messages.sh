@@ -2,7 +2,9 @@
 # A stylesheet that says something for each of a million nodes (xsl:message), side by side with
 # the same stylesheet with the xsl:message removed: sulvana-cli (its messages to a file), the
 # window's page "Tulemus" (bench/window_bench, offscreen) and xsltproc for reference. Prints the
-# medians, the ratio flood/quiet per program, and whether it is within 1.2.
+# medians of the seconds (wall; the window's own timing of page "Tulemus") and of the processor
+# seconds (user + system, the whole program), the ratio flood/quiet of each, and whether the
+# wall ratio is within 1.2. On a busy machine the processor seconds are the steadier figure.
 #
 #   bench/messages.sh [--nodes 1000000] [--reps 5] [--cli PATH] [--window-bench PATH]
 #
@@ -65,10 +67,11 @@ run() {
   local tool=$1 sheet=$2 i secs
   shift 2
   for ((i = 0; i < reps; i++)); do
-    (cd "$work/cwd" && /usr/bin/time -f '%e' -o "$work/time" "$@" > "$work/out" 2> "$work/err") \
+    (cd "$work/cwd" && /usr/bin/time -f '%e %U %S' -o "$work/time" "$@" > "$work/out" 2> "$work/err") \
       || { echo "  $tool failed on $sheet: $(head -c 300 "$work/err")" >&2; return 0; }
-    if [[ $tool == window* ]]; then read -r secs < "$work/out"; else read -r secs < "$work/time"; fi
-    printf '%s\t%s\t%s\n' "$tool" "$sheet" "$secs" >> "$results"
+    read -r secs user sys < "$work/time"
+    if [[ $tool == window* ]]; then read -r secs < "$work/out"; fi
+    printf '%s\t%s\t%s\t%s\n' "$tool" "$sheet" "$secs" "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" >> "$results"
   done
   [[ $sheet == flood ]] && echo "  $tool, flood: $(wc -l < "$work/err") lines on standard error" >&2
   return 0
@@ -91,16 +94,19 @@ awk -F'\t' '
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
   }
   { key = $1 SUBSEP $2; if (!($1 in seen)) { seen[$1] = 1; order[++tools] = $1 }
-    times[key] = times[key] " " $3; count[key]++ }
+    times[key] = times[key] " " $3; cpu[key] = cpu[key] " " $4; count[key]++ }
   END {
-    printf "| %-22s | %10s | %10s | %10s | %-15s |\n", "program", "quiet s", "flood s", "flood/quiet", "within 1.2"
-    printf "|------------------------|------------|------------|-------------|-----------------|\n"
+    printf "| %-22s | %8s | %8s | %11s | %10s | %10s | %9s | %-11s |\n", "program", "quiet s", "flood s", \
+      "flood/quiet", "quiet cpu", "flood cpu", "cpu ratio", "within 1.2"
+    printf "|------------------------|----------|----------|-------------|------------|------------|-----------|-------------|\n"
     for (t = 1; t <= tools; t++) {
       q = order[t] SUBSEP "quiet"; f = order[t] SUBSEP "flood"
       if (!(q in count) || !(f in count)) continue
       mq = median(times[q], count[q]); mf = median(times[f], count[f])
       r = mq > 0 ? mf / mq : 0
+      cq = median(cpu[q], count[q]); cf = median(cpu[f], count[f])
       goal = order[t] == "xsltproc" ? "(reference)" : (r <= 1.2 ? "yes" : "NO")
-      printf "| %-22s | %10.2f | %10.2f | %11.2f | %-15s |\n", order[t], mq, mf, r, goal
+      printf "| %-22s | %8.2f | %8.2f | %11.2f | %10.2f | %10.2f | %9.2f | %-11s |\n", order[t], mq, mf, r, cq, cf, \
+        cq > 0 ? cf / cq : 0, goal
     }
   }' "$results"
