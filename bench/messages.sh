@@ -106,7 +106,7 @@ awk -F'\t' '
       r = mq > 0 ? mf / mq : 0
       cq = median(cpu[q], count[q]); cf = median(cpu[f], count[f])
       goal = order[t] == "xsltproc" ? "(reference)" : (r <= 1.2 ? "yes" : "NO")
-      printf "| %-22s | %8.2f | %8.2f | %11.2f | %10.2f | %10.2f | %9.2f | %-11s |\n", order[t], mq, mf, r, cq, cf, \
-        cq > 0 ? cf / cq : 0, goal
+      rc = cq > 0 ? cf / cq : 0
+      printf "| %-22s | %8.2f | %8.2f | %11.2f | %10.2f | %10.2f | %9.2f | %-11s |\n", order[t], mq, mf, r, cq, cf, rc, goal
     }
   }' "$results"
