@@ -386,9 +386,8 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
     thread->setStackSize(kWorkerStackBytes);
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
 
-    StatusMessage message(statusBar, [&control](qint64 seconds) {
-        return longWorkStatusText(control.phase(), control.percent(), seconds);
-    });
+    StatusMessage message(statusBar,
+        [&control](qint64 seconds) { return longWorkStatusText(control.phase(), control.percent(), seconds); });
 
     {
         const InputGate gate(window, control);

@@ -5,6 +5,7 @@
 #include "app/FilePrompt.h"
 #include "app/Icons.h"
 #include "app/LongWork.h"
+#include "app/MessageStrip.h"
 #include "app/TreeModel.h"
 #include "commands/Commands.h"
 #include "commands/DocumentProlog.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -164,8 +166,10 @@ void TfXMLMain::buildControls()
     mRes = new Memo(TabSheet3);
     mRes->setAccessibleName(QStringLiteral("Tulemus"));
     mRes->setHighlighting(Memo::Highlighting::XmlWhenMarkup);
+    MessageStrip1 = new MessageStrip(TabSheet3);
     TabSheet3->layout()->addWidget(Panel3);
     TabSheet3->layout()->addWidget(mRes);
+    TabSheet3->layout()->addWidget(MessageStrip1);
 
     // Page 3: the result as a web page.
     Panel4 = buttonBar(TabSheet4);
@@ -187,6 +191,7 @@ void TfXMLMain::buildControls()
     setTabOrder(bbtnLoadXML, mXML);
     setTabOrder(bbtnLoadXSL, mXSL);
     setTabOrder(bbtnSave, mRes);
+    setTabOrder(mRes, MessageStrip1->list());
     setTabOrder(wbHTML, btnSaveHtmlTxt);
 
     move(0, 0);
@@ -196,6 +201,7 @@ void TfXMLMain::buildControls()
     connect(bbtnLoadXSL, &QPushButton::clicked, this, &TfXMLMain::bbtnLoadXSLClick);
     connect(bbtnSave, &QPushButton::clicked, this, &TfXMLMain::bbtnSaveClick);
     connect(btnSaveHtmlTxt, &QPushButton::clicked, this, &TfXMLMain::btnSaveHtmlTxtClick);
+    connect(MessageStrip1, &MessageStrip::lineRequested, this, &TfXMLMain::showStylesheetLine);
     // A screen reader turns a page through the tab's accessible action, which changes the page
     // inside its call on the accessibility bus; the page's work (a transformation, a prompt, a
     // box: each a loop of its own) runs once that call has been answered, not nested inside it.
@@ -286,11 +292,13 @@ void TfXMLMain::transformPage()
     const QByteArray source = mXML->utf8Text();
     const QByteArray stylesheet = mXSL->utf8Text();
     TransformOutcome outcome;
+    MessageLog messages;
     try {
         // The memo's own buffer, shared: while it is the text XMLDoc gave, the loaded document
         // stands in for its parse.
         runLongWork([&](sulvana::WorkControl *work) {
-            outcome = sulvana::transformPage({ source, &XMLDoc }, stylesheet, m_xslFileName, {}, work);
+            outcome = sulvana::transformPage({ source, &XMLDoc }, stylesheet, m_xslFileName, {}, work,
+                [&](const sulvana::StylesheetMessage &message) { messages.add(message); });
         });
     } catch (const MemoParseError &e) {
         Memo *memo = e.memo() == MemoParseError::Memo::Source ? mXML : mXSL;
@@ -298,6 +306,18 @@ void TfXMLMain::transformPage()
         throw;
     }
     mRes->setUtf8Text(outcome.text);
+    MessageStrip1->setMessages(messages, m_xslFileName);
+    // A failure while running in the main stylesheet: the caret on its instruction, as for a
+    // parse failure.
+    if (outcome.failedLine > 0)
+        mXSL->goToLine(memoLine(mXSL->document(), outcome.failedLine));
+}
+
+void TfXMLMain::showStylesheetLine(qint64 line)
+{
+    pcLehed->setCurrentIndex(1);
+    mXSL->goToLine(memoLine(mXSL->document(), line));
+    mXSL->setFocus();
 }
 
 void TfXMLMain::showTreePage()

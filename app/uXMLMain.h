@@ -18,6 +18,7 @@ class QTabWidget;
 class QTreeView;
 class BrowserView;
 class Memo;
+class MessageStrip;
 class TreeModel;
 namespace sulvana {
 class WorkControl;
@@ -48,6 +49,7 @@ public:
     QFrame *Panel3 = nullptr;
     QPushButton *bbtnSave = nullptr;
     Memo *mRes = nullptr;
+    MessageStrip *MessageStrip1 = nullptr; // the messages of the last run, below mRes
     sulvana::XmlDocComponent XMLDoc;
     QWidget *TabSheet4 = nullptr;
     BrowserView *wbHTML = nullptr;
@@ -98,6 +100,7 @@ private:
     void runLongWork(const std::function<void(sulvana::WorkControl *)> &work);
     void runPageWork(int index);
     void transformPage();
+    void showStylesheetLine(qint64 line);
     void showTreePage();
     std::optional<sulvana::PageText> pageText();
     void loadXmlFile(const QString &chosen);

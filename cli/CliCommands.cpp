@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -34,6 +35,7 @@ const char kUsage[] = "Usage: sulvana-cli COMMAND [ARGUMENTS]\n"
                       "  transform [--packed] SOURCE STYLESHEET [-o OUT] [--param NAME VALUE]...\n"
                       "      the transformation of page \"Tulemus\", written as \"Salvesta tulemus faili\" saves\n"
                       "      it (to standard output without -o); --param passes a string to a top-level xsl:param\n"
+                      "      each xsl:message text goes to standard error as it comes, one a line\n"
                       "  tree [--packed] FILE\n"
                       "      writes \"XMLTree.log\" in the current folder as page \"XML puu\" does and loads it\n"
                       "      back by the tree's rule (a line it refuses fails as in the window); prints nothing\n"
@@ -88,6 +90,58 @@ void printError(const QString &message)
     text.append('\n');
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
 }
+
+// xsl:message texts to standard error, one a line, as they come. A flood of them must not cost
+// a write each: lines are gathered and written at 64 KB or a tenth of a second after the first
+// one waiting, and whatever waits when the transformation ends. On a terminal each line goes at
+// once, after the progress line is wiped for good (both would write to the same line).
+class MessageWriter
+{
+public:
+    MessageWriter()
+        : m_terminal(::isatty(STDERR_FILENO))
+    {
+    }
+    ~MessageWriter() { flush(); }
+    MessageWriter(const MessageWriter &) = delete;
+    MessageWriter &operator=(const MessageWriter &) = delete;
+
+    void write(const StylesheetMessage &message)
+    {
+        if (m_terminal && g_progress)
+            g_progress->end();
+        if (m_pending.isEmpty())
+            m_since = std::chrono::steady_clock::now();
+        m_pending += message.text.toUtf8();
+        m_pending += '\n';
+        if (m_terminal || m_pending.size() >= kBufferBytes || std::chrono::steady_clock::now() - m_since >= kMaxDelay)
+            flush();
+    }
+
+    // Errors writing standard error are let go: the messages are a side channel of the run.
+    void flush() noexcept
+    {
+        const char *p = m_pending.constData();
+        std::size_t left = std::size_t(m_pending.size());
+        while (left > 0) {
+            const ssize_t n = ::write(STDERR_FILENO, p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            p += n;
+            left -= std::size_t(n);
+        }
+        m_pending.clear();
+    }
+
+private:
+    static constexpr qsizetype kBufferBytes = 64 * 1024;
+    static constexpr std::chrono::milliseconds kMaxDelay { 100 };
+    bool m_terminal;
+    QByteArray m_pending;
+    std::chrono::steady_clock::time_point m_since;
+};
 
 // "Lae XML fail" with the chosen name, the check box ticked or not.
 void loadSource(XmlDocComponent &doc, const QString &chosen, bool packed, WorkControl *work)
@@ -160,7 +214,10 @@ int transform(const QStringList &rest, WorkControl *work)
         throwNoFile(stylesheet);
     const QByteArray stylesheetMemo = memoText(xsl->text).toUtf8();
     // mXML holds the text doc gives, which is made only where the document cannot stand in.
-    TransformOutcome outcome = transformPage(PageSource::loadedText(doc), stylesheetMemo, xsl->path, args.params, work);
+    MessageWriter messages;
+    TransformOutcome outcome = transformPage(PageSource::loadedText(doc), stylesheetMemo, xsl->path, args.params, work,
+        [&](const StylesheetMessage &message) { messages.write(message); });
+    messages.flush(); // before a failure's message or the output on the same terminal
     doc.setActive(false);
     if (outcome.failed)
         throw Error(QString::fromUtf8(outcome.text));

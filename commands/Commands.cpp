@@ -65,9 +65,26 @@ XmlDocument parseStylesheetMemo(const QByteArray &memo, const QString &base, Wor
         [&] { return XmlDocument::parseStylesheetText(memo, base, work); }, MemoParseError::Memo::Stylesheet);
 }
 
+// A failure while running in the main stylesheet carries its line for the caret; one in a module
+// names the module and line, where the processor's text does not already.
+TransformOutcome failureOutcome(const TransformError &e, const QString &stylesheetBase)
+{
+    TransformOutcome outcome { e.message().toUtf8(), true };
+    if (e.line() <= 0)
+        return outcome;
+    if (inMainStylesheet(e.uri(), stylesheetBase)) {
+        outcome.failedLine = e.line();
+        return outcome;
+    }
+    // libxslt's own heading names the file (escaped) and the line: "file ... line N element".
+    if (!e.message().contains(QStringLiteral(" line %1 element ").arg(e.line())))
+        outcome.text += QStringLiteral("\nfile %1 line %2").arg(e.uri()).arg(e.line()).toUtf8();
+    return outcome;
+}
+
 // A failure while transforming becomes the outcome's text, as mRes shows it. Running out of
 // memory is no failure of the stylesheet either: it goes to the error box, mRes unchanged.
-template <typename Run> TransformOutcome outcomeOf(Run run)
+template <typename Run> TransformOutcome outcomeOf(Run run, const QString &stylesheetBase)
 {
     try {
         return { run(), false };
@@ -75,8 +92,12 @@ template <typename Run> TransformOutcome outcomeOf(Run run)
         throw; // a request to stop is no failure of the stylesheet
     } catch (const std::bad_alloc &) {
         throw;
-    } catch (const Error &e) {
+    } catch (const TransformError &e) {
         if (memoryRanOut()) // the processor stopped for want of memory
+            throw std::bad_alloc();
+        return failureOutcome(e, stylesheetBase);
+    } catch (const Error &e) {
+        if (memoryRanOut())
             throw std::bad_alloc();
         return { e.message().toUtf8(), true };
     } catch (const std::exception &e) {
@@ -172,8 +193,13 @@ std::optional<StylesheetFile> loadXslCommand(const QString &chosen)
     return file;
 }
 
+bool inMainStylesheet(const QString &uri, const QString &stylesheetBase)
+{
+    return uri == stylesheetBase;
+}
+
 TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
-    const QString &stylesheetBase, const StylesheetParams &params, WorkControl *work)
+    const QString &stylesheetBase, const StylesheetParams &params, WorkControl *work, const MessageSink &messages)
 {
     const XmlDocComponent *const loaded = source.loaded();
     const XmlDocument *standIn = nullptr;
@@ -196,10 +222,12 @@ TransformOutcome transformPage(const PageSource &source, const QByteArray &style
         parsed.emplace(
             parseMemo([&] { return XmlDocument::parseText(*sourceMemo, {}, work); }, MemoParseError::Memo::Source));
     XmlDocument stylesheet = parseStylesheetMemo(stylesheetMemo, stylesheetBase, work);
-    return outcomeOf([&] {
-        return standIn ? transformLikeItsText(*standIn, std::move(stylesheet), params, work)
-                       : transformDocument(*parsed, std::move(stylesheet), params, 0, work);
-    });
+    return outcomeOf(
+        [&] {
+            return standIn ? transformLikeItsText(*standIn, std::move(stylesheet), params, work, messages)
+                           : transformDocument(*parsed, std::move(stylesheet), params, 0, work, messages);
+        },
+        stylesheetBase);
 }
 
 } // namespace sulvana

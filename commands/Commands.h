@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/Errors.h"
+#include "io/StylesheetMessage.h"
 #include "io/WriteCalls.h"
 
 #include <QByteArray>
@@ -66,7 +67,34 @@ std::optional<StylesheetFile> loadXslCommand(const QString &chosen);
 struct TransformOutcome {
     QByteArray text; // UTF-8, line ends as the processor wrote them
     bool failed = false; // text is the message of a failure while transforming
+    // The main stylesheet's line of the instruction that failed (0: not known, or in a module,
+    // which the text then names with its line).
+    qint64 failedLine = 0;
 };
+
+// The xsl:messages of one run as the window keeps them: the first kLimit, and how many more.
+class MessageLog
+{
+public:
+    static constexpr qsizetype kLimit = 10000;
+    void add(const StylesheetMessage &message)
+    {
+        if (m_kept.size() < kLimit)
+            m_kept.append(message);
+        else
+            ++m_dropped;
+    }
+    const QList<StylesheetMessage> &kept() const noexcept { return m_kept; }
+    qint64 dropped() const noexcept { return m_dropped; }
+
+private:
+    QList<StylesheetMessage> m_kept;
+    qint64 m_dropped = 0;
+};
+
+// Whether a message or failure at uri is in the main stylesheet, the text of mXSL read with
+// stylesheetBase as its address, rather than in a module it imports or includes.
+bool inMainStylesheet(const QString &uri, const QString &stylesheetBase);
 
 // A memo text of page "Tulemus" that does not parse: the parser's message and line (0: none),
 // and which memo it was.
@@ -120,8 +148,10 @@ private:
 // Page "Tulemus" on mXML's text and mXSL's (UTF-8); the stylesheet's relative references
 // resolve against stylesheetBase. A text that does not parse raises MemoParseError (the
 // error box); a failure while transforming becomes the outcome's text, as mRes shows it.
-// Running out of memory raises std::bad_alloc (the error box, mRes unchanged).
+// Running out of memory raises std::bad_alloc (the error box, mRes unchanged). messages gets each
+// xsl:message as it comes, on the thread the transformation runs on.
 TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
-    const QString &stylesheetBase, const StylesheetParams &params = {}, WorkControl *work = nullptr);
+    const QString &stylesheetBase, const StylesheetParams &params = {}, WorkControl *work = nullptr,
+    const MessageSink &messages = {});
 
 } // namespace sulvana

@@ -101,6 +101,11 @@ private slots:
     void failures_data();
     void failures();
     void helpListsCommands();
+    void messages_data();
+    void messages();
+    void messageFlood();
+    void runtimeErrorPlace_data();
+    void runtimeErrorPlace();
     void progressLineText_data();
     void progressLineText();
     void progressLine_data();
@@ -387,6 +392,8 @@ void TestCli::failures()
     QCOMPARE(run.out, QByteArray());
     if (message.isEmpty())
         QVERIFY(run.err.contains("sulvana-cli --help"));
+    else if (message.contains(u"halt here")) // the message as it came, then the failure
+        QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("halt here\n") + stderrText(message));
     else
         QCOMPARE(QString::fromUtf8(run.err), stderrText(message));
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("out.txt"))));
@@ -475,6 +482,175 @@ void TestCli::progressLine()
     } else {
         QCOMPARE(screen, QByteArray());
     }
+}
+
+namespace {
+
+// A stylesheet whose lines are known: line 1 the element, line 2 the import (or empty), the
+// template from line 3, body from line 4 on.
+QByteArray numberedStylesheet(const QByteArray &body, bool imports)
+{
+    return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
+        + QByteArray(imports ? "<xsl:import href='mod.xsl'/>" : "") + "\n<xsl:template match='/'>\n" + body
+        + "\n</xsl:template>\n</xsl:stylesheet>\n";
+}
+
+const QByteArray kModule
+    = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
+      "<xsl:template match='i'><xsl:message>in module <xsl:value-of select='.'/></xsl:message>"
+      "</xsl:template>\n"
+      "<xsl:template name='fails'><xsl:value-of select='f:none()' xmlns:f='urn:f'/></xsl:template>\n"
+      "</xsl:stylesheet>\n";
+
+const QByteArray kItems = "<r><i>a</i><i>b</i><i>c</i></r>";
+
+// "text@main:line" or "text@mod.xsl:line" for each message.
+QStringList describe(const QList<StylesheetMessage> &messages, const QString &base)
+{
+    QStringList out;
+    for (const StylesheetMessage &m : messages)
+        out << QStringLiteral("%1@%2:%3")
+                   .arg(m.text, inMainStylesheet(m.uri, base) ? QStringLiteral("main") : QFileInfo(m.uri).fileName())
+                   .arg(m.line);
+    return out;
+}
+
+} // namespace
+
+void TestCli::messages_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("imports");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("none") << QByteArray("<out/>") << false << QStringList() << 0;
+    QTest::newRow("one") << QByteArray("<xsl:message>hello</xsl:message><out/>") << false
+                         << QStringList { QStringLiteral("hello@main:4") } << 0;
+    QTest::newRow("one per node, its own line end not doubled")
+        << QByteArray("<xsl:for-each select='//i'>\n<xsl:message><xsl:value-of select='.'/>&#10;</xsl:message>\n"
+                      "</xsl:for-each>")
+        << false << QStringList { QStringLiteral("a@main:5"), QStringLiteral("b@main:5"), QStringLiteral("c@main:5") }
+        << 0;
+    QTest::newRow("terminate") << QByteArray("<xsl:message>first</xsl:message>\n<xsl:message terminate='yes'>last"
+                                             "</xsl:message>\n<xsl:message>never</xsl:message>")
+                               << false << QStringList { QStringLiteral("first@main:4"), QStringLiteral("last@main:5") }
+                               << 1;
+    // The error raised at the xsl:message itself is no message; its text still is.
+    QTest::newRow("bad terminate value") << QByteArray("<xsl:message terminate='maybe'>said</xsl:message>") << false
+                                         << QStringList { QStringLiteral("said@main:4") } << 1;
+    QTest::newRow("inside an imported module")
+        << QByteArray("<xsl:message>main</xsl:message>\n<xsl:apply-templates select='//i'/>") << true
+        << QStringList { QStringLiteral("main@main:4"), QStringLiteral("in module a@mod.xsl:2"),
+               QStringLiteral("in module b@mod.xsl:2"), QStringLiteral("in module c@mod.xsl:2") }
+        << 0;
+    QTest::newRow("message text with markup characters and non-ASCII")
+        << QByteArray("<xsl:message>&lt;\xc3\xb5&amp;\xe2\x82\xac&gt;</xsl:message>") << false
+        << QStringList { QString::fromUtf8("<\xc3\xb5&\xe2\x82\xac>@main:4") } << 0;
+}
+
+// The messages reach the sink with their places and the CLI's standard error one a line; a
+// message alone changes no exit status.
+void TestCli::messages()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, imports);
+    QFETCH(QStringList, expected);
+    QFETCH(int, status);
+    const QString xsl = m_dir->filePath(QStringLiteral("main.xsl"));
+    QVERIFY(writeFile(xsl, numberedStylesheet(body, imports)));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("mod.xsl")), kModule));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("items.xml")), kItems));
+
+    QList<StylesheetMessage> got;
+    const TransformOutcome outcome = transformPage(
+        kItems, readFile(xsl), xsl, {}, nullptr, [&](const StylesheetMessage &message) { got.append(message); });
+    QCOMPARE(describe(got, xsl), expected);
+    QCOMPARE(outcome.failed, status != 0);
+
+    const CliRun run = runCli({ QStringLiteral("transform"), QStringLiteral("items.xml"), xsl }, m_dir->path());
+    QCOMPARE(run.status, status);
+    QByteArray lines;
+    for (const StylesheetMessage &message : got)
+        lines += message.text.toUtf8() + '\n';
+    if (status == 0)
+        QCOMPARE(run.err, lines);
+    else // then the failure, as before
+        QCOMPARE(run.err, lines + stderrText(QString::fromUtf8(outcome.text)).toUtf8());
+}
+
+// Far more messages than the window keeps: the CLI writes every one in order, the window's log
+// keeps the first ones and counts the rest.
+void TestCli::messageFlood()
+{
+    constexpr int count = 25000;
+    QByteArray source = "<r>";
+    for (int i = 0; i < count; ++i)
+        source += "<i>" + QByteArray::number(i) + "</i>";
+    source += "</r>";
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("many.xml")), source));
+    const QString xsl = m_dir->filePath(QStringLiteral("flood.xsl"));
+    QVERIFY(writeFile(xsl,
+        numberedStylesheet("<xsl:for-each select='//i'><xsl:message><xsl:value-of select='.'/></xsl:message>"
+                           "</xsl:for-each><done/>",
+            false)));
+
+    MessageLog log;
+    const TransformOutcome outcome = transformPage(
+        source, readFile(xsl), xsl, {}, nullptr, [&](const StylesheetMessage &message) { log.add(message); });
+    QVERIFY(!outcome.failed);
+    QCOMPARE(log.kept().size(), MessageLog::kLimit);
+    QCOMPARE(log.dropped(), count - MessageLog::kLimit);
+    QCOMPARE(log.kept().last().text, QString::number(MessageLog::kLimit - 1));
+
+    const CliRun run = runCli({ QStringLiteral("transform"), QStringLiteral("many.xml"), xsl }, m_dir->path());
+    QCOMPARE(run.status, 0);
+    const QList<QByteArray> lines = run.err.split('\n');
+    QCOMPARE(lines.size(), count + 1); // the last line ended too
+    for (int i = 0; i < count; i += 997)
+        QCOMPARE(lines[i], QByteArray::number(i));
+    QVERIFY(run.out.contains("<done/>"));
+}
+
+void TestCli::runtimeErrorPlace_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("withAddress"); // the memo read with its file's address, or none
+    QTest::addColumn<qint64>("line"); // the main stylesheet's line, 0: in the module
+    QTest::addColumn<QString>("names"); // what the text must name
+
+    const QByteArray unknown = "<out>\n<xsl:value-of select='f:none()' xmlns:f='urn:f'/>\n</out>";
+    QTest::newRow("unknown function") << unknown << true << qint64(5) << QStringLiteral("Unregistered function");
+    QTest::newRow("unknown function, memo without address")
+        << unknown << false << qint64(5) << QStringLiteral("Unregistered function");
+    QTest::newRow("undeclared variable") << QByteArray("<a/>\n<b/>\n<xsl:copy-of select='$nowhere'/>") << true
+                                         << qint64(6) << QStringLiteral("nowhere");
+    QTest::newRow("expression not a node-set")
+        << QByteArray("<xsl:apply-templates select='string(.)'/>") << true << qint64(4) << QString();
+    QTest::newRow("terminate after a message")
+        << QByteArray("<xsl:message>note</xsl:message>\n\n<xsl:message terminate='yes'>bye</xsl:message>") << true
+        << qint64(6) << QStringLiteral("bye");
+    QTest::newRow("in an imported module")
+        << QByteArray("<xsl:call-template name='fails'/>") << true << qint64(0) << QStringLiteral("mod.xsl line 3");
+}
+
+// A failure while running names its instruction: in the main stylesheet as a line for the
+// caret, in a module in the text.
+void TestCli::runtimeErrorPlace()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, withAddress);
+    QFETCH(qint64, line);
+    QFETCH(QString, names);
+    const QString xsl = m_dir->filePath(QStringLiteral("main.xsl"));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("mod.xsl")), kModule));
+    const QByteArray text = numberedStylesheet(body, withAddress);
+    // Without an address the module would be looked for in the current folder.
+    QDir::setCurrent(m_dir->path());
+    const TransformOutcome outcome = transformPage(kItems, text, withAddress ? xsl : QString());
+    QVERIFY(outcome.failed);
+    QCOMPARE(outcome.failedLine, line);
+    QVERIFY2(outcome.text.contains(names.toUtf8()), outcome.text.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,5 +1,5 @@
-#include "xml/ParseInternals.h"
 #include "xml/NamespaceHrefs.h"
+#include "xml/ParseInternals.h"
 #include "xml/XmlErrors.h"
 
 #include "io/Errors.h"

@@ -3,11 +3,14 @@
 
 #include "io/Errors.h"
 #include "io/OutOfMemory.h"
+#include "io/StylesheetMessage.h"
 #include "io/Work.h"
 #include "xml/CallbackGuard.h"
 #include "xml/LargeStack.h"
 #include "xml/TransformCall.h"
 #include "xml/fastpaths/FastPaths.h"
+
+#include <QFile>
 
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
@@ -22,6 +25,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,6 +44,16 @@ struct TransformContextFree {
 struct OutputBufferClose {
     void operator()(xmlOutputBuffer *buffer) const noexcept { xmlOutputBufferClose(buffer); }
 };
+
+// A stylesheet's document address as the file name it was read from: libxml2 keeps it escaped
+// ("->" as "-%3E").
+QString filePathOf(const char *url)
+{
+    QByteArray path = QByteArray::fromPercentEncoding(url);
+    if (path.startsWith("file://"))
+        path.remove(0, 7);
+    return QFile::decodeName(path);
+}
 
 class MessageCollector;
 // The collector of the transformation running on this thread. libxslt's process-wide handler
@@ -68,7 +82,8 @@ void forwardToPrevious(const char *text)
 }
 
 // Collects what libxml2 and libxslt report while a stylesheet is compiled and run; the text
-// becomes the description shown in the result memo.
+// becomes the description shown in the result memo. While the stylesheet runs it also tells the
+// xsl:message texts from the errors and notes where the first error arose.
 class MessageCollector
 {
 public:
@@ -100,6 +115,13 @@ public:
     }
     MessageCollector(const MessageCollector &) = delete;
     MessageCollector &operator=(const MessageCollector &) = delete;
+
+    // From here on the reports belong to the run of ctxt; sink gets its messages.
+    void watch(xsltTransformContext *ctxt, const MessageSink *sink)
+    {
+        m_ctxt = ctxt;
+        m_sink = sink && *sink ? sink : nullptr;
+    }
 
     // The handler of one transformation (its context and libxml2's on its thread).
     static void onMessage(void *context, const char *format, ...)
@@ -134,9 +156,24 @@ public:
         return text.isEmpty() ? QString::fromUtf8(fallback) : text;
     }
 
+    // The failure of the run: the first error's instruction, else (terminate="yes") the message
+    // that stopped it.
+    TransformError failure(const char *fallback) const
+    {
+        const Place &place = m_errorNoted ? m_errorPlace : m_lastMessagePlace;
+        return TransformError(description(fallback), place.line, place.uri);
+    }
+
 private:
+    struct Place {
+        qint64 line = 0;
+        QString uri;
+    };
+
     void collect(const char *format, va_list args)
     {
+        if (m_ctxt)
+            sort(format, args);
         if (m_text.size() > 64 * 1024)
             return; // a runaway stylesheet must not fill memory with messages
         char buffer[4096];
@@ -147,11 +184,73 @@ private:
         });
     }
 
+    // libxslt's xsl:message passes its text alone ("%s", then "\n" unless it ends one) while the
+    // running instruction is the xsl:message; an error raised there comes after a heading of its
+    // own ("runtime error: file ...", a format that starts "%s:" or is "%s\n").
+    void sort(const char *format, va_list args)
+    {
+        const bool text = std::strcmp(format, "%s") == 0;
+        const bool lineEnd = std::strcmp(format, "\n") == 0;
+        xmlNode *inst = m_ctxt->inst;
+        if (text && !m_afterHeading && inst && IS_XSLT_ELEM(inst) && IS_XSLT_NAME(inst, "message")) {
+            va_list copy;
+            va_copy(copy, args);
+            const char *message = va_arg(copy, const char *);
+            va_end(copy);
+            m_inMessage = true;
+            m_lastMessagePlace = placeOf(inst);
+            if (m_sink)
+                deliver(message);
+            return;
+        }
+        if (lineEnd && m_inMessage)
+            return;
+        m_inMessage = false;
+        m_afterHeading = !text && (std::strncmp(format, "%s:", 3) == 0 || std::strcmp(format, "%s\n") == 0);
+        if (!m_errorNoted) {
+            m_errorNoted = true;
+            if (inst)
+                m_errorPlace = placeOf(inst);
+        }
+    }
+
+    void deliver(const char *message)
+    {
+        callbacks::guardVoid(callbacks::Site::TransformMessage, &m_failure, [&] {
+            qsizetype size = message ? qsizetype(std::strlen(message)) : 0;
+            if (size > 0 && message[size - 1] == '\n')
+                --size;
+            (*m_sink)(StylesheetMessage {
+                QString::fromUtf8(message, size), m_lastMessagePlace.uri, m_lastMessagePlace.line });
+        });
+    }
+
+    // The address is made once per stylesheet module, not once per message.
+    Place placeOf(xmlNode *inst)
+    {
+        const xmlChar *url = inst->doc ? inst->doc->URL : nullptr;
+        if (url != m_lastUrl) {
+            m_lastUrl = url;
+            m_lastUri = url ? filePathOf(reinterpret_cast<const char *>(url)) : QString();
+        }
+        return { qint64(xmlGetLineNo(inst)), m_lastUri };
+    }
+
     callbacks::Failure &m_failure;
     MessageCollector *m_outer;
     xmlGenericErrorFunc m_previousXmlHandler;
     void *m_previousXmlContext;
     QByteArray m_text;
+
+    xsltTransformContext *m_ctxt = nullptr;
+    const MessageSink *m_sink = nullptr;
+    bool m_inMessage = false;
+    bool m_afterHeading = false;
+    bool m_errorNoted = false;
+    Place m_errorPlace;
+    Place m_lastMessagePlace;
+    const xmlChar *m_lastUrl = nullptr;
+    QString m_lastUri;
 };
 
 struct OutputSink {
@@ -213,7 +312,7 @@ void checkDepth(const XmlDocument &doc, int maxDepth)
 }
 
 QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params,
-    const StackBudget &budget, WorkControl *work)
+    const StackBudget &budget, WorkControl *work, const MessageSink *messageSink)
 {
     checkDepth(source, budget.maxDepth);
     checkDepth(stylesheet, budget.maxDepth);
@@ -252,6 +351,7 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), ctxt.get());
     registerKeyFirst(ctxt.get());
     xsltSetTransformErrorFunc(ctxt.get(), &messages, &MessageCollector::onMessage);
+    messages.watch(ctxt.get(), messageSink);
 
     std::vector<const char *> paramArray;
     for (const auto &[name, value] : params) {
@@ -278,7 +378,7 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     failure.rethrowIfFailed();
     throwIfCancelled(work);
     if (!result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED)
-        throw TransformError(messages.description("The transformation failed"));
+        throw messages.failure("The transformation failed");
 
     QByteArray output;
     if (!result->children)
@@ -301,13 +401,13 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
 } // namespace
 
 QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params,
-    std::size_t stackSize, WorkControl *work)
+    std::size_t stackSize, WorkControl *work, const MessageSink &messages)
 {
     initXmlLibraries();
     QByteArray output;
     runWithLargeStack(
         [&](std::size_t stackBytes) {
-            output = transformHere(source, std::move(stylesheet), params, stackBudget(stackBytes), work);
+            output = transformHere(source, std::move(stylesheet), params, stackBudget(stackBytes), work, &messages);
         },
         stackSize);
     return output;

@@ -3,6 +3,8 @@
 #include "xml/XmlDocument.h"
 #include "xml/XmlErrors.h"
 
+#include "io/StylesheetMessage.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -21,8 +23,10 @@ using StylesheetParams = QList<QPair<QByteArray, QByteArray>>; // name, string v
 // fails while running. Writing files, making folders and network access are forbidden.
 // stackSize: the stack the processor runs on, 0 for the largest to be had (see runWithLargeStack).
 // work, when given, is told the phases and may stop the processor (Cancelled).
+// messages gets each xsl:message as it comes; a failure while running (TransformError) names
+// the instruction that failed where known (for terminate="yes": that xsl:message).
 QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params = {},
-    std::size_t stackSize = 0, WorkControl *work = nullptr);
+    std::size_t stackSize = 0, WorkControl *work = nullptr, const MessageSink &messages = {});
 
 // The transformation of page "Tulemus" on two texts: parses the source (ParseError), then the
 // stylesheet (ParseError), then transforms (TransformError).

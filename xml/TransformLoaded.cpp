@@ -33,11 +33,11 @@ bool transformsLikeItsText(const XmlDocument &source)
     return doc && !doc->intSubset && !doc->extSubset && !source.hasPreserveScopes();
 }
 
-QByteArray transformLikeItsText(
-    const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params, WorkControl *work)
+QByteArray transformLikeItsText(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params,
+    WorkControl *work, const MessageSink &messages)
 {
     const NoAddress noAddress(source.handle());
-    return transformDocument(source, std::move(stylesheet), params, 0, work);
+    return transformDocument(source, std::move(stylesheet), params, 0, work, messages);
 }
 
 } // namespace sulvana

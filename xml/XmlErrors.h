@@ -24,9 +24,23 @@ class DocError : public Error
     using Error::Error;
 };
 // The stylesheet was rejected or failed while running; the page shows it in the result memo.
+// A failure while running names the instruction that failed where the processor knew it: its
+// stylesheet file (empty for a stylesheet given as text without an address) and line (0: none).
 class TransformError : public Error
 {
-    using Error::Error;
+public:
+    explicit TransformError(QString message, qint64 line = 0, QString uri = {})
+        : Error(std::move(message))
+        , m_line(line)
+        , m_uri(std::move(uri))
+    {
+    }
+    qint64 line() const noexcept { return m_line; }
+    const QString &uri() const noexcept { return m_uri; }
+
+private:
+    qint64 m_line;
+    QString m_uri;
 };
 
 } // namespace sulvana

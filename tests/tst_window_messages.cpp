@@ -1,0 +1,210 @@
+// The messages strip below mRes and the caret on a failing instruction: what page "Tulemus"
+// shows of a stylesheet's xsl:message texts and of a failure while running.
+#include "TestFiles.h"
+#include "WindowFixture.h"
+#include "WindowTestMain.h"
+
+#include "app/MessageStrip.h"
+#include "app/uXMLMain.h"
+#include "memo/view/Memo.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QTabWidget>
+
+using namespace sulvana;
+
+namespace {
+
+// Line 1 the element, line 2 the import (or empty), the template from line 3, body from line 4.
+QByteArray numberedStylesheet(const QByteArray &body, bool imports = false)
+{
+    return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
+        + QByteArray(imports ? "<xsl:import href='mod.xsl'/>" : "") + "\n<xsl:template match='/'>\n" + body
+        + "\n</xsl:template>\n</xsl:stylesheet>\n";
+}
+
+const QByteArray kModule
+    = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
+      "<xsl:template match='i'><xsl:message>in module</xsl:message></xsl:template>\n"
+      "<xsl:template name='fails'><xsl:value-of select='f:none()' xmlns:f='urn:f'/></xsl:template>\n"
+      "</xsl:stylesheet>\n";
+
+} // namespace
+
+class TestWindowMessages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void strip_data();
+    void strip();
+    void runWithoutMessagesRemovesStrip();
+    void floodKeepsFirstOnes();
+    void failingInstructionGetsCaret_data();
+    void failingInstructionGetsCaret();
+
+private:
+    // mXSL from a file of the folder (its address resolves the import), the module beside it.
+    void loadStylesheet(const QByteArray &text);
+    MessageStrip *bar() const { return m_fx.win()->MessageStrip1; }
+
+    WindowFixture m_fx;
+};
+
+void TestWindowMessages::init()
+{
+    QVERIFY(m_fx.start());
+    m_fx.win()->mXML->setText(QStringLiteral("<r><i>a</i><i>b</i></r>"));
+}
+
+void TestWindowMessages::cleanup()
+{
+    m_fx.stop();
+}
+
+void TestWindowMessages::loadStylesheet(const QByteArray &text)
+{
+    QVERIFY(writeFile(m_fx.path(QStringLiteral("mod.xsl")), kModule));
+    QVERIFY(writeFile(m_fx.path(QStringLiteral("main.xsl")), text));
+    m_fx.answerPrompts({ m_fx.path(QStringLiteral("main.xsl")) });
+    m_fx.win()->bbtnLoadXSLClick();
+    QCOMPARE(m_fx.win()->stylesheetBase(), m_fx.path(QStringLiteral("main.xsl")));
+}
+
+void TestWindowMessages::strip_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("imports");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("activated"); // the entry activated
+    QTest::addColumn<int>("caretLine"); // mXSL's caret line (1-based) after it; 0: no page turn
+
+    QTest::newRow("none") << QByteArray("<out/>") << false << QStringList() << -1 << 0;
+    QTest::newRow("one") << QByteArray("<xsl:message>hello</xsl:message><out/>") << false
+                         << QStringList { QStringLiteral("hello  [rida 4]") } << 0 << 4;
+    QTest::newRow("many, the last activated")
+        << QByteArray("<xsl:message>first</xsl:message>\n<xsl:for-each select='//i'>\n"
+                      "<xsl:message><xsl:value-of select='.'/></xsl:message>\n</xsl:for-each>")
+        << false
+        << QStringList { QStringLiteral("first  [rida 4]"), QStringLiteral("a  [rida 6]"),
+               QStringLiteral("b  [rida 6]") }
+        << 2 << 6;
+    QTest::newRow("terminate") << QByteArray("<out/>\n<xsl:message terminate='yes'>stop</xsl:message>") << false
+                               << QStringList { QStringLiteral("stop  [rida 5]") } << 0 << 5;
+    QTest::newRow("inside an imported module: no page turn")
+        << QByteArray("<xsl:apply-templates select='//i'/>") << true
+        << QStringList { QStringLiteral("in module  [mod.xsl, rida 2]"),
+               QStringLiteral("in module  [mod.xsl, rida 2]") }
+        << 0 << 0;
+}
+
+// The strip shows the messages of the run; Enter on an entry of the main stylesheet turns to
+// page "XSL fail" with mXSL's caret on its line. mRes is the result as without the strip.
+void TestWindowMessages::strip()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, imports);
+    QFETCH(QStringList, entries);
+    QFETCH(int, activated);
+    QFETCH(int, caretLine);
+    loadStylesheet(numberedStylesheet(body, imports));
+    m_fx.turnTo(2);
+    QVERIFY(m_fx.boxes.isEmpty());
+    QCOMPARE(bar()->isVisible(), !entries.isEmpty());
+    if (entries.isEmpty()) {
+        QVERIFY(m_fx.win()->mRes->text().contains(QStringLiteral("<out/>")));
+        return;
+    }
+    QCOMPARE(bar()->heading()->text(), QStringLiteral("Teated: %1").arg(entries.size()));
+    QStringList shown;
+    for (int i = 0; i < bar()->list()->count(); ++i)
+        shown << bar()->list()->item(i)->text();
+    QCOMPARE(shown, entries);
+    QCOMPARE(bar()->list()->accessibleName(), QStringLiteral("Teated"));
+    // Tab from mRes reaches the list.
+    QApplication::setActiveWindow(m_fx.win());
+    m_fx.win()->mRes->setFocus();
+    QTest::keyClick(m_fx.win()->mRes, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar()->list()));
+
+    m_fx.win()->mXSL->setCursorPosition({ 0, 0 });
+    bar()->list()->setFocus();
+    bar()->list()->setCurrentRow(activated);
+    QTest::keyClick(bar()->list(), Qt::Key_Return);
+    if (caretLine == 0) {
+        QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 2);
+        QCOMPARE(m_fx.win()->mXSL->cursorPosition().line, 0);
+    } else {
+        QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 1);
+        QCOMPARE(m_fx.win()->mXSL->cursorPosition().line, caretLine - 1);
+    }
+}
+
+void TestWindowMessages::runWithoutMessagesRemovesStrip()
+{
+    m_fx.win()->mXSL->setText(QString::fromUtf8(numberedStylesheet("<xsl:message>said</xsl:message><a/>")));
+    m_fx.turnTo(2);
+    QVERIFY(bar()->isVisible());
+    m_fx.turnTo(0);
+    m_fx.win()->mXSL->setText(QString::fromUtf8(numberedStylesheet("<a/>")));
+    m_fx.turnTo(2);
+    QVERIFY(!bar()->isVisible());
+    QCOMPARE(bar()->list()->count(), 0);
+}
+
+void TestWindowMessages::floodKeepsFirstOnes()
+{
+    constexpr int count = 10050;
+    QString source = QStringLiteral("<r>");
+    for (int i = 0; i < count; ++i)
+        source += QStringLiteral("<i>%1</i>").arg(i);
+    m_fx.win()->mXML->setText(source + QStringLiteral("</r>"));
+    m_fx.win()->mXSL->setText(QString::fromUtf8(numberedStylesheet(
+        "<xsl:for-each select='//i'><xsl:message><xsl:value-of select='.'/></xsl:message></xsl:for-each>")));
+    m_fx.turnTo(2);
+    QCOMPARE(bar()->heading()->text(), QStringLiteral("Teated: 10050"));
+    QListWidget *list = bar()->list();
+    QCOMPARE(list->count(), 10001);
+    QCOMPARE(list->item(9999)->text(), QStringLiteral("9999  [rida 4]"));
+    QVERIFY(list->item(10000)->text().contains(QStringLiteral("veel 50 teadet")));
+}
+
+void TestWindowMessages::failingInstructionGetsCaret_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("caretLine"); // 1-based; 0: the caret stays
+    QTest::addColumn<QString>("names"); // what mRes names
+
+    QTest::newRow("unknown function") << QByteArray("<a/>\n<b/>\n<xsl:value-of select='f:none()' xmlns:f='urn:f'/>")
+                                      << 6 << QStringLiteral("Unregistered function");
+    QTest::newRow("undeclared variable") << QByteArray("<a/>\n<xsl:copy-of select='$nowhere'/>") << 5
+                                         << QStringLiteral("nowhere");
+    QTest::newRow("terminate") << QByteArray("<xsl:message terminate='yes'>bye</xsl:message>") << 4
+                               << QStringLiteral("bye");
+    QTest::newRow("in the imported module")
+        << QByteArray("<xsl:call-template name='fails'/>") << 0 << QStringLiteral("mod.xsl line 3");
+}
+
+// After the failure is shown in mRes, mXSL's caret stands on the failing instruction's line,
+// as after a parse error; a failure inside a module only names it.
+void TestWindowMessages::failingInstructionGetsCaret()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, caretLine);
+    QFETCH(QString, names);
+    loadStylesheet(numberedStylesheet(body, true));
+    m_fx.win()->mXSL->setCursorPosition({ 1, 3 });
+    m_fx.turnTo(2);
+    QVERIFY(m_fx.boxes.isEmpty());
+    QVERIFY2(m_fx.win()->mRes->text().contains(names), qPrintable(m_fx.win()->mRes->text()));
+    const MemoPos expected = caretLine ? MemoPos { caretLine - 1, 0 } : MemoPos { 1, 3 };
+    QCOMPARE(m_fx.win()->mXSL->cursorPosition(), expected);
+}
+
+SULVANA_WINDOW_TEST_MAIN(TestWindowMessages)
+#include "tst_window_messages.moc"
