@@ -33,7 +33,7 @@ MessageStrip::MessageStrip(QWidget *parent)
     layout->setSpacing(2);
     m_heading->setBuddy(m_list);
     m_list->setAccessibleName(QStringLiteral("Teated"));
-    m_list->setAccessibleDescription(QStringLiteral("Stiililehe teated; Enter viib teate reale XSL failis"));
+    m_list->setAccessibleDescription(QStringLiteral("Stiililehe teated; sisestusklahv viib teate reale XSL failis"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setUniformItemSizes(true);

@@ -37,21 +37,21 @@ def wait_until(fn, timeout=10.0, what="", interval=0.05):
         time.sleep(interval)
 
 
-def _accepts(path):
-    import socket
-    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-        try:
-            s.connect(path)
-            return True
-        except OSError:
-            return False
-
-
-def _free_display():
-    for n in range(60, 160):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            return n
-    raise CheckFailed("no free X display number")
+def _start_x_server(display):
+    """Starts Xvfb and returns it with its display number. Without a number, the server picks a
+    free one itself and says which (-displayfd): checks started side by side cannot collide."""
+    read_end, write_end = os.pipe()
+    args = ["Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-displayfd", str(write_end)]
+    if display is not None:
+        args.insert(1, f":{display}")
+    xvfb = subprocess.Popen(args, pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as answer:
+        line = answer.readline().strip()  # written once the server takes connections
+    if not line.isdigit():
+        xvfb.kill()
+        raise CheckFailed("the X server did not start")
+    return xvfb, int(line)
 
 
 class Session:
@@ -65,12 +65,9 @@ class Session:
         self.apps = []
 
     def __enter__(self):
-        n = self.display if self.display is not None else _free_display()
+        xvfb, n = _start_x_server(self.display)
         self.display = n
-        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._procs.append(xvfb)
-        wait_until(lambda: _accepts(f"/tmp/.X11-unix/X{n}"), 10, "the X server")
         env = dict(os.environ)
         env["DISPLAY"] = f":{n}"
         env.pop("WAYLAND_DISPLAY", None)
