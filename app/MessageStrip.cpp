@@ -15,8 +15,9 @@ QString entryText(const sulvana::StylesheetMessage &message, bool main)
     if (message.line <= 0)
         return message.text;
     if (main || message.uri.isEmpty())
-        return QStringLiteral("%1  [rida %2]").arg(message.text).arg(message.line);
-    return QStringLiteral("%1  [%2, rida %3]").arg(message.text, QFileInfo(message.uri).fileName()).arg(message.line);
+        return QStringLiteral("%1  [rida %2]").arg(message.text, QString::number(message.line));
+    return QStringLiteral("%1  [%2, rida %3]")
+        .arg(message.text, QFileInfo(message.uri).fileName(), QString::number(message.line));
 }
 
 } // namespace

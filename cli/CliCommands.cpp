@@ -189,7 +189,7 @@ Arguments parseArguments(const QString &command, QStringList args, bool allowPac
 void expectFiles(const QString &command, const Arguments &args, qsizetype count)
 {
     if (args.files.size() != count)
-        throw UsageError(QStringLiteral("%1 takes %2 file name(s)").arg(command).arg(count));
+        throw UsageError(QStringLiteral("%1 takes %2 file name(s)").arg(command, QString::number(count)));
 }
 
 int show(const QStringList &rest, WorkControl *work)

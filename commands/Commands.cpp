@@ -78,7 +78,7 @@ TransformOutcome failureOutcome(const TransformError &e, const QString &styleshe
     }
     // libxslt's own heading names the file (escaped) and the line: "file ... line N element".
     if (!e.message().contains(QStringLiteral(" line %1 element ").arg(e.line())))
-        outcome.text += QStringLiteral("\nfile %1 line %2").arg(e.uri()).arg(e.line()).toUtf8();
+        outcome.text += QStringLiteral("\nfile %1 line %2").arg(e.uri(), QString::number(e.line())).toUtf8();
     return outcome;
 }
 

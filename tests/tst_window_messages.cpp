@@ -94,6 +94,9 @@ void TestWindowMessages::strip_data()
         << QStringList { QStringLiteral("first  [rida 4]"), QStringLiteral("a  [rida 6]"),
                QStringLiteral("b  [rida 6]") }
         << 2 << 6;
+    QTest::newRow("a text that looks like a placeholder")
+        << QByteArray("<xsl:message>50%2 of %1</xsl:message><out/>") << false
+        << QStringList { QStringLiteral("50%2 of %1  [rida 4]") } << 0 << 4;
     QTest::newRow("terminate") << QByteArray("<out/>\n<xsl:message terminate='yes'>stop</xsl:message>") << false
                                << QStringList { QStringLiteral("stop  [rida 5]") } << 0 << 5;
     QTest::newRow("inside an imported module: no page turn")

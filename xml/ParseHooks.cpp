@@ -309,10 +309,10 @@ ParserCtxtPtr newParserContext(bool dropWhiteSpace, ParseState &state)
 
 void throwParseError(const QByteArray &reason, int line, const QByteArray &lineText)
 {
-    throw ParseError(QStringLiteral("%1\r\nLine: %2\r\n%3")
-                         .arg(QString::fromUtf8(reason))
-                         .arg(line)
-                         .arg(firstCharacters(QString::fromUtf8(lineText), 40)),
+    // One pass: a reason quoting the document's "%0" or "%1" must stay as it is.
+    throw ParseError(
+        QStringLiteral("%1\r\nLine: %2\r\n%3")
+            .arg(QString::fromUtf8(reason), QString::number(line), firstCharacters(QString::fromUtf8(lineText), 40)),
         line);
 }
 
