@@ -6,6 +6,39 @@
 #include "start/AllocatorSetup.h"
 
 #include <QTimer>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+// Runs a call once the window has been shown on the screen and painted for the first time.
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWindow *window, std::function<void()> call)
+        : QObject(window)
+        , m_call(std::move(call))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The window paints while it handles its first expose; the call comes after that.
+        if (event->type() == QEvent::Expose && m_call) {
+            QTimer::singleShot(0, watched, std::exchange(m_call, nullptr));
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_call;
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -22,8 +55,13 @@ int main(int argc, char *argv[])
         return code;
     TfXMLMain window;
     window.show();
-    // The page's browser engine loads meanwhile, off the window's thread.
-    QTimer::singleShot(0, &window, [] { BrowserView::preloadModule(); });
+    // The page's browser engine loads meanwhile, off the window's thread: at once when files were
+    // given (the page will want it soon), else once the window is on the screen, since mapping its
+    // libraries competes with the first paint.
+    if (arguments.files.isEmpty())
+        new AfterFirstPaint(window.windowHandle(), [] { BrowserView::preloadModule(); });
+    else
+        QTimer::singleShot(0, &window, [] { BrowserView::preloadModule(); });
     // The window paints before the files are read.
     if (!arguments.files.isEmpty())
         QTimer::singleShot(0, &window, [&] { window.openFromArguments(arguments.files); });
