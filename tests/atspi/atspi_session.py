@@ -5,6 +5,7 @@ desktop, in CI and beside another check. Needs Xvfb, dbus-x11, at-spi2-core and 
 """
 
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -38,20 +39,23 @@ def wait_until(fn, timeout=10.0, what="", interval=0.05):
 
 
 def _start_x_server(display):
-    """Starts Xvfb and returns it with its display number. Without a number, the server picks a
-    free one itself and says which (-displayfd): checks started side by side cannot collide."""
-    read_end, write_end = os.pipe()
-    args = ["Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-displayfd", str(write_end)]
-    if display is not None:
-        args.insert(1, f":{display}")
-    xvfb = subprocess.Popen(args, pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as answer:
-        line = answer.readline().strip()  # written once the server takes connections
-    if not line.isdigit():
-        xvfb.kill()
-        raise CheckFailed("the X server did not start")
-    return xvfb, int(line)
+    """Starts Xvfb and returns it with its display number, once it takes connections (-displayfd).
+    Without a number, a random high one is tried until a server starts on it: checks started side
+    by side, and servers of other roots that share our abstract sockets, keep to their own."""
+    candidates = [display] if display is not None else random.sample(range(100, 1000), 20)
+    for n in candidates:
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                                 "-displayfd", str(write_end)],
+                                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as answer:
+            line = answer.readline().strip()  # written once the server takes connections
+        if line == str(n):
+            return xvfb, n
+        xvfb.kill()  # the number is taken: the server gave up on it
+        xvfb.wait()
+    raise CheckFailed("the X server did not start")
 
 
 class Session:
