@@ -45,7 +45,9 @@ def _start_x_server(display):
     candidates = [display] if display is not None else random.sample(range(100, 1000), 20)
     for n in candidates:
         read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+        # -noreset: the server would otherwise reset, refusing connections a moment, each time its
+        # last client leaves (dbus-launch and the bus launcher come and go before the program).
+        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
                                  "-displayfd", str(write_end)],
                                 pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
