@@ -68,6 +68,14 @@ def answer_file_dialog(app, title, path, button):
 BUTTON_NAMES = {"Open": ("Ava",), "Save": ("Salvesta",), "OK": ("Olgu", "Sobib")}
 
 
+def save_through(app, button, path, expected, timeout=20):
+    """Presses a save button, answers its prompt ("Salvesta tulemus faili") and waits for the file."""
+    act(find(app.root, "push button", button))
+    answer_file_dialog(app, "Salvesta tulemus faili", path, "Save")
+    wait_until(lambda: os.path.exists(path) and expected in open(path, encoding="utf-8").read(), timeout,
+               f"the file {os.path.basename(path)}")
+
+
 def memo_text(app, name):
     return text_of(find(app.root, "text", name))
 
@@ -104,22 +112,14 @@ def one_session(session, binary, work, shots, run):
         wait_until(lambda: "Pirn AS: 7" in memo_text(app, "Tulemus"), 20, "the result")
 
         step = "Salvesta tulemus faili"
-        act(find(app.root, "push button", "Salvesta tulemus faili"))
-        saved = os.path.join(work, "saved.txt")
-        answer_file_dialog(app, "Salvesta tulemus faili", saved, "Save")
-        wait_until(lambda: os.path.exists(saved) and "Pirn AS: 7" in open(saved, encoding="utf-8").read(), 20,
-                   "the saved result")
+        save_through(app, "Salvesta tulemus faili", os.path.join(work, "saved.txt"), "Pirn AS: 7")
 
         step = "page Vaata tulemust HTMLina"
         turn(app, "Vaata tulemust HTMLina")
         wait_until(lambda: find_all(app.root, "document web"), 30, "the rendered page")
 
         step = "Salvesta tekstina"
-        act(find(app.root, "push button", "Salvesta tekstina"))
-        page = os.path.join(work, "page.txt")
-        answer_file_dialog(app, "Salvesta tulemus faili", page, "Save")
-        wait_until(lambda: os.path.exists(page) and "Õun OÜ: 12.50" in open(page, encoding="utf-8").read(), 30,
-                   "the page text")
+        save_through(app, "Salvesta tekstina", os.path.join(work, "page.txt"), "Õun OÜ: 12.50", timeout=30)
 
         step = "page XML puu"
         turn(app, "XML puu")
