@@ -128,7 +128,11 @@ def strings_of(root):
     for acc in walk(root):
         try:
             role = acc.getRoleName()
-            found += [(role, acc.name), (role, acc.description)]
+            found.append((role, acc.name))
+            # Qt describes the application by its file's path: the folder it runs from is not a
+            # text of ours (a clone under /check/ would read as English).
+            if role != "application":
+                found.append((role, acc.description))
             if role in ROLE_TEXT:
                 text = acc.queryText()
                 found.append((role, text.getText(0, min(text.characterCount, 2000))))
