@@ -64,6 +64,13 @@ void TestTransformLoaded::sameAsParsedText_data()
                       "select='sum(key(\"c\", @c))'/>;</xsl:for-each><xsl:value-of select='id(\"last\")'/>"
                       "</xsl:template>")
         << true;
+    // The loaded document is transformed more than once: each run numbers its ids afresh.
+    QTest::newRow("generated ids")
+        << QByteArray("<r xmlns:p='urn:p'><i a='1'>x</i><i/></r>")
+        << stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:for-each select='//i[2] | //@a | "
+                      "//text() | r/namespace::p'><xsl:value-of select='generate-id()'/>,</xsl:for-each><xsl:value-of "
+                      "select='generate-id(//i)'/></xsl:template>")
+        << true;
     QTest::newRow("document() relative to the source node")
         << QByteArray("<r><ref href='side.xml'/></r>")
         << stylesheet("<xsl:output method='text'/><xsl:template match='/'>[<xsl:value-of "

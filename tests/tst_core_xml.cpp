@@ -125,6 +125,8 @@ private slots:
     void keyFirstRewriting();
     void keyFirstKeepsOutput_data();
     void keyFirstKeepsOutput();
+    void generateId_data();
+    void generateId();
     void decodeFileText_data();
     void decodeFileText();
 };
@@ -820,7 +822,7 @@ void TestXml::keyFirstKeepsOutput_data()
 {
     // The quick key(...)[1] must give what libxslt's key() followed by the predicate gives;
     // [position() = 1] means the same and is never rewritten. Every row prints node names or
-    // values, never generated ids (they differ between runs).
+    // values, never generated ids.
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("Muenchian grouping") << QByteArray(
         "<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
@@ -891,6 +893,63 @@ void TestXml::keyFirstKeepsOutput()
     const QByteArray expected = run(plain);
     QCOMPARE(run(body), expected);
     QVERIFY(!expected.isEmpty());
+}
+
+void TestXml::generateId_data()
+{
+    // The ids the system's xsltproc writes for the same stylesheets: numbered in the order nodes
+    // are first asked for.
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("numbered as asked, the same node the same id")
+        << QByteArray("<xsl:template match='/'><xsl:value-of select='concat(generate-id(//b), generate-id(/), "
+                      "generate-id(//b), generate-id(r/@a), generate-id(//text()))'/></xsl:template>")
+        << QByteArray("id1id2id1id3id4");
+    QTest::newRow("first node in document order, empty set") << QByteArray(
+        "<xsl:template match='/'><xsl:value-of select='concat(generate-id(//b | r), generate-id(/r), "
+        "generate-id(/nothing), \".\")'/></xsl:template>") << QByteArray("id1id1.");
+    QTest::newRow("namespace nodes: the element's id and the prefix in hexadecimal") << QByteArray(
+        "<xsl:template match='/'><xsl:for-each select='//*[local-name() = \"c\"]/namespace::*'>"
+        "<xsl:sort select='name()'/><xsl:value-of select='concat(name(), \"=\", generate-id(), \" \")'/>"
+        "</xsl:for-each></xsl:template>") << QByteArray("=id1ns p=id1ns70 xml=id1ns786D6C ");
+    // A temporary tree is freed after each call; the next one's nodes may take the same memory.
+    QTest::newRow("temporary trees get ids of their own")
+        << QByteArray("<xsl:template match='/'><xsl:call-template name='t'/><xsl:call-template name='t'/>"
+                      "<xsl:value-of select='generate-id()'/></xsl:template><xsl:template name='t' "
+                      "xmlns:exsl='http://exslt.org/common'><xsl:variable name='v'><x/></xsl:variable><xsl:value-of "
+                      "select='generate-id(exsl:node-set($v)/x)'/>,<xsl:value-of "
+                      "select='generate-id(exsl:node-set($v)/x)'/>;</xsl:template>")
+        << QByteArray("id1,id1;id2,id2;id3");
+    QTest::newRow("context attribute, then the stylesheet's own document")
+        << QByteArray("<xsl:template match='/'><xsl:for-each select='r/@a'><xsl:value-of select='generate-id()'/>"
+                      "</xsl:for-each><xsl:value-of select='generate-id(document(\"\")/*)'/></xsl:template>")
+        << QByteArray("id1id2");
+    QTest::newRow("not a node-set") << QByteArray(
+        "<xsl:template match='/'><xsl:value-of select='generate-id(\"x\")'/></xsl:template>")
+                                    << QByteArray("failed: generate-id() : invalid arg expecting a node-set");
+    QTest::newRow("two arguments") << QByteArray(
+        "<xsl:template match='/'><xsl:value-of select='generate-id(/, /)'/></xsl:template>")
+                                   << QByteArray("failed: generate-id() : invalid number of args 2");
+}
+
+void TestXml::generateId()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, output);
+    const QByteArray source = "<r xmlns:p='urn:p' a='1'><b>t</b><c xmlns='urn:d'/></r>";
+    const QByteArray sheet = stylesheet("<xsl:output method='text'/>" + body);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString sheetFile = dir.filePath(QStringLiteral("sheet.xsl"));
+    QVERIFY(writeFile(sheetFile, sheet));
+    try {
+        // Twice: a second transformation counts afresh.
+        QCOMPARE(transformTexts(source, sheet, sheetFile), output);
+        QCOMPARE(transformTexts(source, sheet, sheetFile), output);
+    } catch (const TransformError &e) {
+        QVERIFY2(output.startsWith("failed: "), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QString::fromUtf8(output.mid(8))), qPrintable(e.message()));
+    }
 }
 
 void TestXml::decodeFileText_data()

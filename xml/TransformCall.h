@@ -11,6 +11,8 @@
 #include <libxslt/extensions.h>
 #include <libxslt/xsltInternals.h>
 
+#include <cstdint>
+
 namespace sulvana {
 
 struct TransformCall {
@@ -21,6 +23,12 @@ struct TransformCall {
 
     callbacks::Failure failure; // what a callback raised; rethrown after each call into libxslt
     TransformMemo memo;
+
+    // generate-id's count (see fastpaths/GenerateId.h).
+    struct GeneratedIds {
+        std::uint32_t serial = 0;
+        std::uint64_t last = 0;
+    } ids;
 };
 
 // nullptr for a context that is not a transformation of ours.

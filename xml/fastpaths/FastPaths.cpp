@@ -58,6 +58,7 @@ void registerKeyFirst(_xsltTransformContext *ctxt)
 {
     registerKeyFirstFunction(ctxt);
     registerDescendantsFunction(ctxt);
+    registerGenerateIdFunction(ctxt);
 }
 
 } // namespace sulvana

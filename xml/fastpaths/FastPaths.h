@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xml/fastpaths/Descendants.h"
+#include "xml/fastpaths/GenerateId.h"
 #include "xml/fastpaths/KeyFirst.h"
 #include "xml/fastpaths/NumberAny.h"
 #include "xml/fastpaths/TransformMemo.h"
@@ -14,7 +15,8 @@ namespace sulvana {
 // instructions of a stylesheet document (the main one and each imported or included module).
 void rewriteStylesheetExpressions(_xmlDoc *stylesheet);
 
-// Makes the functions the rewritten expressions call callable in a transformation.
+// Makes the functions the rewritten expressions call callable in a transformation, and puts the
+// quick generate-id in place.
 void registerKeyFirst(_xsltTransformContext *ctxt);
 
 } // namespace sulvana
