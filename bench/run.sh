@@ -14,6 +14,10 @@
 # --limit stops a run that takes longer (default 300 s); the table then shows the limit and
 # marks the tool "(stopped)".
 #
+# A 1 GB tier is --sizes 1000 (or --sizes 100,1000 for the per-megabyte goals); it needs a machine
+# of 24 GB: the generator writes the document once, and a tool that outgrows the memory is shown
+# as killed where the kernel ends it.
+#
 # The docbook job transforms a generated DocBook book of 1 and 5 MB (whatever --sizes says;
 # 3 runs and 1) with DocBook XSL's xhtml/docbook.xsl, sulvana-cli started with nothing in its
 # environment that a user would not have.
@@ -85,6 +89,13 @@ measure() {
     if ((status == 124)); then
       echo "  $tool stopped after $limit s on $job $size MB" >&2
       printf '%s\t%s\t%s (stopped)\t%s 0\n' "$job" "$size" "$tool" "$limit" >> "$results"
+      return 0
+    elif ((status > 128)) && grep -q 'terminated by signal' "$work/time"; then
+      # The kernel's out-of-memory killer ends a tool that outgrows the machine: shown with the
+      # time and memory it had reached.
+      echo "  $tool ended by signal $((status - 128)) on $job $size MB" >&2
+      printf '%s\t%s\t%s (killed, signal %s)\t%s\n' "$job" "$size" "$tool" "$((status - 128))" \
+        "$(tail -n 1 "$work/time")" >> "$results"
       return 0
     elif ((status != 0)); then
       echo "  $tool failed on $job $size MB: $(head -c 300 "$work/err")" >&2
@@ -196,19 +207,20 @@ awk -F'\t' '
     if (tm[2] > peak[key]) peak[key] = tm[2]
   }
   END {
-    printf "| %-9s | %7s | %-24s | %9s | %8s | %12s |\n", "job", "size", "tool", "median s", "peak MB", "ours/theirs"
-    printf "|-----------|---------|--------------------------|-----------|----------|--------------|\n"
+    printf "| %-9s | %7s | %-30s | %9s | %8s | %12s |\n", "job", "size", "tool", "median s", "peak MB", "ours/theirs"
+    printf "|-----------|---------|--------------------------------|-----------|----------|--------------|\n"
     for (k = 1; k <= keys; k++) {
       split(order[k], p, SUBSEP)
       m = median(times[order[k]], count[order[k]])
       med[order[k]] = m
       ours = p[1] SUBSEP p[2] SUBSEP "sulvana-cli"
-      ratio = (p[3] == "sulvana-cli" || p[3] ~ /^window/ || !(ours in med)) ? "" : (m > 0 ? sprintf("%.2f", med[ours] / m) : "-")
-      printf "| %-9s | %4s MB | %-24s | %9.2f | %8.0f | %12s |\n", p[1], p[2], p[3], m, peak[order[k]] / 1024, ratio
+      ratio = (p[3] == "sulvana-cli" || p[3] ~ /^window/ || p[3] ~ /\(/ || !(ours in med)) ? "" : (m > 0 ? sprintf("%.2f", med[ours] / m) : "-")
+      printf "| %-9s | %4s MB | %-30s | %9.2f | %8.0f | %12s |\n", p[1], p[2], p[3], m, peak[order[k]] / 1024, ratio
       if (!(p[2] in seenSize)) { seenSize[p[2]] = 1; sizeOrder[++nsizes] = p[2] }
     }
     # The goals, each a ratio of two medians (or, for "peak", of two peaks) of this run, at 20 MB
-    # and above: job#ours#theirs#at most#time|peak. The window rows hold for both stylesheets.
+    # to 100 MB unless the goal names its size: job#ours#theirs#at most#time|peak[#size]. The
+    # window rows hold for both stylesheets.
     print ""
     print "| goal | size | ratio | met |"
     print "|------|------|-------|-----|"
@@ -220,12 +232,15 @@ awk -F'\t' '
               "identity#window: page Tulemus#sulvana-cli#1.3#time;identity#window: page Tulemus#sulvana-cli#1.5#peak;" \
               "report#window: page Tulemus#sulvana-cli#1.3#time;report#window: page Tulemus#sulvana-cli#1.5#peak;" \
               "show#window: load into mXML#sulvana-cli#1.2#time;" \
-              "tree#window: page XML puu#xmllint --noout#2.5#time;docbook#sulvana-cli#Saxon-HE#1.5#time", goals, ";")
+              "tree#window: page XML puu#xmllint --noout#2.5#time;docbook#sulvana-cli#Saxon-HE#1.5#time;" \
+              "docbook#sulvana-cli#Saxon-HE#0.5#time#5;" \
+              "report#sulvana-cli#Saxon-HE#1.0#time#1000;identity#sulvana-cli#Saxon-HE#0.8#time#1000;" \
+              "show#sulvana-cli#xmllint --format#0.6#time#1000;tree#sulvana-cli#xmllint --noout#0.6#time#1000", goals, ";")
     for (g = 1; g <= n; g++) {
       split(goals[g], q, "#")
       for (z = 1; z <= nsizes; z++) {
         sz = sizeOrder[z]
-        if (q[1] != "docbook" && sz + 0 < 20) continue
+        if (q[6] != "" ? sz != q[6] : q[1] != "docbook" && (sz + 0 < 20 || sz + 0 >= 1000)) continue
         a = q[1] SUBSEP sz SUBSEP q[2]; b = q[1] SUBSEP sz SUBSEP q[3]
         if (!(a in med) || !(b in med)) continue
         x = q[5] == "peak" ? peak[a] : med[a]
@@ -234,6 +249,17 @@ awk -F'\t' '
         r = x / y
         printf "| %s: %s / %s%s at most %s | %s MB | %.2f | %s |\n", q[1], q[2], q[3], q[5] == "peak" ? " (peak memory)" : "", q[4], sz, r, r <= q[4] + 0 ? "yes" : "NO"
       }
+    }
+    # Growth: time per megabyte at 1000 MB against 100 MB (at most 1.2), and the DocBook book of
+    # 5 MB against 1 MB (at most 6 times the time for 5 times the book).
+    n = split("show;identity;report;tree;docbook", jobs, ";")
+    for (g = 1; g <= n; g++) {
+      small = jobs[g] == "docbook" ? 1 : 100; large = jobs[g] == "docbook" ? 5 : 1000
+      limit = jobs[g] == "docbook" ? 6 : 1.2
+      a = jobs[g] SUBSEP large SUBSEP "sulvana-cli"; b = jobs[g] SUBSEP small SUBSEP "sulvana-cli"
+      if (!(a in med) || !(b in med) || med[b] <= 0) continue
+      r = jobs[g] == "docbook" ? med[a] / med[b] : (med[a] / large) / (med[b] / small)
+      printf "| %s: sulvana-cli %s at most %s | %s / %s MB | %.2f | %s |\n", jobs[g], jobs[g] == "docbook" ? "time, 5 times the book," : "time per MB", limit, large, small, r, r <= limit ? "yes" : "NO"
     }
   }' "$results"
 echo
