@@ -23,8 +23,9 @@ bool promptForPrinter(QWidget *parent, QPrinter &printer)
     if (printPromptSeam())
         return printPromptSeam()(parent, printer);
     QPrintDialog dialog(&printer, parent);
-    // The engine prints the whole page: no ranges, selection or page-by-page choices.
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    // The engine prints the whole page: no ranges or selection. Without the printer's properties
+    // dialog (paper, CUPS job options), whose hundreds of texts Qt has no Estonian for.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile);
     return dialog.exec() == QDialog::Accepted;
 }
 
