@@ -108,10 +108,10 @@ bool BrowserView::load()
     events.loadFinished = [this](bool ok) {
         m_loading = false;
         // Answers given now may start another load; take the list first.
-        std::vector<PageEngine::DocumentAnswer> waiting;
+        std::vector<std::function<void()>> waiting;
         waiting.swap(m_waitingForLoad);
-        for (auto &answer : waiting)
-            m_engine->readDocument(std::move(answer));
+        for (auto &next : waiting)
+            next();
         emit loadFinished(ok);
     };
     m_engine.reset(create(this, std::move(events)));
@@ -120,6 +120,7 @@ bool BrowserView::load()
         showFailure();
         return false;
     }
+    m_engine->setMenuActions(m_menuActions);
     QWidget *view = m_engine->widget();
     layout()->addWidget(view);
     setFocusProxy(view);
@@ -158,10 +159,42 @@ void BrowserView::readDocument(PageEngine::DocumentAnswer answer)
         answer(std::nullopt);
         return;
     }
+    whenLoaded([this, answer = std::move(answer)]() mutable { m_engine->readDocument(std::move(answer)); });
+}
+
+void BrowserView::whenLoaded(std::function<void()> next)
+{
     if (m_loading)
-        m_waitingForLoad.push_back(std::move(answer));
+        m_waitingForLoad.push_back(std::move(next));
     else
-        m_engine->readDocument(std::move(answer));
+        next();
+}
+
+void BrowserView::printToPdf(PageEngine::PdfAnswer answer)
+{
+    if (!m_engine) {
+        answer({});
+        return;
+    }
+    whenLoaded([this, answer = std::move(answer)]() mutable { m_engine->printToPdf(std::move(answer)); });
+}
+
+void BrowserView::print(std::shared_ptr<QPrinter> printer, PageEngine::PrintAnswer answer)
+{
+    if (!m_engine) {
+        answer(false);
+        return;
+    }
+    whenLoaded([this, printer = std::move(printer), answer = std::move(answer)]() mutable {
+        m_engine->print(std::move(printer), std::move(answer));
+    });
+}
+
+void BrowserView::setMenuActions(const QList<QAction *> &actions)
+{
+    m_menuActions = actions;
+    if (m_engine)
+        m_engine->setMenuActions(actions);
 }
 
 BrowserDocument BrowserView::document()

@@ -53,6 +53,13 @@ public:
     void readDocument(PageEngine::DocumentAnswer answer);
     // The same, waiting in a nested event loop that takes no user input.
     BrowserDocument document();
+    // The current document as PDF, once its load has finished (see PageEngine::printToPdf):
+    // empty when the engine made none. Needs hasDocument().
+    void printToPdf(PageEngine::PdfAnswer answer);
+    // Prints the current document once loaded; the printer is kept until the answer.
+    void print(std::shared_ptr<QPrinter> printer, PageEngine::PrintAnswer answer);
+    // What the page's context menu offers besides copying and selecting.
+    void setMenuActions(const QList<QAction *> &actions);
 
     // The engine's own view (a QWebEngineView), nullptr until loaded.
     QWidget *view() const;
@@ -62,11 +69,14 @@ signals:
 
 private:
     void showFailure();
+    // Runs next once the page has loaded (at once when it has).
+    void whenLoaded(std::function<void()> next);
 
     std::unique_ptr<PageEngine> m_engine;
     QLabel *m_failureLabel = nullptr;
     QString m_failure;
     QString m_address;
     bool m_loading = false;
-    std::vector<PageEngine::DocumentAnswer> m_waitingForLoad;
+    QList<QAction *> m_menuActions;
+    std::vector<std::function<void()>> m_waitingForLoad;
 };

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QAction;
+class QPrinter;
 class QWidget;
 
 // What the page shown holds, read in one round trip to the renderer.
@@ -25,6 +30,8 @@ public:
         std::function<void(bool ok)> loadFinished;
     };
     using DocumentAnswer = std::function<void(std::optional<BrowserDocument>)>;
+    using PdfAnswer = std::function<void(QByteArray pdf)>;
+    using PrintAnswer = std::function<void(bool ok)>;
 
     virtual ~PageEngine() = default;
 
@@ -35,6 +42,13 @@ public:
     // Asks the renderer for the document; answer comes later on this thread, nothing when the
     // page could not be read. It may come after the asker has given up.
     virtual void readDocument(DocumentAnswer answer) = 0;
+    // The page as PDF: A4 portrait, 15 mm margins, backgrounds printed. Answer comes later on
+    // this thread, empty when the engine made none.
+    virtual void printToPdf(PdfAnswer answer) = 0;
+    // Prints the page on printer, which the engine keeps until it answers.
+    virtual void print(std::shared_ptr<QPrinter> printer, PrintAnswer answer) = 0;
+    // The page's context menu: the engine's copying and selecting, then these actions.
+    virtual void setMenuActions(const QList<QAction *> &actions) = 0;
 };
 
 // The module's one entry point: registers our URL scheme with the engine on its first call

@@ -2,12 +2,19 @@
 
 #include "app/LocalFileScheme.h"
 
+#include <QAction>
 #include <QChildEvent>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <utility>
 
 namespace {
 
@@ -19,6 +26,13 @@ const QString kReadDocumentScript
                      "    var body = document.body;"
                      "    return [document instanceof HTMLDocument, body !== null, body ? body.innerText : ''];"
                      "})()");
+
+// Of the engine's own menu entries only these stay: the rest navigate, save or inspect, which
+// makes no sense for a work file.
+constexpr QWebEnginePage::WebAction kMenuKeeps[] = { QWebEnginePage::Undo, QWebEnginePage::Redo, QWebEnginePage::Cut,
+    QWebEnginePage::Copy, QWebEnginePage::Paste, QWebEnginePage::PasteAndMatchStyle, QWebEnginePage::SelectAll,
+    QWebEnginePage::CopyLinkToClipboard, QWebEnginePage::CopyImageToClipboard, QWebEnginePage::CopyImageUrlToClipboard,
+    QWebEnginePage::CopyMediaUrlToClipboard };
 
 } // namespace
 
@@ -38,6 +52,16 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, Events events)
     // The view accepts drops by default, and so does the surface it adds as a child.
     m_view->setAcceptDrops(false);
     m_view->installEventFilter(this);
+    // The engine's default already; said here because a PDF without them loses table shading.
+    m_page->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &WebEngineBrowser::showMenu);
+    connect(m_view, &QWebEngineView::printFinished, this, [this](bool ok) {
+        // Cleared before the answer, which may print again; the printer lives to the end here.
+        const std::shared_ptr<QPrinter> printer = std::move(m_printer);
+        if (PrintAnswer answer = std::exchange(m_printAnswer, {}))
+            answer(ok);
+    });
 
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         if (m_events.loadStarted)
@@ -93,6 +117,54 @@ void WebEngineBrowser::readDocument(DocumentAnswer answer)
             }
             answer(BrowserDocument { parts.at(0).toBool(), parts.at(1).toBool(), parts.at(2).toString() });
         });
+}
+
+void WebEngineBrowser::printToPdf(PdfAnswer answer)
+{
+    const QPageLayout layout(
+        QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    m_page->printToPdf([answer = std::move(answer)](const QByteArray &pdf) { answer(pdf); }, layout);
+}
+
+void WebEngineBrowser::print(std::shared_ptr<QPrinter> printer, PrintAnswer answer)
+{
+    // A second job would be refused with a warning only, and never answered.
+    if (m_printer) {
+        answer(false);
+        return;
+    }
+    m_printer = std::move(printer);
+    m_printAnswer = std::move(answer);
+    m_view->print(m_printer.get());
+}
+
+void WebEngineBrowser::setMenuActions(const QList<QAction *> &actions)
+{
+    m_menuActions = actions;
+}
+
+void WebEngineBrowser::showMenu(const QPoint &position)
+{
+    // The engine's menu knows what lies under the pointer (a link, a picture, a selection).
+    const std::unique_ptr<QMenu> standard(m_view->createStandardContextMenu());
+    auto *menu = new QMenu(m_view);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction *action : standard->actions()) {
+        for (const QWebEnginePage::WebAction kept : kMenuKeeps) {
+            if (action == m_page->action(kept))
+                menu->addAction(action);
+        }
+    }
+    QAction *selectAll = m_page->action(QWebEnginePage::SelectAll);
+    if (!menu->actions().contains(selectAll)) {
+        selectAll->setEnabled(true);
+        menu->addAction(selectAll);
+    }
+    if (!m_menuActions.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(m_menuActions);
+    }
+    menu->popup(m_view->mapToGlobal(position));
 }
 
 // Nothing may leave the module as an exception: the window sees a null engine instead.

@@ -3,6 +3,7 @@
 #include "app/PageEngine.h"
 
 #include <QObject>
+#include <QPoint>
 
 #include <memory>
 
@@ -24,14 +25,23 @@ public:
     QWidget *widget() const override;
     void navigate(const QString &address) override;
     void readDocument(DocumentAnswer answer) override;
+    void printToPdf(PdfAnswer answer) override;
+    void print(std::shared_ptr<QPrinter> printer, PrintAnswer answer) override;
+    void setMenuActions(const QList<QAction *> &actions) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showMenu(const QPoint &position);
+
     Events m_events;
     std::unique_ptr<LocalFileScheme> m_schemeHandler;
     std::unique_ptr<QWebEngineProfile> m_profile;
     QWebEngineView *m_view = nullptr;
     QWebEnginePage *m_page = nullptr;
+    QList<QAction *> m_menuActions;
+    // The print under way: the engine prints one page at a time and borrows the printer.
+    std::shared_ptr<QPrinter> m_printer;
+    PrintAnswer m_printAnswer;
 };

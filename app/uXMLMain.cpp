@@ -6,6 +6,7 @@
 #include "app/Icons.h"
 #include "app/LongWork.h"
 #include "app/MessageStrip.h"
+#include "app/PrintPrompt.h"
 #include "app/TreeModel.h"
 #include "commands/Commands.h"
 #include "commands/DocumentProlog.h"
@@ -16,11 +17,13 @@
 #include "io/FileServices.h"
 #include "memo/view/Memo.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -39,6 +42,9 @@ namespace {
 
 // How soon a page turned while other work runs asks again to do its own work.
 constexpr int kPageRetryMs = 50;
+
+// Sharp on paper, modest in memory (see actPrintExecute).
+constexpr int kPrintDpi = 300;
 
 // The wait cursor for the length of a page's work; back to normal on every path.
 class WaitCursor
@@ -178,6 +184,13 @@ void TfXMLMain::buildControls()
     wbHTML->setAccessibleName(QStringLiteral("Vaata tulemust HTMLina"));
     TabSheet4->layout()->addWidget(Panel4);
     TabSheet4->layout()->addWidget(wbHTML);
+    actPrint = new QAction(QStringLiteral("Prindi\u2026"), this);
+    actPrint->setShortcut(QKeySequence::Print);
+    actPrint->setShortcutContext(Qt::WindowShortcut);
+    actPrint->setEnabled(false);
+    addAction(actPrint);
+    actSavePdf = new QAction(QStringLiteral("Salvesta PDF-ina\u2026"), this);
+    wbHTML->setMenuActions({ actPrint, actSavePdf });
 
     // Page 4: the tree.
     TreeView1 = new QTreeView(TabSheet5);
@@ -201,6 +214,10 @@ void TfXMLMain::buildControls()
     connect(bbtnLoadXSL, &QPushButton::clicked, this, &TfXMLMain::bbtnLoadXSLClick);
     connect(bbtnSave, &QPushButton::clicked, this, &TfXMLMain::bbtnSaveClick);
     connect(btnSaveHtmlTxt, &QPushButton::clicked, this, &TfXMLMain::btnSaveHtmlTxtClick);
+    // Queued, as the page turns below: a screen reader's press on a menu entry returns first.
+    connect(actPrint, &QAction::triggered, this, &TfXMLMain::actPrintExecute, Qt::QueuedConnection);
+    connect(actSavePdf, &QAction::triggered, this, &TfXMLMain::actSavePdfExecute, Qt::QueuedConnection);
+    connect(pcLehed, &QTabWidget::currentChanged, actPrint, [this](int index) { actPrint->setEnabled(index == 3); });
     connect(MessageStrip1, &MessageStrip::lineRequested, this, &TfXMLMain::showStylesheetLine);
     // A screen reader turns a page through the tab's accessible action, which changes the page
     // inside its call on the accessibility bus; the page's work (a transformation, a prompt, a
@@ -446,17 +463,70 @@ std::optional<PageText> TfXMLMain::pageText()
     // A large page may still be loading, and its text takes the renderer a while: both are
     // waited for as long work, which Esc stops.
     auto answer = std::make_shared<std::optional<BrowserDocument>>();
-    waitOnWindowThread(
-        this, StatusBar1, QStringLiteral("Ootan brauserit\u2026"),
-        [&](const std::function<void()> &done) {
-            wbHTML->readDocument([answer, done](std::optional<BrowserDocument> doc) {
-                *answer = std::move(doc);
-                done();
-            });
-        },
-        m_longWorkStarted);
+    waitForBrowser([&](const std::function<void()> &done) {
+        wbHTML->readDocument([answer, done](std::optional<BrowserDocument> doc) {
+            *answer = std::move(doc);
+            done();
+        });
+    });
     if (!*answer)
         throw Error(QStringLiteral("The browser could not read the page"));
     const BrowserDocument &doc = **answer;
     return PageText { doc.isHtml, doc.hasBody, doc.bodyText };
+}
+
+void TfXMLMain::waitForBrowser(const std::function<void(const std::function<void()> &done)> &begin)
+{
+    waitOnWindowThread(this, StatusBar1, QStringLiteral("Ootan brauserit\u2026"), begin, m_longWorkStarted);
+}
+
+void TfXMLMain::actSavePdfExecute()
+{
+    runCommand([&] {
+        if (!wbHTML->hasDocument())
+            return;
+        const QString name = promptForFile(
+            this, { QStringLiteral("Salvesta PDF-ina"), QStringLiteral("*.pdf"), QStringLiteral(".pdf"), true });
+        if (!name.isEmpty())
+            savePagePdf(
+                name, [&] { return pagePdf(); }, *m_writeCalls);
+    });
+}
+
+QByteArray TfXMLMain::pagePdf()
+{
+    // The answer may come after Esc has ended the wait; it then lands here unread.
+    auto answer = std::make_shared<QByteArray>();
+    waitForBrowser([&](const std::function<void()> &done) {
+        wbHTML->printToPdf([answer, done](QByteArray pdf) {
+            *answer = std::move(pdf);
+            done();
+        });
+    });
+    return *answer;
+}
+
+void TfXMLMain::actPrintExecute()
+{
+    runCommand([&] {
+        if (!wbHTML->hasDocument())
+            return;
+        // Shared with the browser, which prints on after an Esc has ended the wait.
+        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        if (!promptForPrinter(this, *printer))
+            return;
+        // The engine prints each page as a picture: at a PDF file's 1200 dpi one A4 page takes
+        // half a gigabyte.
+        if (printer->resolution() > kPrintDpi)
+            printer->setResolution(kPrintDpi);
+        auto ok = std::make_shared<bool>(false);
+        waitForBrowser([&](const std::function<void()> &done) {
+            wbHTML->print(printer, [ok, done](bool printed) {
+                *ok = printed;
+                done();
+            });
+        });
+        if (!*ok)
+            throw Error(QStringLiteral("Lehte ei \u00f5nnestunud printida"));
+    });
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QFrame;
 class QPushButton;
@@ -58,6 +59,10 @@ public:
     QFrame *Panel4 = nullptr;
     QPushButton *btnSaveHtmlTxt = nullptr;
     TreeModel *TreeView1Model = nullptr;
+    // Page "Vaata tulemust HTMLina": its context menu's own entries; Ctrl+P prints while the page
+    // is shown.
+    QAction *actPrint = nullptr;
+    QAction *actSavePdf = nullptr;
 
     // The stylesheet's address for relative references: the XSL file last loaded, else empty
     // (the current folder).
@@ -90,6 +95,8 @@ public slots:
     void bbtnSaveClick();
     void bbtnVormindaClick();
     void btnSaveHtmlTxtClick();
+    void actPrintExecute();
+    void actSavePdfExecute();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -103,6 +110,9 @@ private:
     void showStylesheetLine(qint64 line);
     void showTreePage();
     std::optional<sulvana::PageText> pageText();
+    QByteArray pagePdf();
+    // Waits, as long work, for the browser's answer that begin asks for.
+    void waitForBrowser(const std::function<void(const std::function<void()> &done)> &begin);
     void loadXmlFile(const QString &chosen);
     void loadXslFile(const QString &chosen);
 

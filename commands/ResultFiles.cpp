@@ -72,4 +72,27 @@ void savePageText(const QString &name, const std::function<std::optional<PageTex
     out.commit();
 }
 
+void savePagePdf(const QString &name, const std::function<QByteArray()> &pdf, const WriteCalls &calls)
+{
+    const QString path = fullPath(name);
+    try {
+        ReplacingSave out(name, calls);
+        const QByteArray bytes = pdf();
+        if (bytes.isEmpty())
+            throw Error(QStringLiteral("Brauser ei teinud lehest PDF-i; faili \u201e%1\u201c ei muudetud").arg(path));
+        out.writeAll(bytes);
+        out.commit();
+    } catch (const FileCreateError &) {
+        const QString folder = QFileInfo(path).absolutePath();
+        throw Error(QFileInfo(folder).isDir()
+                ? QStringLiteral("PDF-faili \u201e%1\u201c ei saa luua: kausta ei saa kirjutada").arg(path)
+                : QStringLiteral("PDF-faili \u201e%1\u201c ei saa luua: kausta \u201e%2\u201c ei ole")
+                      .arg(path, folder));
+    } catch (const StreamWriteError &) {
+        throw Error(
+            QStringLiteral("PDF-faili \u201e%1\u201c ei \u00f5nnestunud kirjutada (ketas v\u00f5ib olla t\u00e4is)")
+                .arg(path));
+    }
+}
+
 } // namespace sulvana

@@ -35,4 +35,10 @@ struct PageText {
 void savePageText(const QString &name, const std::function<std::optional<PageText>()> &page,
     const WriteCalls &calls = systemWriteCalls());
 
+// "Salvesta PDF-ina": the page as PDF, whose bytes pdf gives (empty: the browser made none), to
+// the chosen file. The new file is made before pdf is asked; the chosen file is replaced only
+// when the PDF is written whole. The messages are the program's own, in Estonian.
+void savePagePdf(
+    const QString &name, const std::function<QByteArray()> &pdf, const WriteCalls &calls = systemWriteCalls());
+
 } // namespace sulvana

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh xvfb xauth fonts-dejavu-core clang-format docbook-xsl python3-pyatspi at-spi2-core dbus-x11 \
-  xdotool
+  xdotool poppler-utils
 scripts/check-format.sh
 scripts/setup.sh
 ctest --test-dir build --output-on-failure --timeout 600

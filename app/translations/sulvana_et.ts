@@ -435,6 +435,211 @@ Kas kustutada see ikkagi?</translation>
     </message>
 </context>
 <context>
+    <name>QPrintDialog</name>
+    <message>
+        <source>Print</source>
+        <translation>Printimine</translation>
+    </message>
+    <message>
+        <source>&amp;Print</source>
+        <translation>&amp;Prindi</translation>
+    </message>
+    <message>
+        <source>&amp;Options &gt;&gt;</source>
+        <translation>&amp;Valikud &gt;&gt;</translation>
+    </message>
+    <message>
+        <source>&amp;Options &lt;&lt;</source>
+        <translation>&amp;Valikud &lt;&lt;</translation>
+    </message>
+    <message>
+        <source>Print to File (PDF)</source>
+        <translation>Prindi faili (PDF)</translation>
+    </message>
+    <message>
+        <source>Local file</source>
+        <translation>Kohalik fail</translation>
+    </message>
+    <message>
+        <source>Write PDF file</source>
+        <translation>Kirjuta PDF-fail</translation>
+    </message>
+    <message>
+        <source>Print To File ...</source>
+        <translation>Prindi faili …</translation>
+    </message>
+    <message>
+        <source>%1 is a directory.
+Please choose a different file name.</source>
+        <translation>%1 on kaust.
+Palun vali muu failinimi.</translation>
+    </message>
+    <message>
+        <source>File %1 is not writable.
+Please choose a different file name.</source>
+        <translation>Faili %1 ei saa kirjutada.
+Palun vali muu failinimi.</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to overwrite it?</source>
+        <translation>%1 on juba olemas.
+Kas kirjutada see üle?</translation>
+    </message>
+    <message>
+        <source>Options &apos;Pages Per Sheet&apos; and &apos;Page Set&apos; cannot be used together.
+Please turn one of those options off.</source>
+        <translation>Valikuid „Lehekülgi lehel“ ja „Leheküljed“ ei saa koos kasutada.
+Palun lülita üks neist välja.</translation>
+    </message>
+    <message>
+        <source>All Pages</source>
+        <translation>Kõik leheküljed</translation>
+    </message>
+    <message>
+        <source>Odd Pages</source>
+        <translation>Paaritud leheküljed</translation>
+    </message>
+    <message>
+        <source>Even Pages</source>
+        <translation>Paarisleheküljed</translation>
+    </message>
+    <message>
+        <source>The &apos;From&apos; value cannot be greater than the &apos;To&apos; value.</source>
+        <translation>Väärtus „Alates“ ei saa olla suurem kui „Kuni“.</translation>
+    </message>
+</context>
+<context>
+    <name>QPrintSettingsOutput</name>
+    <message>
+        <source>Form</source>
+        <translation>Vorm</translation>
+    </message>
+    <message>
+        <source>Copies</source>
+        <translation>Koopiad</translation>
+    </message>
+    <message>
+        <source>Print range</source>
+        <translation>Prindivahemik</translation>
+    </message>
+    <message>
+        <source>Print all</source>
+        <translation>Prindi kõik</translation>
+    </message>
+    <message>
+        <source>Pages from</source>
+        <translation>Leheküljed alates</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>kuni</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>Leheküljed</translation>
+    </message>
+    <message>
+        <source>Specify pages or ranges separated by commas. Ranges are specified by two numbers separated by a hyphen. E.g: 3,5-7,9 prints pages 3, 5, 6, 7 and 9.</source>
+        <translation>Leheküljed või vahemikud komadega eraldatult; vahemik on kaks sidekriipsuga eraldatud numbrit. Näiteks 3,5-7,9 prindib leheküljed 3, 5, 6, 7 ja 9.</translation>
+    </message>
+    <message>
+        <source>Current Page</source>
+        <translation>Praegune lehekülg</translation>
+    </message>
+    <message>
+        <source>Selection</source>
+        <translation>Valik</translation>
+    </message>
+    <message>
+        <source>Page Set:</source>
+        <translation>Leheküljed:</translation>
+    </message>
+    <message>
+        <source>Output Settings</source>
+        <translation>Väljundi seaded</translation>
+    </message>
+    <message>
+        <source>Copies:</source>
+        <translation>Koopiaid:</translation>
+    </message>
+    <message>
+        <source>Collate</source>
+        <translation>Järjesta koopiad</translation>
+    </message>
+    <message>
+        <source>Reverse</source>
+        <translation>Tagantpoolt</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Valikud</translation>
+    </message>
+    <message>
+        <source>Color Mode</source>
+        <translation>Värvirežiim</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Värviline</translation>
+    </message>
+    <message>
+        <source>Grayscale</source>
+        <translation>Halltoonides</translation>
+    </message>
+    <message>
+        <source>Double Sided Printing</source>
+        <translation>Kahepoolne printimine</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Väljas</translation>
+    </message>
+    <message>
+        <source>Long side binding</source>
+        <translation>Köide pikal küljel</translation>
+    </message>
+    <message>
+        <source>Short side binding</source>
+        <translation>Köide lühikesel küljel</translation>
+    </message>
+</context>
+<context>
+    <name>QPrintWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Vorm</translation>
+    </message>
+    <message>
+        <source>Printer</source>
+        <translation>Printer</translation>
+    </message>
+    <message>
+        <source>&amp;Name:</source>
+        <translation>&amp;Nimi:</translation>
+    </message>
+    <message>
+        <source>P&amp;roperties</source>
+        <translation>&amp;Omadused</translation>
+    </message>
+    <message>
+        <source>Location:</source>
+        <translation>Asukoht:</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Eelvaade</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Tüüp:</translation>
+    </message>
+    <message>
+        <source>Output &amp;file:</source>
+        <translation>Väljund&amp;fail:</translation>
+    </message>
+</context>
+<context>
     <name>QScrollBar</name>
     <message>
         <source>Scroll here</source>

@@ -359,6 +359,18 @@ def scenario(check):
     time.sleep(2)
     check.menu_of(view, "menu of the browser page", "browser-menu.png")
 
+    # The print dialog, opened with Ctrl+P over the page, its options shown.
+    check.click(view)
+    check.press_key("ctrl+p")
+    dialog = check.new_window("dialog", "the print dialog")
+    options = wait_until(lambda: next((acc for acc in walk(dialog) if acc.getRoleName() == "push button"
+                                       and ">>" in acc.name), None), "the options button of the print dialog")
+    check.click(options)
+    time.sleep(0.5)
+    check.look(dialog, "print dialog", "print-dialog.png")
+    check.press_key("Escape")
+    check.gone(dialog)
+
 
 def main():
     parser = argparse.ArgumentParser()
