@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/Commands.h"
 #include "commands/XmlDocComponent.h"
 #include "io/DataBound.h"
 #include "io/WriteCalls.h"
@@ -10,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QFrame;
 class QPushButton;
@@ -58,6 +60,7 @@ public:
     QFrame *Panel4 = nullptr;
     QPushButton *btnSaveHtmlTxt = nullptr;
     TreeModel *TreeView1Model = nullptr;
+    QAction *miParams = nullptr; // "Parameetrid…" in mXSL's context menu
 
     // The stylesheet's address for relative references: the XSL file last loaded, else empty
     // (the current folder).
@@ -90,6 +93,7 @@ public slots:
     void bbtnSaveClick();
     void bbtnVormindaClick();
     void btnSaveHtmlTxtClick();
+    void miParamsClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -107,6 +111,9 @@ private:
     void loadXslFile(const QString &chosen);
 
     QString m_xslFileName;
+    // The stylesheet parameter values given in "Parameetrid" for page "Tulemus", until another
+    // stylesheet is loaded.
+    sulvana::StylesheetParams m_params;
     QString m_programFolder;
     std::function<void(sulvana::WorkControl &)> m_longWorkStarted;
     sulvana::DataBoundRule m_dataBound = sulvana::DataBound::forSystem;
