@@ -81,8 +81,10 @@ ParamsDialog::ParamsDialog(const ParamsPromptRequest &request, QWidget *parent)
         auto *scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from field to field, starting at the first
         scroll->setWidget(rows);
         layout->addWidget(scroll);
+        m_fields.constFirst()->setFocus();
         resize(qMax(420, sizeHint().width()), qMin(480, 90 + 30 * int(m_params.size())));
     }
 

@@ -225,6 +225,8 @@ void TestWindowParams::dialogRows()
     ParamsDialog dialog(request);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Parameetrid"));
     QVERIFY(!dialog.note());
+    dialog.show();
+    QTRY_COMPARE(QApplication::focusWidget(), dialog.fields().constFirst()); // typing goes to the first field
     QCOMPARE(dialog.fields().size(), 3);
     QStringList names, shown, defaults;
     for (QLineEdit *field : dialog.fields()) {
