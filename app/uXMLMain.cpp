@@ -6,12 +6,14 @@
 #include "app/Icons.h"
 #include "app/LongWork.h"
 #include "app/MessageStrip.h"
+#include "app/ParamsPrompt.h"
 #include "app/PrintPrompt.h"
 #include "app/TreeModel.h"
 #include "commands/Commands.h"
 #include "commands/DocumentProlog.h"
 #include "commands/ResultFiles.h"
 #include "commands/StylesheetLink.h"
+#include "commands/StylesheetParamList.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlLoad.h"
 #include "io/FileServices.h"
@@ -103,6 +105,17 @@ qint64 memoLine(const MemoText &text, qint64 parserLine)
     return text.posOfByte(p - bytes.constData()).line + 1;
 }
 
+// The values of params the stylesheet still declares. A stylesheet that does not parse keeps them
+// all: the page reports its failure in its own order (source first).
+StylesheetParams usableParams(const StylesheetParams &values, const QByteArray &stylesheet, WorkControl *work)
+{
+    try {
+        return declaredParams(values, stylesheetParams(stylesheet, work));
+    } catch (const MemoParseError &) {
+        return values;
+    }
+}
+
 } // namespace
 
 TfXMLMain::TfXMLMain(QWidget *parent)
@@ -163,6 +176,8 @@ void TfXMLMain::buildControls()
     mXSL = new Memo(TabSheet2);
     mXSL->setAccessibleName(QStringLiteral("XSL fail"));
     mXSL->setHighlighting(Memo::Highlighting::Xml);
+    miParams = new QAction(QStringLiteral("Parameetrid\u2026"), mXSL);
+    mXSL->addAction(miParams);
     TabSheet2->layout()->addWidget(Panel2);
     TabSheet2->layout()->addWidget(mXSL);
 
@@ -218,6 +233,9 @@ void TfXMLMain::buildControls()
     connect(actPrint, &QAction::triggered, this, &TfXMLMain::actPrintExecute, Qt::QueuedConnection);
     connect(actSavePdf, &QAction::triggered, this, &TfXMLMain::actSavePdfExecute, Qt::QueuedConnection);
     connect(pcLehed, &QTabWidget::currentChanged, actPrint, [this](int index) { actPrint->setEnabled(index == 3); });
+    // Chosen from a menu, or pressed by a screen reader inside its call: the dialog opens once the
+    // menu has closed and the call has been answered.
+    connect(miParams, &QAction::triggered, this, &TfXMLMain::miParamsClick, Qt::QueuedConnection);
     connect(MessageStrip1, &MessageStrip::lineRequested, this, &TfXMLMain::showStylesheetLine);
     // A screen reader turns a page through the tab's accessible action, which changes the page
     // inside its call on the accessibility bus; the page's work (a transformation, a prompt, a
@@ -310,13 +328,17 @@ void TfXMLMain::transformPage()
     const QByteArray stylesheet = mXSL->utf8Text();
     TransformOutcome outcome;
     MessageLog messages;
+    StylesheetParams params = m_params;
     try {
         // The memo's own buffer, shared: while it is the text XMLDoc gave, the loaded document
         // stands in for its parse.
         runLongWork([&](sulvana::WorkControl *work) {
-            outcome = sulvana::transformPage({ source, &XMLDoc }, stylesheet, m_xslFileName, {}, work,
+            if (!params.isEmpty())
+                params = usableParams(params, stylesheet, work);
+            outcome = sulvana::transformPage({ source, &XMLDoc }, stylesheet, m_xslFileName, params, work,
                 [&](const sulvana::StylesheetMessage &message) { messages.add(message); });
         });
+        m_params = params;
     } catch (const MemoParseError &e) {
         Memo *memo = e.memo() == MemoParseError::Memo::Source ? mXML : mXSL;
         memo->goToLine(memoLine(memo->document(), e.line()));
@@ -387,6 +409,7 @@ void TfXMLMain::loadXslFile(const QString &chosen)
         return;
     mXSL->setText(xsl->text);
     m_xslFileName = xsl->path;
+    m_params.clear(); // values belong to the stylesheet they were given for
 }
 
 void TfXMLMain::openFromArguments(const QStringList &files)
@@ -453,6 +476,22 @@ void TfXMLMain::btnSaveHtmlTxtClick()
         if (!name.isEmpty())
             savePageText(
                 name, [&] { return pageText(); }, *m_writeCalls);
+    });
+}
+
+void TfXMLMain::miParamsClick()
+{
+    runCommand([&] {
+        ParamsPromptRequest request;
+        request.values = m_params;
+        const QByteArray stylesheet = mXSL->utf8Text();
+        try {
+            runLongWork([&](sulvana::WorkControl *work) { request.params = stylesheetParams(stylesheet, work); });
+        } catch (const MemoParseError &e) {
+            request.error = e.message(); // told in the dialog, where the user asked
+        }
+        if (std::optional<StylesheetParams> values = promptForParams(this, request))
+            m_params = std::move(*values);
     });
 }
 

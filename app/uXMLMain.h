@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/Commands.h"
 #include "commands/XmlDocComponent.h"
 #include "io/DataBound.h"
 #include "io/WriteCalls.h"
@@ -63,6 +64,7 @@ public:
     // is shown.
     QAction *actPrint = nullptr;
     QAction *actSavePdf = nullptr;
+    QAction *miParams = nullptr; // "Parameetrid…" in mXSL's context menu
 
     // The stylesheet's address for relative references: the XSL file last loaded, else empty
     // (the current folder).
@@ -97,6 +99,7 @@ public slots:
     void btnSaveHtmlTxtClick();
     void actPrintExecute();
     void actSavePdfExecute();
+    void miParamsClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -117,6 +120,9 @@ private:
     void loadXslFile(const QString &chosen);
 
     QString m_xslFileName;
+    // The stylesheet parameter values given in "Parameetrid" for page "Tulemus", until another
+    // stylesheet is loaded.
+    sulvana::StylesheetParams m_params;
     QString m_programFolder;
     std::function<void(sulvana::WorkControl &)> m_longWorkStarted;
     sulvana::DataBoundRule m_dataBound = sulvana::DataBound::forSystem;

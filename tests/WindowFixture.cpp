@@ -27,6 +27,8 @@ bool WindowFixture::start(const QString &subfolder)
     answers.clear();
     standingAnswer.clear();
     cursorBusyAtBox = false;
+    paramsRequests.clear();
+    paramsAnswer.reset();
     setErrorBoxSeam([this](QWidget *, const QString &text) {
         boxes << text;
         cursorBusyAtBox = QApplication::overrideCursor() != nullptr;
@@ -34,6 +36,10 @@ bool WindowFixture::start(const QString &subfolder)
     setFilePromptSeam([this](QWidget *, const FilePromptRequest &request) {
         prompts << request;
         return answers.isEmpty() ? standingAnswer : answers.takeFirst();
+    });
+    setParamsPromptSeam([this](QWidget *, const ParamsPromptRequest &request) {
+        paramsRequests << request;
+        return paramsAnswer;
     });
     m_win = std::make_unique<TfXMLMain>();
     m_win->show();
@@ -45,6 +51,7 @@ void WindowFixture::stop()
     m_win.reset();
     setErrorBoxSeam(nullptr);
     setFilePromptSeam(nullptr);
+    setParamsPromptSeam(nullptr);
     if (!m_oldCwd.isEmpty())
         QDir::setCurrent(m_oldCwd);
     m_dir.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FilePrompt.h"
+#include "app/ParamsPrompt.h"
 #include "app/uXMLMain.h"
 
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 class BrowserView;
 class QWebEngineView;
@@ -41,6 +43,8 @@ public:
     QStringList answers;
     QString standingAnswer; // what every prompt returns once answers is used up (empty: cancel)
     bool cursorBusyAtBox = false; // the wait cursor was still set when the last box came
+    QList<sulvana::ParamsPromptRequest> paramsRequests; // every "Parameetrid" dialog asked
+    std::optional<sulvana::StylesheetParams> paramsAnswer; // what the dialog returns (none: cancel)
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;

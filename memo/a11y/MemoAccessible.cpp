@@ -3,6 +3,8 @@
 #include "memo/text/Utf8.h"
 #include "memo/view/Memo.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 
@@ -67,6 +69,32 @@ QAccessible::State MemoAccessible::state() const
     s.selectableText = true;
     s.focusable = true;
     return s;
+}
+
+QStringList MemoAccessible::actionNames() const
+{
+    QStringList names = QAccessibleWidget::actionNames();
+    if (memo()->isEnabled())
+        names << showMenuAction();
+    return names;
+}
+
+void MemoAccessible::doAction(const QString &actionName)
+{
+    if (actionName != showMenuAction()) {
+        QAccessibleWidget::doAction(actionName);
+        return;
+    }
+    // Posted: the menu opens once the screen reader's call has been answered, not inside it.
+    if (memo()->isEnabled())
+        QCoreApplication::postEvent(memo(), new QContextMenuEvent(QContextMenuEvent::Keyboard, QPoint(), QPoint()));
+}
+
+QStringList MemoAccessible::keyBindingsForAction(const QString &actionName) const
+{
+    if (actionName == showMenuAction())
+        return { QStringLiteral("Shift+F10") };
+    return QAccessibleWidget::keyBindingsForAction(actionName);
 }
 
 QString MemoAccessible::text(QAccessible::Text t) const

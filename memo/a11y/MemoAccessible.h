@@ -23,6 +23,11 @@ public:
     void *interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;
 
+    // Besides the focus, "ShowMenu" opens the memo's context menu at the caret (as Shift+F10 does).
+    QStringList actionNames() const override;
+    void doAction(const QString &actionName) override;
+    QStringList keyBindingsForAction(const QString &actionName) const override;
+
     // QAccessibleTextInterface
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override;
     int selectionCount() const override;

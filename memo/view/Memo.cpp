@@ -841,6 +841,11 @@ void Memo::keyPressEvent(QKeyEvent *event)
             findNext(event->modifiers() & Qt::ShiftModifier);
         return;
     }
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+        contextMenuEvent(&menuEvent);
+        return;
+    }
     if (event->key() == Qt::Key_Escape && m_findBar && m_findBar->isVisible()) {
         closeFindBar();
         return;
@@ -973,11 +978,28 @@ void Memo::deleteSelection()
         replaceSelection({});
 }
 
-void Memo::contextMenuEvent(QContextMenuEvent *event)
+QMenu *Memo::createContextMenu()
 {
     QMenu *menu = createStandardContextMenu();
+    if (!actions().isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(actions());
+    }
+    return menu;
+}
+
+void Memo::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    // From the keyboard the menu opens at the caret, not wherever the mouse pointer rests.
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QRect caret = caretRect();
+        at = viewport()->mapToGlobal(
+            viewport()->rect().contains(caret.bottomLeft()) ? caret.bottomLeft() : viewport()->rect().center());
+    }
+    menu->popup(at);
 }
 
 void Memo::focusInEvent(QFocusEvent *event)

@@ -14,9 +14,9 @@ class MemoFindBar;
 // hundred megabytes and more (only the visible lines, and only their visible slices, are ever
 // measured or drawn). Its text keeps the bytes it is given: CR LF, LF and a lone CR each end a
 // line and stay as they were; the text ends at its first NUL; Enter types LF. Tab and Shift+Tab
-// move the focus on, and Ctrl+Tab is left to the window. Ctrl+F opens a find bar, F3 and
-// Shift+F3 find again, Ctrl+G asks for a line to go to. The text is drawn in a fixed-pitch face
-// of the memo's font size, optionally with XML highlighting.
+// move the focus on, and Ctrl+Tab is left to the window. Ctrl+F opens a find bar, F3 and Shift+F3
+// find again, Ctrl+G asks for a line to go to, Shift+F10 opens the context menu at the caret. The
+// text is drawn in a fixed-pitch face of the memo's font size, optionally with XML highlighting.
 class Memo : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -68,6 +68,9 @@ public:
     void askLineNumber();
     // Undo, Redo, Cut, Copy, Paste, Delete and Select All; the caller owns the menu.
     QMenu *createStandardContextMenu();
+    // The menu the memo opens (right click, the menu key, Shift+F10): the standard one, then the
+    // actions added to the memo (QWidget::addAction) after a separator; the caller owns it.
+    QMenu *createContextMenu();
 
 public slots:
     void selectAll();

@@ -274,6 +274,7 @@ def run(args):
             f.write('<?xml version="1.0"?>\n<tervitus>tere</tervitus>\n')
         with open(os.path.join(folder, "proov.xsl"), "w") as f:
             f.write('<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">'
+                    '<xsl:param name="pealkiri" select="\'tere\'"/>'
                     '<xsl:template match="/"><html><body><p><xsl:value-of select="tervitus"/></p>'
                     '</body></html></xsl:template></xsl:stylesheet>\n')
         with open(os.path.join(folder, "olemas.txt"), "w") as f:
@@ -352,6 +353,30 @@ def scenario(check):
     check.menu_of(find(prompt, "spin button") or find(prompt, "text"), "menu of the line number field")
     check.press_key("Escape")
     check.gone(prompt)
+
+    # The stylesheet memo's menu from the keyboard, its last entry pressed through its accessible
+    # action: the parameters dialog of proov.xsl, and its value field's menu.
+    check.click(find(app, "page tab", "XSL fail"))
+    xsl_memo = wait_until(lambda: find(app, "text", "XSL fail"), "the stylesheet memo")
+    check.click(xsl_memo)
+    check.focused_item = None
+    check.press_key("shift+F10")
+    time.sleep(0.5)
+    check.press_key("Up")
+    item = wait_until(lambda: check.focused_item, "the stylesheet memo's menu")
+    if item.name != "Parameetrid…":
+        fail("the last entry of the stylesheet memo's menu is " + repr(item.name))
+    check.look(item.parent, "menu of the stylesheet memo", "xsl-memo-menu.png")
+    action = item.queryAction()
+    action.doAction(next(i for i in range(action.nActions) if action.getName(i) in ("Press", "press", "click")))
+    dialog = check.new_window("dialog", "the parameters dialog")
+    field = wait_until(lambda: find(dialog, "text", "pealkiri"), "the field of param pealkiri")
+    check.click(field)
+    check.xdotool("type", "uus")
+    check.look(dialog, "parameters dialog", "params-dialog.png")
+    check.menu_of(field, "menu of a parameter field")
+    check.press_key("Escape")
+    check.gone(dialog)
 
     # The browser's own menu over the page.
     check.click(find(app, "page tab", "Vaata tulemust HTMLina"))

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "commands/Commands.h"
+#include "commands/StylesheetParamList.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace sulvana {
+
+struct ParamsPromptRequest {
+    QList<StylesheetParam> params; // the stylesheet's top-level params
+    QString error; // when mXSL's text does not parse: the parser's message, shown instead of params
+    StylesheetParams values; // the values set now, by passed name
+};
+
+// The modal "Parameetrid" dialog: the values given (empty fields left out), or nothing when
+// cancelled. Tests replace the dialog through setParamsPromptSeam; a null function restores it.
+using ParamsPromptFn = std::function<std::optional<StylesheetParams>(QWidget *parent, const ParamsPromptRequest &)>;
+void setParamsPromptSeam(ParamsPromptFn fn);
+std::optional<StylesheetParams> promptForParams(QWidget *parent, const ParamsPromptRequest &request);
+
+} // namespace sulvana
