@@ -7,7 +7,8 @@
 //                                           scrolling to the end
 //
 // Prints the seconds of the timed command (events it causes processed) as "%e"-like text:
-// start-up of the window and its browser is left out, and so is loading for the pages.
+// start-up of the window and its browser is left out, and so is loading for the pages. On
+// standard error: the peak memory of each step (the kernel's high-water mark, reset before it).
 
 #include "app/AppStart.h"
 #include "app/ErrorReport.h"
@@ -18,6 +19,8 @@
 #include <QApplication>
 #include <QTabWidget>
 #include <QTreeView>
+
+#include <QFile>
 
 #include <chrono>
 #include <cstdio>
@@ -32,6 +35,36 @@ template <typename Step> double timed(Step step)
     step();
     QApplication::processEvents();
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The resident high-water mark starts again from the current size.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// Peak resident megabytes since the last resetPeak().
+long peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    }
+    return -1;
+}
+
+// Runs step and tells its peak on standard error.
+template <typename Step> void phase(const char *name, Step step)
+{
+    resetPeak();
+    step();
+    QApplication::processEvents();
+    std::fprintf(stderr, "peak %s: %ld MB\n", name, peakMegabytes());
 }
 
 } // namespace
@@ -60,25 +93,24 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(text));
     });
     TfXMLMain window;
-    window.show();
-    QApplication::processEvents();
+    phase("window shown", [&] { window.show(); });
 
     const QString source = QString::fromLocal8Bit(argv[2]);
     answers << source;
     double seconds = 0;
     if (command == "load") {
-        seconds = timed([&] { window.bbtnLoadXMLClick(); });
+        phase("load into mXML", [&] { seconds = timed([&] { window.bbtnLoadXMLClick(); }); });
     } else if (command == "transform") {
         answers << QString::fromLocal8Bit(argv[3]);
-        window.bbtnLoadXMLClick();
-        window.bbtnLoadXSLClick();
-        window.pcLehed->setCurrentIndex(1);
-        QApplication::processEvents();
-        seconds = timed([&] { window.pcLehed->setCurrentIndex(2); });
+        phase("load into mXML", [&] { window.bbtnLoadXMLClick(); });
+        phase("load into mXSL", [&] {
+            window.bbtnLoadXSLClick();
+            window.pcLehed->setCurrentIndex(1);
+        });
+        phase("page Tulemus", [&] { seconds = timed([&] { window.pcLehed->setCurrentIndex(2); }); });
     } else {
-        window.bbtnLoadXMLClick();
-        QApplication::processEvents();
-        seconds = timed([&] { window.pcLehed->setCurrentIndex(4); });
+        phase("load into mXML", [&] { window.bbtnLoadXMLClick(); });
+        phase("page XML puu", [&] { seconds = timed([&] { window.pcLehed->setCurrentIndex(4); }); });
         const double expand = timed([&] { window.TreeView1->expand(window.TreeView1->model()->index(0, 0)); });
         const double scroll = timed([&] { window.TreeView1->scrollToBottom(); });
         std::fprintf(stderr, "expand %.3f s, scroll %.3f s\n", expand, scroll);
