@@ -1,6 +1,6 @@
 #include "app/EstonianLocale.h"
 
-QVariant EstonianLocale::query(QueryType, QVariant) const
+QVariant EstonianLocale::query(QueryType, QueryInput) const
 {
     // Nothing from the environment: every answer comes from Qt's own Estonian locale data.
     return {};
