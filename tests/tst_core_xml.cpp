@@ -125,6 +125,8 @@ private slots:
     void keyFirstRewriting();
     void keyFirstKeepsOutput_data();
     void keyFirstKeepsOutput();
+    void keyTablesKeepOutput_data();
+    void keyTablesKeepOutput();
     void generateId_data();
     void generateId();
     void decodeFileText_data();
@@ -893,6 +895,76 @@ void TestXml::keyFirstKeepsOutput()
     const QByteArray expected = run(plain);
     QCOMPARE(run(body), expected);
     QVERIFY(!expected.isEmpty());
+}
+
+void TestXml::keyTablesKeepOutput_data()
+{
+    // Each row defines key 'k'; the test runs it as it stands (our tables) and with a template
+    // whose pattern uses key(), for which libxslt builds the tables itself. Both must agree.
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray list = "<xsl:template match='/'><xsl:for-each select='//*[@g] | //v'><xsl:value-of "
+                            "select='concat(name(), \"=\")'/><xsl:for-each select='key(\"k\", string(@g))'>"
+                            "<xsl:value-of select='@n'/>,</xsl:for-each>;</xsl:for-each></xsl:template>";
+    QTest::newRow("groups by an attribute") << ("<xsl:key name='k' match='i' use='@g'/>" + list);
+    QTest::newRow("a node under a value twice, and under several values")
+        << QByteArray("<xsl:key name='k' match='i' use='v | @g'/><xsl:template match='/'>"
+                      "<xsl:for-each select='key(\"k\", \"x\") | key(\"k\", \"b\")'><xsl:value-of "
+                      "select='@n'/>,</xsl:for-each>|<xsl:value-of select='count(key(\"k\", \"x\"))'/>"
+                      "</xsl:template>");
+    QTest::newRow("number and boolean values")
+        << QByteArray("<xsl:key name='k' match='i' use='string-length(@n) + 0'/><xsl:key name='b' match='i' "
+                      "use='@n &gt; 2'/><xsl:template match='/'><xsl:value-of select='count(key(\"k\", 1))'/>|"
+                      "<xsl:for-each select='key(\"b\", \"true\")'><xsl:value-of select='@n'/></xsl:for-each>"
+                      "</xsl:template>");
+    QTest::newRow("unions, attributes and text nodes")
+        << QByteArray("<xsl:key name='k' match='i | j | @g' use='string(.)'/><xsl:key name='t' match='v/text()' "
+                      "use='.'/><xsl:template match='/'><xsl:value-of select='count(key(\"k\", \"a\"))'/>|"
+                      "<xsl:value-of select='count(key(\"t\", \"x\"))'/></xsl:template>");
+    QTest::newRow("prefixed names and patterns")
+        << QByteArray("<xsl:key name='p:k' match='q:e' use='@g' xmlns:p='urn:p' xmlns:q='urn:q'/><xsl:key name='k' "
+                      "match='i' use='@g'/><xsl:template match='/' xmlns:p='urn:p'><xsl:value-of "
+                      "select='key(\"p:k\", \"a\")/@n'/></xsl:template>");
+    QTest::newRow("two definitions of one name")
+        << QByteArray("<xsl:key name='k' match='j' use='@g'/><xsl:key name='k' match='i' use='@g'/>" + list);
+    QTest::newRow("key() in a key's use")
+        << QByteArray("<xsl:key name='g' match='i' use='@g'/><xsl:key name='k' match='j' use='key(\"g\", "
+                      "@g)/@n'/><xsl:template match='/'><xsl:value-of select='count(key(\"k\", \"2\"))'/>"
+                      "</xsl:template>");
+    QTest::newRow("a temporary tree and another document")
+        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:variable name='t'><i g='x' n='t1'/></xsl:variable>"
+                      "<xsl:template match='/' xmlns:exsl='http://exslt.org/common'><xsl:for-each "
+                      "select='exsl:node-set($t)/i'><xsl:value-of select='key(\"k\", @g)/@n'/></xsl:for-each>|"
+                      "<xsl:for-each select='document(\"other.xml\")/r/i[1]'><xsl:value-of select='count(key(\"k\", "
+                      "@g))'/></xsl:for-each>|<xsl:value-of select='count(key(\"k\", \"b\"))'/></xsl:template>");
+    QTest::newRow("a use that fails") << QByteArray(
+        "<xsl:key name='k' match='i' use='no-such-function(@g)'/><xsl:template match='/'><xsl:value-of "
+        "select='count(key(\"k\", \"b\"))'/></xsl:template>");
+    QTest::newRow("definitions in an imported module")
+        << QByteArray("<xsl:import href='keys.xsl'/><xsl:key name='k' match='j' use='@g'/><xsl:template match='/'>"
+                      "<xsl:value-of select='count(key(\"m\", \"a\"))'/>|<xsl:value-of "
+                      "select='count(key(\"k\", \"a\"))'/></xsl:template>");
+}
+
+void TestXml::keyTablesKeepOutput()
+{
+    QFETCH(QByteArray, body);
+    const QByteArray source = "<r xmlns:q='urn:q'><i g='b' n='1'><v>x</v><v>x</v></i><i g='a' n='2'/><j g='a' n='0'/>"
+                              "<i g='b' n='3'><v>y</v></i><x><i g='a' n='4'/></x><q:e g='a' n='5'/><v>x</v></r>";
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("other.xml")), "<r><i g='b' n='o1'/></r>"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("keys.xsl")),
+        stylesheet("<xsl:key name='m' match='i' use='@g'/><xsl:key name='k' match='i' use='@g'/>")));
+    auto run = [&](const QByteArray &sheet) -> QByteArray {
+        try {
+            return transformTexts(source, stylesheet(sheet), dir.filePath(QStringLiteral("sheet.xsl")));
+        } catch (const TransformError &e) {
+            return QByteArray("failed: ").append(e.message().toUtf8());
+        }
+    };
+    const QByteArray byLibxslt = run(body + "<xsl:template match=\"key('k', '#none#')\"/>");
+    QCOMPARE(run(body), byLibxslt);
+    QVERIFY(!byLibxslt.isEmpty());
 }
 
 void TestXml::generateId_data()

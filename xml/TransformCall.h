@@ -24,6 +24,9 @@ struct TransformCall {
     callbacks::Failure failure; // what a callback raised; rethrown after each call into libxslt
     TransformMemo memo;
 
+    // Whether the key tables may be built by fastpaths/KeyTables (-1: not looked at yet).
+    int plainKeys = -1;
+
     // generate-id's count (see fastpaths/GenerateId.h).
     struct GeneratedIds {
         std::uint32_t serial = 0;

@@ -59,6 +59,7 @@ void registerKeyFirst(_xsltTransformContext *ctxt)
     registerKeyFirstFunction(ctxt);
     registerDescendantsFunction(ctxt);
     registerGenerateIdFunction(ctxt);
+    registerKeyFunction(ctxt);
 }
 
 } // namespace sulvana

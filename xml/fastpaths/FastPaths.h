@@ -3,6 +3,7 @@
 #include "xml/fastpaths/Descendants.h"
 #include "xml/fastpaths/GenerateId.h"
 #include "xml/fastpaths/KeyFirst.h"
+#include "xml/fastpaths/KeyTables.h"
 #include "xml/fastpaths/NumberAny.h"
 #include "xml/fastpaths/TransformMemo.h"
 
@@ -16,7 +17,7 @@ namespace sulvana {
 void rewriteStylesheetExpressions(_xmlDoc *stylesheet);
 
 // Makes the functions the rewritten expressions call callable in a transformation, and puts the
-// quick generate-id in place.
+// quick generate-id and the key() that builds its tables first in place.
 void registerKeyFirst(_xsltTransformContext *ctxt);
 
 } // namespace sulvana

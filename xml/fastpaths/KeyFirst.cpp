@@ -8,6 +8,7 @@
 #include "xml/CallbackGuard.h"
 #include "xml/TransformCall.h"
 #include "xml/XPathTokens.h"
+#include "xml/fastpaths/KeyTables.h"
 #include "xml/fastpaths/XmlChars.h"
 
 #include <libxml/tree.h>
@@ -63,6 +64,11 @@ namespace {
 // key(name, value)[1] the long way: libxslt's key(), then its first node.
 void keyFirstByKey(xmlXPathParserContextPtr ctxt, int nargs)
 {
+    xsltTransformContextPtr tctxt = xsltXPathGetTransformContext(ctxt);
+    const xmlNode *contextNode = ctxt->context ? ctxt->context->node : nullptr;
+    if (tctxt && tctxt->document && contextNode && contextNode->type != XML_NAMESPACE_DECL
+        && contextNode->doc == tctxt->document->doc)
+        buildKeyTables(tctxt);
     xsltKeyFunction(ctxt, nargs);
     if (ctxt->error != XPATH_EXPRESSION_OK || !ctxt->value || ctxt->value->type != XPATH_NODESET)
         return;
@@ -104,6 +110,7 @@ void keyFirstHere(xmlXPathParserContextPtr ctxt, int nargs)
         keyFirstByKey(ctxt, nargs);
         return;
     }
+    buildKeyTables(tctxt);
     xmlNode *first = nullptr;
     if (valueArg->type == XPATH_STRING) {
         first = groupFirst(tctxt, nameArg->stringval, valueArg->stringval);
