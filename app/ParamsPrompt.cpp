@@ -4,25 +4,8 @@
 
 namespace sulvana {
 
-namespace {
-
-ParamsPromptFn &paramsPromptSeam()
-{
-    static ParamsPromptFn seam;
-    return seam;
-}
-
-} // namespace
-
-void setParamsPromptSeam(ParamsPromptFn fn)
-{
-    paramsPromptSeam() = std::move(fn);
-}
-
 std::optional<StylesheetParams> promptForParams(QWidget *parent, const ParamsPromptRequest &request)
 {
-    if (paramsPromptSeam())
-        return paramsPromptSeam()(parent, request);
     ParamsDialog dialog(request, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

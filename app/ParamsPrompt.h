@@ -20,9 +20,8 @@ struct ParamsPromptRequest {
 };
 
 // The modal "Parameetrid" dialog: the values given (empty fields left out), or nothing when
-// cancelled. Tests replace the dialog through setParamsPromptSeam; a null function restores it.
+// cancelled. The window asks through a ParamsPromptFn, which tests replace.
 using ParamsPromptFn = std::function<std::optional<StylesheetParams>(QWidget *parent, const ParamsPromptRequest &)>;
-void setParamsPromptSeam(ParamsPromptFn fn);
 std::optional<StylesheetParams> promptForParams(QWidget *parent, const ParamsPromptRequest &request);
 
 } // namespace sulvana

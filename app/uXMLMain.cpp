@@ -6,8 +6,6 @@
 #include "app/Icons.h"
 #include "app/LongWork.h"
 #include "app/MessageStrip.h"
-#include "app/ParamsPrompt.h"
-#include "app/PrintPrompt.h"
 #include "app/TreeModel.h"
 #include "commands/Commands.h"
 #include "commands/DocumentProlog.h"
@@ -490,7 +488,7 @@ void TfXMLMain::miParamsClick()
         } catch (const MemoParseError &e) {
             request.error = e.message(); // told in the dialog, where the user asked
         }
-        if (std::optional<StylesheetParams> values = promptForParams(this, request))
+        if (std::optional<StylesheetParams> values = m_paramsPrompt(this, request))
             m_params = std::move(*values);
     });
 }
@@ -552,7 +550,7 @@ void TfXMLMain::actPrintExecute()
             return;
         // Shared with the browser, which prints on after an Esc has ended the wait.
         auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-        if (!promptForPrinter(this, *printer))
+        if (!m_printPrompt(this, *printer))
             return;
         // The engine prints each page as a picture: at a PDF file's 1200 dpi one A4 page takes
         // half a gigabyte.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ParamsPrompt.h"
+#include "app/PrintPrompt.h"
 #include "commands/Commands.h"
 #include "commands/XmlDocComponent.h"
 #include "io/DataBound.h"
@@ -85,6 +87,9 @@ public:
     // The data-size bound long work runs under (see DataBound): the machine's unless set (tests
     // set a small one; an empty rule leaves the limit as it is).
     void setDataBoundRule(sulvana::DataBoundRule rule) { m_dataBound = std::move(rule); }
+    // The "Parameetrid" dialog and the print dialog: Qt's own unless set (tests answer them).
+    void setParamsPrompt(sulvana::ParamsPromptFn prompt) { m_paramsPrompt = std::move(prompt); }
+    void setPrintPrompt(sulvana::PrintPromptFn prompt) { m_printPrompt = std::move(prompt); }
 
     // The command line's files: an XML file (a stylesheet alone goes to mXSL) and its
     // stylesheet, else the one the file names, shown on page "Vaata tulemust HTMLina".
@@ -127,6 +132,8 @@ private:
     std::function<void(sulvana::WorkControl &)> m_longWorkStarted;
     sulvana::DataBoundRule m_dataBound = sulvana::DataBound::forSystem;
     const sulvana::WriteCalls *m_writeCalls = &sulvana::systemWriteCalls();
+    sulvana::ParamsPromptFn m_paramsPrompt = sulvana::promptForParams;
+    sulvana::PrintPromptFn m_printPrompt = sulvana::promptForPrinter;
 };
 
 extern TfXMLMain *fXMLMain;

@@ -37,11 +37,11 @@ bool WindowFixture::start(const QString &subfolder)
         prompts << request;
         return answers.isEmpty() ? standingAnswer : answers.takeFirst();
     });
-    setParamsPromptSeam([this](QWidget *, const ParamsPromptRequest &request) {
+    m_win = std::make_unique<TfXMLMain>();
+    m_win->setParamsPrompt([this](QWidget *, const ParamsPromptRequest &request) {
         paramsRequests << request;
         return paramsAnswer;
     });
-    m_win = std::make_unique<TfXMLMain>();
     m_win->show();
     return QTest::qWaitForWindowExposed(m_win.get());
 }
@@ -51,7 +51,6 @@ void WindowFixture::stop()
     m_win.reset();
     setErrorBoxSeam(nullptr);
     setFilePromptSeam(nullptr);
-    setParamsPromptSeam(nullptr);
     if (!m_oldCwd.isEmpty())
         QDir::setCurrent(m_oldCwd);
     m_dir.reset();

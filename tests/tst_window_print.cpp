@@ -138,7 +138,7 @@ void TestWindowPrint::initTestCase()
     QVERIFY(QDir().mkpath(program));
     m_fx.win()->setProgramFolder(program);
     // As the dialog does for "Print to file": a PDF by the name the test gives.
-    setPrintPromptSeam([this](QWidget *, QPrinter &printer) {
+    m_fx.win()->setPrintPrompt([this](QWidget *, QPrinter &printer) {
         ++m_printPrompts;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(m_fx.path(QStringLiteral("prinditud.pdf")));
@@ -148,7 +148,6 @@ void TestWindowPrint::initTestCase()
 
 void TestWindowPrint::cleanupTestCase()
 {
-    setPrintPromptSeam(nullptr);
     m_fx.stop();
 }
 
