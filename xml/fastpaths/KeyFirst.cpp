@@ -64,11 +64,7 @@ namespace {
 // key(name, value)[1] the long way: libxslt's key(), then its first node.
 void keyFirstByKey(xmlXPathParserContextPtr ctxt, int nargs)
 {
-    xsltTransformContextPtr tctxt = xsltXPathGetTransformContext(ctxt);
-    const xmlNode *contextNode = ctxt->context ? ctxt->context->node : nullptr;
-    if (tctxt && tctxt->document && contextNode && contextNode->type != XML_NAMESPACE_DECL
-        && contextNode->doc == tctxt->document->doc)
-        buildKeyTables(tctxt);
+    buildKeyTablesForCall(ctxt);
     xsltKeyFunction(ctxt, nargs);
     if (ctxt->error != XPATH_EXPRESSION_OK || !ctxt->value || ctxt->value->type != XPATH_NODESET)
         return;

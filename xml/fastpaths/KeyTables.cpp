@@ -186,12 +186,7 @@ void buildAll(xsltTransformContextPtr ctxt, xsltDocumentPtr idoc)
 
 void keyWithTables(xmlXPathParserContextPtr ctxt, int nargs)
 {
-    xsltTransformContextPtr tctxt = xsltXPathGetTransformContext(ctxt);
-    const xmlNode *contextNode = ctxt->context ? ctxt->context->node : nullptr;
-    // Only for the document key() will look in: the context node's, when it is the current one.
-    if (tctxt && tctxt->document && contextNode && contextNode->type != XML_NAMESPACE_DECL
-        && contextNode->doc == tctxt->document->doc)
-        buildKeyTables(tctxt);
+    buildKeyTablesForCall(ctxt);
     xsltKeyFunction(ctxt, nargs);
 }
 
@@ -209,6 +204,15 @@ void buildKeyTables(_xsltTransformContext *ctxt)
         call->plainKeys = plainKeys(ctxt) ? 1 : 0;
     if (call->plainKeys == 1)
         buildAll(ctxt, idoc);
+}
+
+void buildKeyTablesForCall(_xmlXPathParserContext *ctxt)
+{
+    xsltTransformContextPtr tctxt = xsltXPathGetTransformContext(ctxt);
+    const xmlNode *contextNode = ctxt->context ? ctxt->context->node : nullptr;
+    if (tctxt && tctxt->document && contextNode && contextNode->type != XML_NAMESPACE_DECL
+        && contextNode->doc == tctxt->document->doc)
+        buildKeyTables(tctxt);
 }
 
 void registerKeyFunction(_xsltTransformContext *ctxt)

@@ -1,5 +1,6 @@
 #pragma once
 
+struct _xmlXPathParserContext;
 struct _xsltTransformContext;
 
 namespace sulvana {
@@ -18,6 +19,10 @@ namespace sulvana {
 // Builds the current document's key tables unless they are built already or the plain case
 // does not hold. Called before every key lookup of ours.
 void buildKeyTables(_xsltTransformContext *ctxt);
+
+// buildKeyTables for a call of key() from XPath: only when the document key() looks in, the
+// context node's, is the current one.
+void buildKeyTablesForCall(_xmlXPathParserContext *ctxt);
 
 // Puts a key() in place that builds the tables first, then is libxslt's.
 void registerKeyFunction(_xsltTransformContext *ctxt);
