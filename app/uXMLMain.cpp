@@ -334,7 +334,7 @@ void TfXMLMain::transformPage()
             if (!params.isEmpty())
                 params = usableParams(params, stylesheet, work);
             outcome = sulvana::transformPage({ source, &XMLDoc }, stylesheet, m_xslFileName, params, work,
-                [&](const sulvana::StylesheetMessage &message) { messages.add(message); });
+                [&](const sulvana::StylesheetMessageView &message) { messages.add(message); });
         });
         m_params = params;
     } catch (const MemoParseError &e) {

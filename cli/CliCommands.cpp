@@ -106,13 +106,13 @@ public:
     MessageWriter(const MessageWriter &) = delete;
     MessageWriter &operator=(const MessageWriter &) = delete;
 
-    void write(const StylesheetMessage &message)
+    void write(const StylesheetMessageView &message)
     {
         if (m_terminal && g_progress)
             g_progress->end();
         if (m_pending.isEmpty())
             m_since = std::chrono::steady_clock::now();
-        m_pending += message.text.toUtf8();
+        m_pending += message.text;
         m_pending += '\n';
         if (m_terminal || m_pending.size() >= kBufferBytes || std::chrono::steady_clock::now() - m_since >= kMaxDelay)
             flush();
@@ -216,7 +216,7 @@ int transform(const QStringList &rest, WorkControl *work)
     // mXML holds the text doc gives, which is made only where the document cannot stand in.
     MessageWriter messages;
     TransformOutcome outcome = transformPage(PageSource::loadedText(doc), stylesheetMemo, xsl->path, args.params, work,
-        [&](const StylesheetMessage &message) { messages.write(message); });
+        [&](const StylesheetMessageView &message) { messages.write(message); });
     messages.flush(); // before a failure's message or the output on the same terminal
     doc.setActive(false);
     if (outcome.failed)

@@ -77,10 +77,10 @@ class MessageLog
 {
 public:
     static constexpr qsizetype kLimit = 10000;
-    void add(const StylesheetMessage &message)
+    void add(const StylesheetMessageView &message)
     {
         if (m_kept.size() < kLimit)
-            m_kept.append(message);
+            m_kept.append(message.toMessage());
         else
             ++m_dropped;
     }

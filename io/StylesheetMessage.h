@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -15,7 +16,17 @@ struct StylesheetMessage {
     qint64 line = 0;
 };
 
+// A message as the transformation hands it over, valid during the call only: most of a flood of
+// messages is counted or written out, and needs no text of its own.
+struct StylesheetMessageView {
+    QByteArrayView text; // UTF-8, without the line end
+    const QString &uri;
+    qint64 line = 0;
+
+    StylesheetMessage toMessage() const { return { QString::fromUtf8(text), uri, line }; }
+};
+
 // Called on the transforming thread with each message as it comes; empty: nobody listens.
-using MessageSink = std::function<void(const StylesheetMessage &)>;
+using MessageSink = std::function<void(const StylesheetMessageView &)>;
 
 } // namespace sulvana

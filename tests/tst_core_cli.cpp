@@ -104,6 +104,8 @@ private slots:
     void messages_data();
     void messages();
     void messageFlood();
+    void messageValues_data();
+    void messageValues();
     void runtimeErrorPlace_data();
     void runtimeErrorPlace();
     void progressLineText_data();
@@ -544,6 +546,28 @@ void TestCli::messages_data()
         << QStringList { QStringLiteral("main@main:4"), QStringLiteral("in module a@mod.xsl:2"),
                QStringLiteral("in module b@mod.xsl:2"), QStringLiteral("in module c@mod.xsl:2") }
         << 0;
+    // What a message's text is made of: the context position and size, the stylesheet's
+    // namespaces, variables, numbers, CDATA, xsl:text, comments; empty ones.
+    QTest::newRow("position, size and a prefixed name in a loop")
+        << QByteArray("<xsl:for-each select='//i' xmlns:p='urn:p'>\n<xsl:message><xsl:value-of select='position()'/>/"
+                      "<xsl:value-of select='last()'/>:<xsl:value-of select='count(p:x)'/></xsl:message>\n"
+                      "</xsl:for-each>")
+        << false
+        << QStringList { QStringLiteral("1/3:0@main:5"), QStringLiteral("2/3:0@main:5"),
+               QStringLiteral("3/3:0@main:5") }
+        << 0;
+    QTest::newRow("variable, number, comment, CDATA and xsl:text")
+        << QByteArray("<xsl:variable name='n' select='count(//i) * 1.5'/>\n<xsl:message>n=<xsl:value-of select='$n'/>"
+                      "<!-- note --> <![CDATA[<cdata>]]><xsl:text>  spaced  </xsl:text><xsl:value-of select='//none'/>"
+                      "</xsl:message>")
+        << false << QStringList { QStringLiteral("n=4.5<cdata>  spaced  @main:5") } << 0;
+    QTest::newRow("empty, and only a comment")
+        << QByteArray("<xsl:message/>\n<xsl:message><!-- nothing --></xsl:message>\n<xsl:message>x</xsl:message>")
+        << false << QStringList { QStringLiteral("x@main:6") } << 0;
+    QTest::newRow("inside a comment's content")
+        << QByteArray("<out><xsl:comment>c<xsl:message>inner <xsl:value-of select='name(/*)'/></xsl:message>"
+                      "</xsl:comment></out>")
+        << false << QStringList { QStringLiteral("inner r@main:4") } << 0;
     QTest::newRow("message text with markup characters and non-ASCII")
         << QByteArray("<xsl:message>&lt;\xc3\xb5&amp;\xe2\x82\xac&gt;</xsl:message>") << false
         << QStringList { QString::fromUtf8("<\xc3\xb5&\xe2\x82\xac>@main:4") } << 0;
@@ -563,8 +587,8 @@ void TestCli::messages()
     QVERIFY(writeFile(m_dir->filePath(QStringLiteral("items.xml")), kItems));
 
     QList<StylesheetMessage> got;
-    const TransformOutcome outcome = transformPage(
-        kItems, readFile(xsl), xsl, {}, nullptr, [&](const StylesheetMessage &message) { got.append(message); });
+    const TransformOutcome outcome = transformPage(kItems, readFile(xsl), xsl, {}, nullptr,
+        [&](const StylesheetMessageView &message) { got.append(message.toMessage()); });
     QCOMPARE(describe(got, xsl), expected);
     QCOMPARE(outcome.failed, status != 0);
 
@@ -597,7 +621,7 @@ void TestCli::messageFlood()
 
     MessageLog log;
     const TransformOutcome outcome = transformPage(
-        source, readFile(xsl), xsl, {}, nullptr, [&](const StylesheetMessage &message) { log.add(message); });
+        source, readFile(xsl), xsl, {}, nullptr, [&](const StylesheetMessageView &message) { log.add(message); });
     QVERIFY(!outcome.failed);
     QCOMPARE(log.kept().size(), MessageLog::kLimit);
     QCOMPARE(log.dropped(), count - MessageLog::kLimit);
@@ -610,6 +634,43 @@ void TestCli::messageFlood()
     for (int i = 0; i < count; i += 997)
         QCOMPARE(lines[i], QByteArray::number(i));
     QVERIFY(run.out.contains("<done/>"));
+}
+
+void TestCli::messageValues_data()
+{
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<QByteArray>("value");
+    const QList<QByteArray> contexts { "/", "/*", "//n", "/*/n[2]/text()[1]", "/*/@a", "//e" };
+    const QList<QByteArray> values { ".", "n", " n ", "@a", "@p:a", "p:n", "b", "missing", "@missing", "e", "n/b",
+        "string(@a)", "@a2", "n2" };
+    for (const QByteArray &context : contexts) {
+        for (const QByteArray &value : values)
+            QTest::addRow("%s at %s", value.constData(), context.constData()) << context << value;
+    }
+}
+
+// A message's value-of reads the same text as libxslt's own evaluation, which a message with
+// more than text and value-of in it still gets: namespaced and missing names, mixed content,
+// CDATA, contexts that are no element.
+void TestCli::messageValues()
+{
+    QFETCH(QByteArray, context);
+    QFETCH(QByteArray, value);
+    const QByteArray source = "<r xmlns:p='urn:p' a='1' p:a='2' a2='x&amp;y'><p:n>ns</p:n><n>first <b>bold</b>"
+                              "<![CDATA[ <cd> ]]>tail</n><n>second<n2>deep</n2></n><e/></r>";
+    const QByteArray xsl = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'"
+                           " xmlns:p='urn:p'><xsl:template match='/'><xsl:for-each select='"
+        + context + "'><xsl:message><xsl:value-of select='" + value
+        + "'/></xsl:message><xsl:message><xsl:value-of select='" + value
+        + "'/><xsl:if test='false()'/></xsl:message></xsl:for-each></xsl:template></xsl:stylesheet>";
+    QList<StylesheetMessage> got;
+    const TransformOutcome outcome = transformPage(
+        source, xsl, {}, {}, nullptr, [&](const StylesheetMessageView &message) { got.append(message.toMessage()); });
+    QVERIFY2(!outcome.failed, outcome.text.constData());
+    QVERIFY(!got.isEmpty());
+    QCOMPARE(got.size() % 2, 0);
+    for (qsizetype i = 0; i < got.size(); i += 2)
+        QCOMPARE(got[i].text, got[i + 1].text);
 }
 
 void TestCli::runtimeErrorPlace_data()
@@ -630,6 +691,9 @@ void TestCli::runtimeErrorPlace_data()
     QTest::newRow("terminate after a message")
         << QByteArray("<xsl:message>note</xsl:message>\n\n<xsl:message terminate='yes'>bye</xsl:message>") << true
         << qint64(6) << QStringLiteral("bye");
+    QTest::newRow("expression inside a message")
+        << QByteArray("<xsl:message>before\n<xsl:value-of select='$nowhere'/></xsl:message>") << true << qint64(5)
+        << QStringLiteral("nowhere");
     QTest::newRow("in an imported module")
         << QByteArray("<xsl:call-template name='fails'/>") << true << qint64(0) << QStringLiteral("mod.xsl line 3");
 }

@@ -123,6 +123,23 @@ public:
         m_sink = sink && *sink ? sink : nullptr;
     }
 
+    // The text of an xsl:message handed over directly, its instruction running: taken as the
+    // handler takes libxslt's ("%s" with the text, then a line end unless it ends one), without
+    // the formatting. False where the handler has to sort it out.
+    bool message(xmlNode *inst, const char *text, std::size_t size)
+    {
+        if (!m_ctxt || m_afterHeading)
+            return false;
+        m_inMessage = true;
+        m_lastMessagePlace = placeOf(inst);
+        if (m_sink)
+            deliver(text, size);
+        keep(text, size);
+        if (size > 0 && text[size - 1] != '\n')
+            keep("\n", 1);
+        return true;
+    }
+
     // The handler of one transformation (its context and libxml2's on its thread).
     static void onMessage(void *context, const char *format, ...)
     {
@@ -174,14 +191,24 @@ private:
     {
         if (m_ctxt)
             sort(format, args);
-        if (m_text.size() > 64 * 1024)
-            return; // a runaway stylesheet must not fill memory with messages
-        char buffer[4096];
+        if (m_text.size() > kTextLimit)
+            return;
+        char buffer[kPieceLimit + 1];
         const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-        callbacks::guardVoid(callbacks::Site::TransformMessage, &m_failure, [&] {
-            if (n > 0)
-                m_text.append(buffer, qMin<int>(n, int(sizeof buffer) - 1));
-        });
+        if (n > 0)
+            keep(buffer, std::size_t(n));
+    }
+
+    // A runaway stylesheet must not fill memory with messages: the text stops growing past
+    // kTextLimit, and each piece is cut at kPieceLimit.
+    static constexpr qsizetype kTextLimit = 64 * 1024;
+    static constexpr std::size_t kPieceLimit = 4095;
+    void keep(const char *piece, std::size_t size)
+    {
+        if (m_text.size() > kTextLimit)
+            return;
+        callbacks::guardVoid(callbacks::Site::TransformMessage, &m_failure,
+            [&] { m_text.append(piece, qsizetype(std::min(size, kPieceLimit))); });
     }
 
     // libxslt's xsl:message passes its text alone ("%s", then "\n" unless it ends one) while the
@@ -200,7 +227,7 @@ private:
             m_inMessage = true;
             m_lastMessagePlace = placeOf(inst);
             if (m_sink)
-                deliver(message);
+                deliver(message, message ? std::strlen(message) : 0);
             return;
         }
         if (lineEnd && m_inMessage)
@@ -214,14 +241,13 @@ private:
         }
     }
 
-    void deliver(const char *message)
+    void deliver(const char *message, std::size_t size)
     {
+        if (size > 0 && message[size - 1] == '\n')
+            --size;
         callbacks::guardVoid(callbacks::Site::TransformMessage, &m_failure, [&] {
-            qsizetype size = message ? qsizetype(std::strlen(message)) : 0;
-            if (size > 0 && message[size - 1] == '\n')
-                --size;
-            (*m_sink)(StylesheetMessage {
-                QString::fromUtf8(message, size), m_lastMessagePlace.uri, m_lastMessagePlace.line });
+            (*m_sink)(StylesheetMessageView {
+                QByteArrayView(message, qsizetype(size)), m_lastMessagePlace.uri, m_lastMessagePlace.line });
         });
     }
 
@@ -337,6 +363,7 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     if (!compiled)
         throw TransformError(messages.description("The document is not a valid stylesheet"));
     countAnyLevelOnce(style.get());
+    quickMessagesOnce(style.get());
 
     // Output in UTF-8 whatever xsl:output names, so a declaration or meta tag says UTF-8.
     xmlFree(style->encoding);
@@ -352,6 +379,8 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     registerKeyFirst(ctxt.get());
     xsltSetTransformErrorFunc(ctxt.get(), &messages, &MessageCollector::onMessage);
     messages.watch(ctxt.get(), messageSink);
+    call.message
+        = [&messages](xmlNode *inst, const char *text, std::size_t size) { return messages.message(inst, text, size); };
 
     std::vector<const char *> paramArray;
     for (const auto &[name, value] : params) {

@@ -11,7 +11,9 @@
 #include <libxslt/extensions.h>
 #include <libxslt/xsltInternals.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace sulvana {
 
@@ -32,6 +34,10 @@ struct TransformCall {
         std::uint32_t serial = 0;
         std::uint64_t last = 0;
     } ids;
+
+    // Takes the text of an xsl:message built by fastpaths/QuickMessage, its instruction running,
+    // as the handler would take it from libxslt; false: it goes to the handler after all.
+    std::function<bool(xmlNode *inst, const char *text, std::size_t size)> message;
 };
 
 // nullptr for a context that is not a transformation of ours.

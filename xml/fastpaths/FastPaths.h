@@ -5,6 +5,7 @@
 #include "xml/fastpaths/KeyFirst.h"
 #include "xml/fastpaths/KeyTables.h"
 #include "xml/fastpaths/NumberAny.h"
+#include "xml/fastpaths/QuickMessage.h"
 #include "xml/fastpaths/TransformMemo.h"
 
 struct _xmlDoc;
