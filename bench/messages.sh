@@ -61,28 +61,34 @@ PY
 
 results=$work/results.tsv
 : > "$results"
-# run TOOL SHEET COMMAND...: REPS runs in the scratch folder, standard output and error to files;
+# run TOOL SHEET COMMAND...: one run in the scratch folder, standard output and error to files;
 # the seconds are /usr/bin/time's, or (window) what the command prints itself.
 run() {
-  local tool=$1 sheet=$2 i secs
+  local tool=$1 sheet=$2 secs
   shift 2
-  for ((i = 0; i < reps; i++)); do
-    (cd "$work/cwd" && /usr/bin/time -f '%e %U %S' -o "$work/time" "$@" > "$work/out" 2> "$work/err") \
-      || { echo "  $tool failed on $sheet: $(head -c 300 "$work/err")" >&2; return 0; }
-    read -r secs user sys < "$work/time"
-    if [[ $tool == window* ]]; then read -r secs < "$work/out"; fi
-    printf '%s\t%s\t%s\t%s\n' "$tool" "$sheet" "$secs" "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" >> "$results"
-  done
-  [[ $sheet == flood ]] && echo "  $tool, flood: $(wc -l < "$work/err") lines on standard error" >&2
+  (cd "$work/cwd" && /usr/bin/time -f '%e %U %S' -o "$work/time" "$@" > "$work/out" 2> "$work/err") \
+    || { echo "  $tool failed on $sheet: $(head -c 300 "$work/err")" >&2; return 0; }
+  read -r secs user sys < "$work/time"
+  if [[ $tool == window* ]]; then read -r secs < "$work/out"; fi
+  printf '%s\t%s\t%s\t%s\n' "$tool" "$sheet" "$secs" "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" >> "$results"
+  if [[ $sheet == flood && $rep == 0 ]]; then
+    echo "  $tool, flood: $(wc -l < "$work/err") lines on standard error" >&2
+  fi
   return 0
 }
 
+# Quiet and flood take turns within each round. How long a run takes depends on the state of
+# the kernel's memory, which drifts over a long series (the page cache fills; slow runs spend
+# their extra time zeroing fresh pages), so a series of one after a series of the other would
+# compare two states of the machine rather than the two stylesheets.
 echo "== $nodes items, $reps runs each" >&2
-for sheet in quiet flood; do
-  run sulvana-cli "$sheet" "$cli" transform "$work/doc.xml" "$work/$sheet.xsl"
-  run xsltproc "$sheet" xsltproc "$work/$sheet.xsl" "$work/doc.xml"
-  QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
-    run "window: page Tulemus" "$sheet" "$window_bench" transform "$work/doc.xml" "$work/$sheet.xsl"
+for ((rep = 0; rep < reps; rep++)); do
+  for sheet in quiet flood; do
+    run sulvana-cli "$sheet" "$cli" transform "$work/doc.xml" "$work/$sheet.xsl"
+    run xsltproc "$sheet" xsltproc "$work/$sheet.xsl" "$work/doc.xml"
+    QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
+      run "window: page Tulemus" "$sheet" "$window_bench" transform "$work/doc.xml" "$work/$sheet.xsl"
+  done
 done
 
 echo
