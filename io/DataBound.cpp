@@ -8,9 +8,11 @@ namespace sulvana {
 
 namespace {
 
-// Left to the rest of the system: an eighth of what is available, at least 256 MiB. Work always
-// gets some room, so that small documents load on a machine that is short of memory.
+// Left to the rest of the system: an eighth of what is available, at least 256 MiB and at most
+// 1 GiB (an eighth of a large machine refused work that fits it with gigabytes to spare). Work
+// always gets some room, so that small documents load on a machine that is short of memory.
 constexpr quint64 kMinMargin = quint64(256) << 20;
+constexpr quint64 kMaxMargin = quint64(1) << 30;
 constexpr quint64 kMinRoom = quint64(64) << 20;
 
 // A "Name:   N kB" line of a /proc file, in bytes.
@@ -60,9 +62,13 @@ std::optional<quint64> DataBound::forSystem()
     const std::optional<quint64> data = currentDataSize();
     if (!available || !data)
         return std::nullopt;
-    const quint64 margin = std::max(kMinMargin, *available / 8);
-    const quint64 room = *available > margin + kMinRoom ? *available - margin : kMinRoom;
-    return *data + room;
+    return *data + roomFor(*available);
+}
+
+quint64 DataBound::roomFor(quint64 available)
+{
+    const quint64 margin = std::clamp(available / 8, kMinMargin, kMaxMargin);
+    return available > margin + kMinRoom ? available - margin : kMinRoom;
 }
 
 std::optional<quint64> DataBound::currentDataSize()

@@ -26,6 +26,8 @@ public:
     // what the process holds already (VmData), less a margin for everything else; nullopt when
     // the figures cannot be read.
     static std::optional<quint64> forSystem();
+    // The room work gets beyond what the process holds when the system has available bytes.
+    static quint64 roomFor(quint64 available);
     // The process's data size now (VmData).
     static std::optional<quint64> currentDataSize();
 

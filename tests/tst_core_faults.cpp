@@ -173,6 +173,8 @@ private slots:
     void failedAllocationEndsAsOutOfMemory();
     void dataBoundSetsAndLiftsTheLimit_data();
     void dataBoundSetsAndLiftsTheLimit();
+    void dataBoundRoom_data();
+    void dataBoundRoom();
 };
 
 void TestFaults::failingOperationLeavesNothingBehind_data()
@@ -559,6 +561,27 @@ void TestFaults::dataBoundSetsAndLiftsTheLimit()
     const std::optional<quint64> system = DataBound::forSystem();
     QVERIFY(data && system);
     QVERIFY(*system > *data);
+}
+
+void TestFaults::dataBoundRoom_data()
+{
+    QTest::addColumn<qint64>("available");
+    QTest::addColumn<qint64>("room");
+
+    constexpr qint64 M = qint64(1) << 20;
+    constexpr qint64 G = qint64(1) << 30;
+    QTest::newRow("short of memory: some room all the same") << 200 * M << 64 * M;
+    QTest::newRow("small machine: 256 MiB left over") << G << 768 * M;
+    QTest::newRow("an eighth left over") << 4 * G << 3584 * M;
+    // A 1 GB document's identity transformation peaks near 20 GB: a 24 GB machine takes it.
+    QTest::newRow("large machine: at most 1 GiB left over") << 22 * G << 21 * G;
+}
+
+void TestFaults::dataBoundRoom()
+{
+    QFETCH(qint64, available);
+    QFETCH(qint64, room);
+    QCOMPARE(DataBound::roomFor(quint64(available)), quint64(room));
 }
 
 QTEST_GUILESS_MAIN(TestFaults)
