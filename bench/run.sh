@@ -86,6 +86,8 @@ measure() {
   for ((i = 0; i < n; i++)); do
     status=0
     (cd "$work/cwd" && timeout "$limit" /usr/bin/time -f '%e %M' -o "$work/time" "$@" > "$out" 2> "$work/err") || status=$?
+    # What a run that did not finish wrote is no output to compare.
+    if ((status != 0)) && [[ $out != /dev/null ]]; then rm -f "$out"; fi
     if ((status == 124)); then
       echo "  $tool stopped after $limit s on $job $size MB" >&2
       printf '%s\t%s\t%s (stopped)\t%s 0\n' "$job" "$size" "$tool" "$limit" >> "$results"
@@ -127,7 +129,8 @@ measure_inner() {
 }
 
 same() { # same OURS THEIRS: whether two outputs are equal, for the notes under the table
-  if cmp -s "$1" "$2"; then echo yes; else echo NO; fi
+  if [[ ! -e $1 || ! -e $2 ]]; then echo "not compared (a tool did not finish)"
+  elif cmp -s "$1" "$2"; then echo yes; else echo NO; fi
 }
 
 mkdir -p "$work/cwd"
