@@ -1,5 +1,7 @@
 #include "xml/TopLevelParams.h"
 
+#include "xml/fastpaths/XmlChars.h"
+
 #include <libxml/tree.h>
 #include <libxml/xmlstring.h>
 
@@ -11,11 +13,6 @@ namespace sulvana {
 namespace {
 
 constexpr const char *kXsltNamespace = "http://www.w3.org/1999/XSL/Transform";
-
-struct XmlCharFree {
-    void operator()(xmlChar *text) const noexcept { xmlFree(text); }
-};
-using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharFree>;
 
 bool isXslt(const xmlNode *node, const char *localName)
 {

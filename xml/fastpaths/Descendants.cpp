@@ -106,9 +106,6 @@ std::vector<xmlNode *> elementsNamed(xmlDoc *doc, const xmlChar *name)
     return found;
 }
 
-struct XmlCharFree {
-    void operator()(xmlChar *text) const noexcept { xmlFree(text); }
-};
 struct NodeSetFree {
     void operator()(xmlNodeSet *set) const noexcept { xmlXPathFreeNodeSet(set); }
 };
@@ -116,7 +113,7 @@ struct NodeSetFree {
 // //name from the root of the evaluation's document (XPath's "/" is the context's document).
 void descendantsHere(xmlXPathParserContextPtr ctxt)
 {
-    const std::unique_ptr<xmlChar, XmlCharFree> name(xmlXPathPopString(ctxt));
+    const XmlCharPtr name(xmlXPathPopString(ctxt));
     xmlDoc *doc = ctxt->context ? ctxt->context->doc : nullptr;
     std::unique_ptr<xmlNodeSet, NodeSetFree> set(xmlXPathNodeSetCreate(nullptr));
     if (!set)

@@ -9,6 +9,7 @@
 #include "io/ScopedValue.h"
 #include "xml/CallbackGuard.h"
 #include "xml/TransformCall.h"
+#include "xml/XPathTokens.h"
 #include "xml/fastpaths/XmlChars.h"
 
 #include <libxml/tree.h>
@@ -42,10 +43,6 @@ struct MessagePart {
 struct QuickMessage {
     xsltElemPreComp head; // libxslt's view of it: first
     std::vector<MessagePart> parts;
-};
-
-struct XmlFree {
-    void operator()(xmlChar *text) const noexcept { xmlFree(text); }
 };
 
 void freeQuickMessage(xsltElemPreCompPtr comp)
@@ -85,7 +82,7 @@ bool appendValue(xsltTransformContextPtr ctxt, xmlNodePtr node, const xsltStyleP
         ctxt->state = XSLT_STATE_STOPPED;
         return false;
     }
-    const std::unique_ptr<xmlChar, XmlFree> value(xmlXPathCastToString(result));
+    const XmlCharPtr value(xmlXPathCastToString(result));
     xmlXPathFreeObject(result);
     if (!value) {
         xsltTransformError(
@@ -169,31 +166,23 @@ xmlNodePtr nodeOfPath(const MessagePart &part, xmlNodePtr node, bool *known)
     return nullptr;
 }
 
-// The path an expression is, when it is ".", a name or "@" and a name (no prefix, no spaces
-// within).
+// The path an expression is, when it is ".", an unprefixed name or "@" and one.
 Path pathOf(const xmlChar *select, std::string *name)
 {
-    std::string expression(reinterpret_cast<const char *>(select));
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!expression.empty() && blank(expression.back()))
-        expression.pop_back();
-    std::size_t start = 0;
-    while (start < expression.size() && blank(expression[start]))
-        ++start;
-    expression.erase(0, start);
-    if (expression == ".")
-        return Path::Self;
-    const bool attribute = !expression.empty() && expression[0] == '@';
-    std::string ncName = expression.substr(attribute ? 1 : 0);
-    const auto nameStart = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-    const auto nameChar = [&](char c) { return nameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
-    if (ncName.empty() || !nameStart(ncName[0]))
+    using Kind = XPathTokens::Kind;
+    const XPathTokens t(QByteArray(reinterpret_cast<const char *>(select)));
+    if (!t.isClean())
         return Path::Expression;
-    for (char c : ncName) {
-        if (!nameChar(c))
-            return Path::Expression;
-    }
-    *name = std::move(ncName);
+    if (t.size() == 1 && t.is(0, Kind::Dot, "."))
+        return Path::Self;
+    const bool attribute = t.size() == 2 && t.is(0, Kind::At);
+    const qsizetype last = attribute ? 1 : 0;
+    if (t.size() != last + 1 || !t.is(last, Kind::Name))
+        return Path::Expression;
+    const QByteArrayView text = t.text(last);
+    if (text.contains(':') || text.contains('*'))
+        return Path::Expression;
+    name->assign(text.data(), std::size_t(text.size()));
     return attribute ? Path::Attribute : Path::Child;
 }
 
