@@ -130,10 +130,7 @@ public:
     {
         if (!m_ctxt || m_afterHeading)
             return false;
-        m_inMessage = true;
-        m_lastMessagePlace = placeOf(inst);
-        if (m_sink)
-            deliver(text, size);
+        take(inst, text, size);
         keep(text, size);
         if (size > 0 && text[size - 1] != '\n')
             keep("\n", 1);
@@ -224,10 +221,7 @@ private:
             va_copy(copy, args);
             const char *message = va_arg(copy, const char *);
             va_end(copy);
-            m_inMessage = true;
-            m_lastMessagePlace = placeOf(inst);
-            if (m_sink)
-                deliver(message, message ? std::strlen(message) : 0);
+            take(inst, message, message ? std::strlen(message) : 0);
             return;
         }
         if (lineEnd && m_inMessage)
@@ -239,6 +233,15 @@ private:
             if (inst)
                 m_errorPlace = placeOf(inst);
         }
+    }
+
+    // A message of the instruction inst: its place noted, the text to the sink.
+    void take(xmlNode *inst, const char *message, std::size_t size)
+    {
+        m_inMessage = true;
+        m_lastMessagePlace = placeOf(inst);
+        if (m_sink)
+            deliver(message, size);
     }
 
     void deliver(const char *message, std::size_t size)
