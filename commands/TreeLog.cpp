@@ -4,6 +4,7 @@
 #include "io/FileServices.h"
 #include "io/Work.h"
 #include "tree/DumpXMLNode.h"
+#include "xml/XmlDocument.h"
 
 namespace sulvana {
 
@@ -32,7 +33,7 @@ TreePage treePage(const XmlDocComponent &doc, const QString &logPath, const Writ
         return page;
     }
     enterPhase(work, WorkControl::Phase::Formatting);
-    const QByteArray text = DumpXMLNode(doc.documentElement(), 0, work);
+    const QByteArray text = DumpXMLNode(doc.documentElement(), 0, work, doc.document()->textSizeHint());
     try {
         page.data.loadFromText(text, work);
     } catch (const TreeLoadError &) {

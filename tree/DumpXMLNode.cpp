@@ -70,11 +70,12 @@ void appendElementLines(QByteArray &out, const XmlNode &element, int depth)
 
 } // namespace
 
-QByteArray DumpXMLNode(const XmlNode &node, int level, WorkControl *work)
+QByteArray DumpXMLNode(const XmlNode &node, int level, WorkControl *work, qsizetype sizeHint)
 {
     QByteArray out;
     if (node.isNull() || !isElement(node))
         return out;
+    out.reserve(sizeHint);
 
     // Pre-order walk over the element children through the parent links, so a deep document
     // costs no stack.

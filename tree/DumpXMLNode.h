@@ -15,6 +15,7 @@ class WorkControl;
 // An element deeper than Tabs::kMaxDepth, or attributes of an element at that depth, raise
 // TreeDepthError naming the depth; no partial text is returned. The walk keeps no stack of
 // its own, so any depth of document is safe. work, when given, may stop it (Cancelled).
-QByteArray DumpXMLNode(const XmlNode &node, int level, WorkControl *work = nullptr);
+// sizeHint is the room reserved for the text before it is built.
+QByteArray DumpXMLNode(const XmlNode &node, int level, WorkControl *work = nullptr, qsizetype sizeHint = 0);
 
 } // namespace sulvana

@@ -173,6 +173,7 @@ QByteArray XmlDocument::serialize(LineEnds lineEnds, WorkControl *work) const
     if (!m_doc)
         return out;
     enterPhase(work, WorkControl::Phase::Formatting);
+    out.reserve(textSizeHint());
     SerializeSink sink;
     sink.out = &out;
     sink.work = work;

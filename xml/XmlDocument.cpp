@@ -129,6 +129,7 @@ XmlDocument XmlDocument::parseFile(const QString &path, WorkControl *work, const
     result.m_preserveScopes = std::move(state.preserveScopes);
     result.m_rawNamespaceHrefs = state.rawNamespaceHrefs;
     result.m_depth = depth;
+    result.m_sourceBytes = input.read;
     result.m_hasDeclaration = startsWithXmlDeclaration(input.head);
     return result;
 }
@@ -166,6 +167,7 @@ XmlDocument XmlDocument::parseMemory(
     result.m_preserveScopes = std::move(state.preserveScopes);
     result.m_rawNamespaceHrefs = state.rawNamespaceHrefs;
     result.m_depth = depth;
+    result.m_sourceBytes = utf8.size();
     result.m_hasDeclaration = startsWithXmlDeclaration(utf8.left(256));
     return result;
 }

@@ -62,6 +62,10 @@ public:
     bool hasXmlDeclaration() const { return m_hasDeclaration; }
     // The deepest element nesting (the root element is at depth 1).
     int depth() const { return m_depth; }
+    // Room to reserve for a text made from the whole document (serialized or the tree's): the
+    // size it was parsed from and a little more. Reserved up front, a gigabyte of text is not
+    // copied on every doubling, and the memory it is built in is touched once.
+    qsizetype textSizeHint() const { return qsizetype(m_sourceBytes + m_sourceBytes / 16); }
     // Whether it has elements with content under xml:space="preserve" (the only place where text
     // of white space alone is kept).
     bool hasPreserveScopes() const { return !m_preserveScopes.empty(); }
@@ -87,6 +91,7 @@ private:
     bool m_hasDeclaration = false;
     bool m_rawNamespaceHrefs = false; // see ParseState::rawNamespaceHrefs
     int m_depth = 0;
+    qint64 m_sourceBytes = 0;
 };
 
 // Initialises libxml2/libxslt once (entity loader, security preferences, EXSLT).
