@@ -76,56 +76,63 @@ trap 'rm -rf "$work"' EXIT
 results=$work/results.tsv
 : > "$results"
 
-# measure JOB SIZE TOOL REPS OUTFILE COMMAND...: runs the command REPS times in the scratch
-# folder, output to OUTFILE, and records every run's seconds and peak RSS (KB). A run stopped
-# at the limit is recorded at the limit, and the other runs of that tool are skipped.
+# Each job runs its tools in rounds, one run of each per round: on a virtual machine the cost of
+# fresh memory drifts over a long series, and a tool whose runs all came late would pay for it.
+# A tool that failed, was stopped or was killed once is not run again for that job and size.
+declare -A gave_up=()
+
+# measure JOB SIZE TOOL OUTFILE COMMAND...: runs the command once in the scratch folder, output
+# to OUTFILE, and records its seconds and peak RSS (KB). A run stopped at the limit is recorded
+# at the limit.
 measure() {
-  local job=$1 size=$2 tool=$3 n=$4 out=$5
-  shift 5
-  local i line status
-  for ((i = 0; i < n; i++)); do
-    status=0
-    (cd "$work/cwd" && timeout "$limit" /usr/bin/time -f '%e %M' -o "$work/time" "$@" > "$out" 2> "$work/err") || status=$?
-    # What a run that did not finish wrote is no output to compare.
-    if ((status != 0)) && [[ $out != /dev/null ]]; then rm -f "$out"; fi
-    if ((status == 124)); then
-      echo "  $tool stopped after $limit s on $job $size MB" >&2
-      printf '%s\t%s\t%s (stopped)\t%s 0\n' "$job" "$size" "$tool" "$limit" >> "$results"
-      return 0
-    elif ((status > 128)) && grep -q 'terminated by signal' "$work/time"; then
-      # The kernel's out-of-memory killer ends a tool that outgrows the machine: shown with the
-      # time and memory it had reached.
-      echo "  $tool ended by signal $((status - 128)) on $job $size MB" >&2
-      printf '%s\t%s\t%s (killed, signal %s)\t%s\n' "$job" "$size" "$tool" "$((status - 128))" \
-        "$(tail -n 1 "$work/time")" >> "$results"
-      return 0
-    elif ((status != 0)); then
-      echo "  $tool failed on $job $size MB: $(head -c 300 "$work/err")" >&2
-      return 0
-    fi
-    read -r line < "$work/time"
-    printf '%s\t%s\t%s\t%s\n' "$job" "$size" "$tool" "$line" >> "$results"
-  done
+  local job=$1 size=$2 tool=$3 out=$4
+  shift 4
+  local line status
+  [[ -z ${gave_up["$job $size $tool"]:-} ]] || return 0
+  status=0
+  (cd "$work/cwd" && timeout "$limit" /usr/bin/time -f '%e %M' -o "$work/time" "$@" > "$out" 2> "$work/err") || status=$?
+  # What a run that did not finish wrote is no output to compare.
+  if ((status != 0)) && [[ $out != /dev/null ]]; then rm -f "$out"; fi
+  if ((status == 124)); then
+    echo "  $tool stopped after $limit s on $job $size MB" >&2
+    printf '%s\t%s\t%s (stopped)\t%s 0\n' "$job" "$size" "$tool" "$limit" >> "$results"
+    gave_up["$job $size $tool"]=1
+    return 0
+  elif ((status > 128)) && grep -q 'terminated by signal' "$work/time"; then
+    # The kernel's out-of-memory killer ends a tool that outgrows the machine: shown with the
+    # time and memory it had reached.
+    echo "  $tool ended by signal $((status - 128)) on $job $size MB" >&2
+    printf '%s\t%s\t%s (killed, signal %s)\t%s\n' "$job" "$size" "$tool" "$((status - 128))" \
+      "$(tail -n 1 "$work/time")" >> "$results"
+    gave_up["$job $size $tool"]=1
+    return 0
+  elif ((status != 0)); then
+    echo "  $tool failed on $job $size MB: $(head -c 300 "$work/err")" >&2
+    gave_up["$job $size $tool"]=1
+    return 0
+  fi
+  read -r line < "$work/time"
+  printf '%s\t%s\t%s\t%s\n' "$job" "$size" "$tool" "$line" >> "$results"
 }
 
-# measure_inner JOB SIZE TOOL REPS COMMAND...: as measure, but the seconds are the ones the
+# measure_inner JOB SIZE TOOL COMMAND...: as measure, but the seconds are the ones the
 # command prints itself (the window bench leaves out the window's start-up).
 measure_inner() {
-  local job=$1 size=$2 tool=$3 n=$4
-  shift 4
-  local i secs peak
-  for ((i = 0; i < n; i++)); do
-    # A user without a display starts the window this way: the offscreen platform, and
-    # Chromium's sandbox off (it refuses to run as root; the window turns it off itself then).
-    if ! (cd "$work/cwd" && QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
-          timeout "$limit" /usr/bin/time -f '%e %M' -o "$work/time" "$@" > "$work/inner" 2> "$work/err"); then
-      echo "  $tool failed on $job $size MB: $(head -c 300 "$work/err")" >&2
-      return 0
-    fi
-    read -r secs < "$work/inner"
-    read -r _ peak < "$work/time"
-    printf '%s\t%s\t%s\t%s %s\n' "$job" "$size" "$tool" "$secs" "$peak" >> "$results"
-  done
+  local job=$1 size=$2 tool=$3
+  shift 3
+  local secs peak
+  [[ -z ${gave_up["$job $size $tool"]:-} ]] || return 0
+  # A user without a display starts the window this way: the offscreen platform, and
+  # Chromium's sandbox off (it refuses to run as root; the window turns it off itself then).
+  if ! (cd "$work/cwd" && QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
+        timeout "$limit" /usr/bin/time -f '%e %M' -o "$work/time" "$@" > "$work/inner" 2> "$work/err"); then
+    echo "  $tool failed on $job $size MB: $(head -c 300 "$work/err")" >&2
+    gave_up["$job $size $tool"]=1
+    return 0
+  fi
+  read -r secs < "$work/inner"
+  read -r _ peak < "$work/time"
+  printf '%s\t%s\t%s\t%s %s\n' "$job" "$size" "$tool" "$secs" "$peak" >> "$results"
 }
 
 same() { # same OURS THEIRS: whether two outputs are equal, for the notes under the table
@@ -141,32 +148,40 @@ for idx in "${!size_list[@]}"; do
   doc=$data/doc-$s.xml
   echo "== $s MB ($n runs each)" >&2
   if has_job show; then
-    measure show "$s" sulvana-cli "$n" "$work/ours" "$cli" show "$doc"
-    has_job window && measure_inner show "$s" "window: load into mXML" "$n" "$window_bench" load "$doc"
-    measure show "$s" "xmllint --format" "$n" /dev/null xmllint --format "$doc"
+    for ((round = 0; round < n; round++)); do
+      measure show "$s" sulvana-cli "$work/ours" "$cli" show "$doc"
+      has_job window && measure_inner show "$s" "window: load into mXML" "$window_bench" load "$doc"
+      measure show "$s" "xmllint --format" /dev/null xmllint --format "$doc"
+    done
   fi
   for sheet in identity report; do
     has_job "$sheet" || continue
     xsl=$data/$sheet.xsl
-    measure "$sheet" "$s" sulvana-cli "$n" "$work/ours" "$cli" transform "$doc" "$xsl"
-    measure "$sheet" "$s" xsltproc "$n" "$work/theirs" xsltproc "$xsl" "$doc"
+    for ((round = 0; round < n; round++)); do
+      measure "$sheet" "$s" sulvana-cli "$work/ours" "$cli" transform "$doc" "$xsl"
+      measure "$sheet" "$s" xsltproc "$work/theirs" xsltproc "$xsl" "$doc"
+      has_job window && measure_inner "$sheet" "$s" "window: page Tulemus" "$window_bench" transform "$doc" "$xsl"
+      measure "$sheet" "$s" Xalan-C /dev/null Xalan "$doc" "$xsl"
+      measure "$sheet" "$s" Saxon-HE /dev/null java -cp "$saxon_jar" net.sf.saxon.Transform -s:"$doc" -xsl:"$xsl"
+    done
     [ "$sheet" = report ] && notes+=("report $s MB: output identical to xsltproc: $(same "$work/ours" "$work/theirs")")
-    has_job window && measure_inner "$sheet" "$s" "window: page Tulemus" "$n" "$window_bench" transform "$doc" "$xsl"
-    measure "$sheet" "$s" Xalan-C "$n" /dev/null Xalan "$doc" "$xsl"
-    measure "$sheet" "$s" Saxon-HE "$n" /dev/null java -cp "$saxon_jar" net.sf.saxon.Transform -s:"$doc" -xsl:"$xsl"
   done
   if has_job tree; then
-    if "$cli" --help | grep -q '^  tree'; then
-      measure tree "$s" sulvana-cli "$n" /dev/null "$cli" tree "$doc"
-    fi
-    has_job window && measure_inner tree "$s" "window: page XML puu" "$n" "$window_bench" tree "$doc"
-    measure tree "$s" "xmllint --noout" "$n" /dev/null xmllint --noout "$doc"
+    for ((round = 0; round < n; round++)); do
+      if "$cli" --help | grep -q '^  tree'; then
+        measure tree "$s" sulvana-cli /dev/null "$cli" tree "$doc"
+      fi
+      has_job window && measure_inner tree "$s" "window: page XML puu" "$window_bench" tree "$doc"
+      measure tree "$s" "xmllint --noout" /dev/null xmllint --noout "$doc"
+    done
   fi
   if has_job unpack; then
     cp "$data/doc-$s.packed.xml" "$work/packed.xml"
-    measure unpack "$s" sulvana-cli "$n" /dev/null "$cli" unpack "$work/packed.xml"
-    measure unpack "$s" "base64 -d | zlib-flate" "$n" "$work/theirs" \
-      bash -c 'base64 -d "$1" | zlib-flate -uncompress' _ "$data/doc-$s.b64"
+    for ((round = 0; round < n; round++)); do
+      measure unpack "$s" sulvana-cli /dev/null "$cli" unpack "$work/packed.xml"
+      measure unpack "$s" "base64 -d | zlib-flate" "$work/theirs" \
+        bash -c 'base64 -d "$1" | zlib-flate -uncompress' _ "$data/doc-$s.b64"
+    done
     if [ -f "$work/packed.xmlt" ]; then
       notes+=("unpack $s MB: unpacked file identical to the pipeline's: $(same "$work/packed.xmlt" "$work/theirs")")
     fi
@@ -182,12 +197,14 @@ if has_job docbook; then
     n=$((s == 1 ? 3 : 1))
     book=$data/book-$s.xml
     echo "== DocBook $s MB ($n runs each)" >&2
-    measure docbook "$s" sulvana-cli "$n" "$work/ours" "$cli" transform "$book" "$docbook_xsl"
-    measure docbook "$s" xsltproc "$n" "$work/theirs" xsltproc "$docbook_xsl" "$book"
+    for ((round = 0; round < n; round++)); do
+      measure docbook "$s" sulvana-cli "$work/ours" "$cli" transform "$book" "$docbook_xsl"
+      measure docbook "$s" xsltproc "$work/theirs" xsltproc "$docbook_xsl" "$book"
+      measure docbook "$s" Saxon-HE /dev/null java -cp "$saxon_jar" net.sf.saxon.Transform -s:"$book" -xsl:"$docbook_xsl"
+    done
     # xsltproc keeps the book's white-space-only text, which our parse drops.
     if cmp -s <(tr -d ' \t\r\n' < "$work/ours") <(tr -d ' \t\r\n' < "$work/theirs"); then same_text=yes; else same_text=NO; fi
     notes+=("docbook $s MB: output identical to xsltproc, white space aside: $same_text")
-    measure docbook "$s" Saxon-HE "$n" /dev/null java -cp "$saxon_jar" net.sf.saxon.Transform -s:"$book" -xsl:"$docbook_xsl"
     rm -f "$work/ours" "$work/theirs"
   done
 fi
