@@ -112,9 +112,8 @@ void keyFirstHere(xmlXPathParserContextPtr ctxt, int nargs)
         first = groupFirst(tctxt, nameArg->stringval, valueArg->stringval);
     } else if (valueArg->nodesetval) {
         for (int i = 0; i < valueArg->nodesetval->nodeNr && !first; ++i) {
-            xmlChar *value = xmlXPathCastNodeToString(valueArg->nodesetval->nodeTab[i]);
-            first = groupFirst(tctxt, nameArg->stringval, value);
-            xmlFree(value);
+            const XmlCharPtr value(xmlXPathCastNodeToString(valueArg->nodesetval->nodeTab[i]));
+            first = groupFirst(tctxt, nameArg->stringval, value.get());
         }
     }
     xmlXPathFreeObject(valuePop(ctxt));

@@ -243,10 +243,8 @@ std::unique_ptr<QuickMessage> quickMessageOf(xmlNodePtr inst)
     if (!inst->children)
         return nullptr; // reports nothing at all: libxslt's, as it costs nothing
     if (xmlAttrPtr terminate = xmlHasNsProp(inst, xc("terminate"), nullptr)) {
-        xmlChar *value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(terminate));
-        const bool no = value && xmlStrEqual(value, xc("no"));
-        xmlFree(value);
-        if (!no)
+        const XmlCharPtr value(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(terminate)));
+        if (!value || !xmlStrEqual(value.get(), xc("no")))
             return nullptr;
     }
     auto message = std::make_unique<QuickMessage>();
