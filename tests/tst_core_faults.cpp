@@ -573,7 +573,7 @@ void TestFaults::dataBoundRoom_data()
     QTest::newRow("short of memory: some room all the same") << 200 * M << 64 * M;
     QTest::newRow("small machine: 256 MiB left over") << G << 768 * M;
     QTest::newRow("an eighth left over") << 4 * G << 3584 * M;
-    // A 1 GB document's identity transformation peaks near 20 GB: a 24 GB machine takes it.
+    // An eighth of 22 GiB would leave 2.75 GiB unused and refuse work of 20 GB that fits.
     QTest::newRow("large machine: at most 1 GiB left over") << 22 * G << 21 * G;
 }
 
