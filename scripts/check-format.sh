@@ -14,10 +14,18 @@ if [ "$major" != 14 ]; then
   echo "check-format: skipped (clang-format $major; the tree follows clang-format 14)"
   exit 0
 fi
+# The repository's files; a copy without git (a fresh root's) is walked, build folders left out.
+sources() {
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z '*.cpp' '*.h'
+  else
+    find . -path './build*' -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -printf '%P\0'
+  fi
+}
 bad=()
 while IFS= read -r -d '' file; do
   "$tool" --dry-run --Werror "$file" >/dev/null 2>&1 || bad+=("$file")
-done < <(git ls-files -z '*.cpp' '*.h')
+done < <(sources)
 if ((${#bad[@]})); then
   echo "check-format: these files differ from .clang-format (run clang-format -i on them):" >&2
   printf '  %s\n' "${bad[@]}" >&2

@@ -7,8 +7,12 @@
 # application for XML). Any error box, crash or wrong file fails the check.
 # Slow (debootstrap fetches a base system), so not part of .ci/run. Needs root.
 #
-# Usage: scripts/package-check.sh [--suite SUITE] [--root DIR] [--ccache] [--display N] [PACKAGE.deb]
+# Usage: scripts/package-check.sh [--suite SUITE] [--root DIR] [--ccache] [--display N] [--tests | --tests-only]
+#                                  [PACKAGE.deb]
 #   --suite SUITE  bookworm (Debian 12, the default) or trixie (Debian 13)
+#   --tests        first run the README's test command (scripts/test.sh, as CI runs it) on the
+#                  working tree in a copy of the fresh root, then check the package
+#   --tests-only   the test command alone, no package
 #   PACKAGE.deb    the package to check. Default on bookworm: the one in build-pkg/ (see
 #                  scripts/package.sh). Default on other suites: built with scripts/package.sh
 #                  in a copy of the fresh root, since the binary is tied to the suite's Qt
@@ -26,13 +30,16 @@ deb=
 suite=bookworm
 use_ccache=0
 display=
+tests=0
 while (($#)); do
   case $1 in
     --root) root=$(realpath -m "$2"); shift 2 ;;
     --suite) suite=$2; shift 2 ;;
     --ccache) use_ccache=1; shift ;;
     --display) display=$2; shift 2 ;;
-    -h | --help) sed -n '2,21p' "$0"; exit 0 ;;
+    --tests) tests=1; shift ;;
+    --tests-only) tests=2; shift ;;
+    -h | --help) sed -n '2,25p' "$0"; exit 0 ;;
     *) deb=$1; shift ;;
   esac
 done
@@ -46,7 +53,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 # Without a package named, Debian 12's comes from build-pkg/ and another suite's is built there.
 build_in_root=0
-if [ -n "$deb" ]; then
+if ((tests == 2)); then
+  :
+elif [ -n "$deb" ]; then
   deb=$(realpath "$deb")
 elif [ "$suite" = bookworm ]; then
   deb=$(ls build-pkg/sulvana_*.deb 2>/dev/null | head -n 1 || true)
@@ -138,16 +147,59 @@ fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 printf 'deb %s %s main\ndeb %s %s-updates main\n' "$mirror" "$suite" "$mirror" "$suite" >"$root/etc/apt/sources.list"
 
+# The working tree as it is, without build folders, into DIR/src/sulvana.
+copy_tree() {
+  rm -rf "$1/src/sulvana"
+  mkdir -p "$1/src/sulvana"
+  git ls-files -z --cached --others --exclude-standard |
+    tar --null --files-from=- --ignore-failed-read -c | tar -x -C "$1/src/sulvana"
+}
+
+if ((tests)); then
+  # Another fresh copy, so that what the test command installs stays out of the package's roots.
+  stage "scripts/test.sh in a copy of the $suite root"
+  tests_root=$root-tests
+  rm -rf "$tests_root"
+  cp -a "$root" "$tests_root"
+  copy_tree "$tests_root"
+  # The shared test data (the W3C suite) where a clone finds it: beside the repository.
+  shared_bind=
+  for candidate in ../shared ../../shared; do
+    if [ -d "$candidate/testdata" ]; then shared_bind="$(realpath "$candidate"):/src/shared"; break; fi
+  done
+  tests_binds=("$shared_bind")
+  tests_env=(CI=true)
+  if ((use_ccache)); then
+    tests_binds+=("$ccache_dir:/var/cache/sulvana-ccache")
+    tests_env+=(CCACHE_DIR=/var/cache/sulvana-ccache)
+  fi
+  status=0
+  in_root_at "$tests_root" "${tests_binds[*]}" env "${tests_env[@]}" sh -ec '
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    if [ -n "$CCACHE_DIR" ]; then
+      apt-get install -y -qq --no-install-recommends ccache
+      export CMAKE_ARGS="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+    fi
+    cd /src/sulvana
+    scripts/test.sh' >"$out/test.log" 2>&1 || status=$?
+  grep -E 'warning:|error:' "$out/test.log" | sort -u >"$out/test-warnings.log" || true
+  grep -E 'tests passed|tests failed' "$out/test.log" || true
+  ((keep)) || rm -rf "$tests_root"
+  if ((status)); then
+    tail -n 60 "$out/test.log" >&2
+    echo "package-check.sh: scripts/test.sh failed in the $suite root; see $out/test.log" >&2
+    exit 1
+  fi
+  ((tests == 2)) && exit 0
+fi
+
 if ((build_in_root)); then
   # A copy of the fresh root, so that the build's packages do not hide a Depends the package lacks.
   stage "scripts/package.sh in a copy of the $suite root"
   build_root=$root-build
   [ -x "$build_root/usr/bin/apt-get" ] || { rm -rf "$build_root"; cp -a "$root" "$build_root"; }
-  rm -rf "$build_root/src/sulvana"
-  mkdir -p "$build_root/src/sulvana"
-  # The working tree as it is, without build folders.
-  git ls-files -z --cached --others --exclude-standard |
-    tar --null --files-from=- --ignore-failed-read -c | tar -x -C "$build_root/src/sulvana"
+  copy_tree "$build_root"
   build_binds=()
   build_env=()
   if ((use_ccache)); then
