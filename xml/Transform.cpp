@@ -3,6 +3,7 @@
 
 #include "io/Errors.h"
 #include "io/OutOfMemory.h"
+#include "io/ScopedValue.h"
 #include "io/StylesheetMessage.h"
 #include "io/Work.h"
 #include "xml/CallbackGuard.h"
@@ -358,7 +359,11 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     if (options.quickPaths)
         rewriteStylesheetExpressions(stylesheet.handle());
     // On success the stylesheet owns its document; on failure the document stays ours.
-    xsltStylesheetPtr compiled = xsltParseStylesheetDoc(stylesheet.handle());
+    xsltStylesheetPtr compiled = nullptr;
+    {
+        const ScopedValue<bool> modules(t_rewriteModules, options.quickPaths);
+        compiled = xsltParseStylesheetDoc(stylesheet.handle());
+    }
     if (compiled)
         stylesheet.release();
     std::unique_ptr<xsltStylesheet, StylesheetFree> style(compiled);
