@@ -701,8 +701,9 @@ void TestXml::transformCase()
     if (caseHas(kind, folder, QStringLiteral("expected.messages")))
         messages = caseBytes(kind, folder, QStringLiteral("expected.messages"));
     if (caseHas(kind, folder, QStringLiteral("expected.error"))) {
-        // The file ends its one line; the message has no trailing white space, control
-        // characters or full stops.
+        // The file ends in a line end, the message in no white space, control character or
+        // full stop.
+        QVERIFY2(!run.error.isEmpty(), "expected a failure");
         QCOMPARE(run.error.toUtf8() + '\n', caseBytes(kind, folder, QStringLiteral("expected.error")));
         QVERIFY(!run.error.endsWith(u'.') && !run.error.back().isSpace());
     } else {
