@@ -21,6 +21,10 @@
 # The docbook job transforms a generated DocBook book of 1 and 5 MB (whatever --sizes says;
 # 3 runs and 1) with DocBook XSL's xhtml/docbook.xsl, sulvana-cli started with nothing in its
 # environment that a user would not have.
+#
+# The plain job (not in the default list) adds to identity, report and docbook the transformation
+# on the xml layer with the quick paths of xml/fastpaths and without them (bench/transform_bench),
+# and notes whether both gave the same bytes.
 set -euo pipefail
 # Every program runs as its user starts it: no allocator or loader variable is set here.
 cd "$(dirname "$0")/.."
@@ -59,6 +63,8 @@ has_job() { [[ ",$jobs," == *",$1,"* ]]; }
 
 # A release build of its own, so that the benchmark never measures a debug build.
 targets=(sulvana-cli)
+has_job plain && targets+=(transform_bench)
+transform_bench=$root/build-bench/bench/transform_bench
 app=OFF
 if has_job window && [ -z "$window_bench" ]; then
   app=ON
@@ -140,6 +146,19 @@ same() { # same OURS THEIRS: whether two outputs are equal, for the notes under 
   elif cmp -s "$1" "$2"; then echo yes; else echo NO; fi
 }
 
+# plain_pair JOB SIZE SOURCE STYLESHEET: with the plain job, the xml layer's transformation with
+# the quick paths and without them; plain_note notes whether they gave the same bytes.
+plain_pair() {
+  has_job plain || return 0
+  measure "$1" "$2" "xml layer, quick paths" "$work/quick" "$transform_bench" "$3" "$4"
+  measure "$1" "$2" "xml layer, quick paths off" "$work/plain" "$transform_bench" --plain "$3" "$4"
+}
+plain_note() {
+  has_job plain || return 0
+  notes+=("$1 $2 MB: the quick paths change no byte: $(same "$work/quick" "$work/plain")")
+  rm -f "$work/quick" "$work/plain"
+}
+
 mkdir -p "$work/cwd"
 notes=()
 for idx in "${!size_list[@]}"; do
@@ -163,8 +182,10 @@ for idx in "${!size_list[@]}"; do
       has_job window && measure_inner "$sheet" "$s" "window: page Tulemus" "$window_bench" transform "$doc" "$xsl"
       measure "$sheet" "$s" Xalan-C /dev/null Xalan "$doc" "$xsl"
       measure "$sheet" "$s" Saxon-HE /dev/null java -cp "$saxon_jar" net.sf.saxon.Transform -s:"$doc" -xsl:"$xsl"
+      plain_pair "$sheet" "$s" "$doc" "$xsl"
     done
     [ "$sheet" = report ] && notes+=("report $s MB: output identical to xsltproc: $(same "$work/ours" "$work/theirs")")
+    plain_note "$sheet" "$s"
   done
   if has_job tree; then
     for ((round = 0; round < n; round++)); do
@@ -201,7 +222,9 @@ if has_job docbook; then
       measure docbook "$s" sulvana-cli "$work/ours" "$cli" transform "$book" "$docbook_xsl"
       measure docbook "$s" xsltproc "$work/theirs" xsltproc "$docbook_xsl" "$book"
       measure docbook "$s" Saxon-HE /dev/null java -cp "$saxon_jar" net.sf.saxon.Transform -s:"$book" -xsl:"$docbook_xsl"
+      plain_pair docbook "$s" "$book" "$docbook_xsl"
     done
+    plain_note docbook "$s"
     # xsltproc keeps the book's white-space-only text, which our parse drops.
     if cmp -s <(tr -d ' \t\r\n' < "$work/ours") <(tr -d ' \t\r\n' < "$work/theirs"); then same_text=yes; else same_text=NO; fi
     notes+=("docbook $s MB: output identical to xsltproc, white space aside: $same_text")

@@ -1,3 +1,4 @@
+#include "CaseFolders.h"
 #include "TestFiles.h"
 #include "WriteFaults.h"
 #include "commands/Commands.h"
@@ -9,6 +10,7 @@
 #include "packed/PackedErrors.h"
 #include "packed/PayloadUnpacker.h"
 #include "packed/Unpack.h"
+#include "xml/XmlDocument.h"
 #include "xml/XmlErrors.h"
 #include "xml/XmlNode.h"
 
@@ -141,6 +143,8 @@ private slots:
     void markerTest();
     void unpack_data();
     void unpack();
+    void unpackCase_data();
+    void unpackCase();
     void unpackFailure_data();
     void unpackFailure();
     void zipBombStreamsToDisk();
@@ -431,22 +435,13 @@ void TestCorePacked::unpack_data()
     const QByteArray xml = sampleXml();
     const QByteArray stream = compressed(xml);
 
-    QTest::newRow("one line") << a << packedDocument(stream.toBase64()) << stream << xml;
-    QTest::newRow("76-character lines") << a << packedDocument(base64Lines(stream)) << stream << xml;
     QTest::newRow("76-character lines without padding")
         << a << packedDocument(base64Lines(stream).replace('=', "")) << stream << xml;
-    QTest::newRow("CDATA payload") << a << packedDocument("<![CDATA[" + base64Lines(stream) + "]]>") << stream << xml;
-    QTest::newRow("no declaration, one comment first")
-        << a << packedDocument(stream.toBase64(), "<!-- pakitud -->\n") << stream << xml;
     QTest::newRow("bytes after the stream")
         << a << packedDocument(QByteArray(stream + "tail").toBase64()) << stream + "tail" << xml;
     const QByteArray binary = randomBytes(5000, 9);
     QTest::newRow("carried file not XML")
         << a << packedDocument(compressed(binary).toBase64()) << compressed(binary) << binary;
-    QTest::newRow("empty payload") << a << packedDocument({}) << QByteArray() << QByteArray();
-    QTest::newRow("empty element") << a << QByteArray("<?xml version=\"1.0\"?><CompressedData/>") << QByteArray()
-                                   << QByteArray();
-    QTest::newRow("white-space payload") << a << packedDocument("\n  \n") << QByteArray() << QByteArray();
 
     // Cut short: as much as inflates goes to the output, and no message.
     const QByteArray cut = stream.left(stream.size() / 2);
@@ -473,9 +468,6 @@ void TestCorePacked::unpack_data()
         << a << packedDocument(base64Lines(bigStream)) << bigStream << big;
     QTest::newRow("large CDATA payload") << a << packedDocument("<![CDATA[" + base64Lines(bigStream, "\n") + "]]>")
                                          << bigStream << big;
-    QByteArray references = stream.toBase64();
-    references.replace('A', "&#65;").replace('/', "&#x2F;");
-    QTest::newRow("character references in the payload") << a << packedDocument(references) << stream << xml;
     const QByteArray text = stream.toBase64();
     QTest::newRow("predefined entities skipped like any other character")
         << a << packedDocument(text.left(40) + "&amp;&lt;&gt;&quot;&apos;" + text.mid(40)) << stream << xml;
@@ -486,22 +478,6 @@ void TestCorePacked::unpack_data()
     QTest::newRow("CDATA sections with blanks between merge")
         << a << packedDocument("<![CDATA[" + text.left(41) + "]]>\n  <![CDATA[" + text.mid(41) + "]]>") << stream
         << xml;
-    QTest::newRow("comments and processing instructions after the element")
-        << a << packedDocument(text) + "<!-- pakitud -->\n<?pi x?>\n"
-        << stream << xml;
-    QTest::newRow("internal subset") << a
-                                     << packedDocument(text,
-                                            "<?xml version=\"1.0\"?>\n<!DOCTYPE CompressedData [<!ENTITY e \"x\">]>\n")
-                                     << stream << xml;
-    QTest::newRow("entity in the payload")
-        << a
-        << packedDocument(text.left(40) + "&e;" + text.mid(40),
-               "<?xml version=\"1.0\"?>\n<!DOCTYPE CompressedData [<!ENTITY e \"\">]>\n")
-        << stream << xml;
-    QTest::newRow("document in ISO-8859-1")
-        << a
-        << packedDocument(text.left(41) + "\xf5" + text.mid(41), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n")
-        << stream << xml;
 }
 
 void TestCorePacked::unpack()
@@ -534,6 +510,46 @@ void TestCorePacked::unpack()
         QCOMPARE(outcome.name, output);
         QCOMPARE(doc.fileName(), output);
         QCOMPARE(doc.documentElement().name(), QStringLiteral("raamat"));
+    }
+}
+
+// One folder of tests/data/packed per case: the packed file as a user gets it, the document it
+// carries and the decoded bytes the work file holds.
+void TestCorePacked::unpackCase_data()
+{
+    QTest::addColumn<QString>("folder");
+    for (const QString &folder : caseFolders(QStringLiteral("packed")))
+        QTest::newRow(qPrintable(folder)) << folder;
+}
+
+void TestCorePacked::unpackCase()
+{
+    QFETCH(QString, folder);
+    const QString kind = QStringLiteral("packed");
+    const QByteArray file = caseBytes(kind, folder, QStringLiteral("packed.xml"));
+    const QByteArray carried = caseBytes(kind, folder, QStringLiteral("expected.xml"));
+    // The unpacking writes beside the packed file: a copy in the case's own folder.
+    const QString chosen = path(QStringLiteral("a.xml"));
+    const QString output = chosen + u't';
+    saveBytesToFile(chosen, file);
+    // Leftovers of an earlier run, longer than anything written now.
+    saveBytesToFile(QStringLiteral("temp.zlb"), QByteArray(200000, 's'));
+    saveBytesToFile(output, QByteArray(200000, 'o'));
+
+    XmlDocComponent doc;
+    QCOMPARE(unpackIfPacked(doc, chosen), output);
+    QCOMPARE(readFile(output), carried);
+    QCOMPARE(readFile(QStringLiteral("temp.zlb")), caseBytes(kind, folder, QStringLiteral("expected.zlb")));
+    QCOMPARE(doc.fileName(), chosen);
+    QCOMPARE(readFile(chosen), file);
+
+    // Loaded as the window loads it, the carried document ends up in the component.
+    if (!carried.isEmpty()) {
+        const LoadOutcome outcome = loadXmlCommand(doc, chosen, true);
+        QVERIFY(outcome.loaded);
+        QCOMPARE(outcome.name, output);
+        QCOMPARE(doc.fileName(), output);
+        QCOMPARE(doc.documentElement().name(), XmlDocument::parseText(carried).documentElement().name());
     }
 }
 

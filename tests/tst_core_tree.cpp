@@ -1,3 +1,4 @@
+#include "CaseFolders.h"
 #include "WriteFaults.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
@@ -74,16 +75,15 @@ int openDescriptors()
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
 }
 
-const QByteArray kWorkedExample = "<catalog xmlns:x=\"urn:a\"><book id=\"7\" x:lang=\"\"><title>Tree</title>"
-                                  "<note><![CDATA[raw]]></note><empty/><!--c--></book></catalog>";
-const QByteArray kWorkedExampleText = "*catalog\r\n"
-                                      "\t[xmlns:x = urn:a]\r\n"
-                                      "\t*book\r\n"
-                                      "\t\t[id = 7]\r\n"
-                                      "\t\t[x:lang = ]\r\n"
-                                      "\t\ttitle = Tree\r\n"
-                                      "\t\t*note\r\n"
-                                      "\t\tempty\r\n";
+// The document of the worked example in tests/data/tree and its tree text.
+QByteArray workedExampleSource()
+{
+    return caseBytes(QStringLiteral("tree"), QStringLiteral("worked-example"), QStringLiteral("source.xml"));
+}
+QByteArray workedExampleLog()
+{
+    return caseBytes(QStringLiteral("tree"), QStringLiteral("worked-example"), kTreeLogFileName);
+}
 
 } // namespace
 
@@ -134,7 +134,7 @@ void TestCoreTree::indentTable()
 
 void TestCoreTree::workedExample()
 {
-    QCOMPARE(dumpRoot(kWorkedExample), kWorkedExampleText);
+    QCOMPARE(dumpRoot(workedExampleSource()), workedExampleLog());
 }
 
 void TestCoreTree::dumpContent_data()
@@ -305,7 +305,7 @@ void TestCoreTree::deepDocumentStopsWithoutCrash()
 void TestCoreTree::dumpReadsBackAsTree()
 {
     TreeData data;
-    data.loadFromText(dumpRoot(kWorkedExample));
+    data.loadFromText(dumpRoot(workedExampleSource()));
     QCOMPARE(outline(data),
         lines("*catalog|>[xmlns:x = urn:a]|>*book|>>[id = 7]|>>[x:lang = ]|>>title = Tree"
               "|>>*note|>>empty"));
@@ -318,28 +318,24 @@ void TestCoreTree::dumpReadsBackAsTree()
 }
 
 // "XMLTree.log" holds the tree text byte for byte: every node's line ends in CR LF, the last one
-// included, while a line break inside a value stays as the document has it.
+// included, while a line break inside a value stays as the document has it. One folder of
+// tests/data/tree per case: the document and the log it gives.
 void TestCoreTree::treeLog_data()
 {
-    QTest::addColumn<QByteArray>("xml");
-    QTest::addColumn<QByteArray>("text");
-    QTest::newRow("worked example") << kWorkedExample << kWorkedExampleText;
-    QTest::newRow("line breaks in values") << QByteArray("<r><a>one\ntwo</a><b>x&#13;&#10;y</b><c/></r>")
-                                           << QByteArray("*r\r\n\ta = one\ntwo\r\n\tb = x\r\ny\r\n\tc\r\n");
+    QTest::addColumn<QString>("folder");
+    for (const QString &folder : caseFolders(QStringLiteral("tree")))
+        QTest::newRow(qPrintable(folder)) << folder;
 }
 
 void TestCoreTree::treeLog()
 {
-    QFETCH(QByteArray, xml);
-    QFETCH(QByteArray, text);
+    QFETCH(QString, folder);
+    const QString kind = QStringLiteral("tree");
+    const QString source = caseFile(kind, folder, QStringLiteral("source.xml"));
+    const QByteArray text = caseBytes(kind, folder, kTreeLogFileName);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString source = dir.filePath(QStringLiteral("source.xml"));
     const QString log = dir.filePath(kTreeLogFileName);
-    QFile file(source);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(xml);
-    file.close();
     QFile old(log);
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(4096, 'x')); // an earlier, longer log is replaced, not appended to
@@ -350,6 +346,8 @@ void TestCoreTree::treeLog()
     doc.setActive(true);
     writeTreeLog(doc, log);
     QCOMPARE(readWholeFile(log), text);
+    // The tree page's text is the same dump.
+    QCOMPARE(DumpXMLNode(XmlDocument::parseFile(source).documentElement(), 0), text);
 }
 
 void TestCoreTree::treeLogWithoutDocument()
@@ -394,7 +392,7 @@ void TestCoreTree::treeLogFailures()
     const QString source = dir.filePath(QStringLiteral("source.xml"));
     QFile file(source);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(kWorkedExample);
+    file.write(workedExampleSource());
     file.close();
     XmlDocComponent doc;
     doc.setFileName(source);

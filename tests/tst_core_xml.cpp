@@ -1,5 +1,6 @@
 // The document layer: parsing rules, parse error form, white space, safety, serialization,
 // top-level nodes, element text, transformation and file text decoding.
+#include "CaseFolders.h"
 #include "EncodingCases.h"
 #include "TestFiles.h"
 #include "commands/Commands.h"
@@ -79,6 +80,54 @@ QByteArray joinLinesCrLf(const QByteArray &text)
     return out;
 }
 
+// What a transformation case folder gave: the output or the failure, and the messages, each as
+// "file:line: text" on a line of its own (the file relative to the case folder).
+struct CaseRun {
+    QByteArray output;
+    QByteArray messages;
+    QString error;
+};
+
+// The case's "params" file: one name=value a line, each value a string.
+StylesheetParams caseParams(const QString &folder)
+{
+    StylesheetParams params;
+    if (!caseHas(QStringLiteral("transform"), folder, QStringLiteral("params")))
+        return params;
+    for (const QByteArray &line :
+        caseBytes(QStringLiteral("transform"), folder, QStringLiteral("params")).split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            params.append({ line.left(equals), line.mid(equals + 1) });
+    }
+    return params;
+}
+
+// The case as page "Tulemus" runs it: the source parsed as a text without an address, the
+// stylesheet with its file's address, so that its imports and document() calls find the
+// case's other files.
+CaseRun runTransformCase(const QString &folder, bool quickPaths)
+{
+    const QString kind = QStringLiteral("transform");
+    const QDir dir(caseRoot(kind) + u'/' + folder);
+    CaseRun run;
+    const MessageSink sink = [&](const StylesheetMessageView &message) {
+        run.messages += (message.uri.isEmpty() ? QByteArray("-") : dir.relativeFilePath(message.uri).toUtf8()) + ':'
+            + QByteArray::number(message.line) + ": " + message.text.toByteArray() + '\n';
+    };
+    try {
+        const XmlDocument source = XmlDocument::parseText(caseBytes(kind, folder, QStringLiteral("source.xml")));
+        const QString stylePath = caseFile(kind, folder, QStringLiteral("style.xsl"));
+        XmlDocument style = XmlDocument::parseStylesheetText(readFile(stylePath), stylePath);
+        run.output = transformDocument(
+            source, std::move(style), caseParams(folder), 0, nullptr, sink, TransformOptions { quickPaths });
+    } catch (const Error &e) {
+        // Written with the case folder as $CASE, wherever the tree lies.
+        run.error = QString(e.message()).replace(dir.path() + u'/', QStringLiteral("$CASE/"));
+    }
+    return run;
+}
+
 } // namespace
 
 class TestXml : public QObject
@@ -115,20 +164,13 @@ private slots:
     void memoTextKeepsNamespaceNames();
     void serializedLinesEndInCrLf_data();
     void serializedLinesEndInCrLf();
-    void transform_data();
-    void transform();
+    void transformCase_data();
+    void transformCase();
     void stylesheetCannotWriteFiles();
     void importResolvesBesideStylesheet();
-    void stringParameters();
     void transformMessagesStayOnTheirThread();
     void keyFirstRewriting_data();
     void keyFirstRewriting();
-    void keyFirstKeepsOutput_data();
-    void keyFirstKeepsOutput();
-    void keyTablesKeepOutput_data();
-    void keyTablesKeepOutput();
-    void generateId_data();
-    void generateId();
     void decodeFileText_data();
     void decodeFileText();
 };
@@ -637,72 +679,43 @@ void TestXml::serializedLinesEndInCrLf()
     QVERIFY(crlf.endsWith("\r\n"));
 }
 
-void TestXml::transform_data()
+// Each folder of tests/data/transform runs with the quick paths (xml/fastpaths) and without
+// them, libxslt's own way: both must give the expected bytes, messages and failure.
+void TestXml::transformCase_data()
 {
-    QTest::addColumn<QByteArray>("source");
-    QTest::addColumn<QByteArray>("xsl");
-    QTest::addColumn<QByteArray>("output");
-    QTest::addColumn<QString>("error");
-
-    QTest::newRow("text output") << QByteArray("<r><i>1</i><i>2</i></r>")
-                                 << stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:for-each "
-                                               "select='r/i'><xsl:value-of select='.'/>,</xsl:for-each></xsl:template>")
-                                 << QByteArray("1,2,") << QString();
-    QTest::newRow("XML output declares UTF-8 whatever xsl:output names")
-        << QByteArray("<r>\xc3\xb5</r>")
-        << stylesheet("<xsl:output encoding='ISO-8859-1'/><xsl:template match='/'><o><xsl:value-of "
-                      "select='r'/>\xe2\x82\xac</o></xsl:template>")
-        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<o>\xc3\xb5\xe2\x82\xac</o>\n") << QString();
-    QTest::newRow("HTML output names UTF-8 in its meta tag")
-        << QByteArray("<r/>")
-        << stylesheet("<xsl:output method='html' encoding='windows-1257'/><xsl:template "
-                      "match='/'><html><head/><body>\xc3\xa4</body></html></xsl:template>")
-        << QByteArray("<html>\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; "
-                      "charset=UTF-8\"></head>\n<body>\xc3\xa4</body>\n</html>\n")
-        << QString();
-    QTest::newRow("white-space text of the source is gone")
-        << QByteArray("<r>\n  <i>1</i>\n</r>")
-        << stylesheet("<xsl:output method='text'/><xsl:template match='/'>[<xsl:value-of select='r'/>]</xsl:template>")
-        << QByteArray("[1]") << QString();
-    QTest::newRow("xsl:text keeps its blank")
-        << QByteArray("<r/>")
-        << stylesheet("<xsl:output method='text'/><xsl:template match='/'>a<xsl:text> </xsl:text>b</xsl:template>")
-        << QByteArray("a b") << QString();
-    QTest::newRow("EXSLT is registered")
-        << QByteArray("<r/>")
-        << QByteArray("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
-                      "xmlns:str='http://exslt.org/strings'>"
-                      "<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select=\"str:padding(3, "
-                      "'-')\"/></xsl:template></xsl:stylesheet>")
-        << QByteArray("---") << QString();
-    QTest::newRow("empty output") << QByteArray("<r/>") << stylesheet("<xsl:template match='/'/>") << QByteArray()
-                                  << QString();
-    QTest::newRow("well-formed non-stylesheet")
-        << QByteArray("<r/>") << QByteArray("<a/>") << QByteArray() << QStringLiteral("not a stylesheet");
-    QTest::newRow("terminating message")
-        << QByteArray("<r/>")
-        << stylesheet("<xsl:template match='/'><xsl:message terminate='yes'>Stop here. </xsl:message></xsl:template>")
-        << QByteArray() << QStringLiteral("Stop here");
-    QTest::newRow("undefined variable") << QByteArray(
-        "<r/>") << stylesheet("<xsl:template match='/'><xsl:value-of select='$nope'/></xsl:template>")
-                                        << QByteArray() << QStringLiteral("nope");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("quickPaths");
+    for (const QString &folder : caseFolders(QStringLiteral("transform"))) {
+        QTest::addRow("%s/quick", qPrintable(folder)) << folder << true;
+        QTest::addRow("%s/plain", qPrintable(folder)) << folder << false;
+    }
 }
 
-void TestXml::transform()
+void TestXml::transformCase()
 {
-    QFETCH(QByteArray, source);
-    QFETCH(QByteArray, xsl);
-    QFETCH(QByteArray, output);
-    QFETCH(QString, error);
-    try {
-        QCOMPARE(transformTexts(source, xsl, {}), output);
-        QVERIFY2(error.isEmpty(), "expected a transformation error");
-    } catch (const TransformError &e) {
-        QVERIFY2(!error.isEmpty(), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(error), qPrintable(e.message()));
-        // no trailing white space, control characters or full stops
-        QVERIFY(!e.message().endsWith(u'.') && !e.message().back().isSpace());
+    QFETCH(QString, folder);
+    QFETCH(bool, quickPaths);
+    const QString kind = QStringLiteral("transform");
+    const CaseRun run = runTransformCase(folder, quickPaths);
+    QByteArray messages;
+    if (caseHas(kind, folder, QStringLiteral("expected.messages")))
+        messages = caseBytes(kind, folder, QStringLiteral("expected.messages"));
+    if (caseHas(kind, folder, QStringLiteral("expected.error"))) {
+        // The file ends in a line end, the message in no white space, control character or
+        // full stop.
+        QVERIFY2(!run.error.isEmpty(), "expected a failure");
+        QCOMPARE(run.error.toUtf8() + '\n', caseBytes(kind, folder, QStringLiteral("expected.error")));
+        QVERIFY(!run.error.endsWith(u'.') && !run.error.back().isSpace());
+    } else {
+        QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
+        QCOMPARE(run.output, caseBytes(kind, folder, QStringLiteral("expected.out")));
     }
+    QCOMPARE(run.messages, messages);
+    // A second transformation in the same process counts afresh (generate-id, the memos).
+    const CaseRun again = runTransformCase(folder, quickPaths);
+    QCOMPARE(again.output, run.output);
+    QCOMPARE(again.messages, run.messages);
+    QCOMPARE(again.error, run.error);
 }
 
 void TestXml::stylesheetCannotWriteFiles()
@@ -733,14 +746,6 @@ void TestXml::importResolvesBesideStylesheet()
                                        "<xsl:value-of select=\"document('data.xml')/d\"/></xsl:template>");
     QCOMPARE(
         transformTexts("<r/>", main, folder + QStringLiteral("/main.xsl")), QByteArray("from import;from document"));
-}
-
-void TestXml::stringParameters()
-{
-    const QByteArray xsl = stylesheet("<xsl:param name='who' select=\"'nobody'\"/><xsl:output method='text'/>"
-                                      "<xsl:template match='/'><xsl:value-of select='$who'/></xsl:template>");
-    QCOMPARE(transformTexts("<r/>", xsl, {}), QByteArray("nobody"));
-    QCOMPARE(transformTexts("<r/>", xsl, {}, { { "who", "it's \"me\"" } }), QByteArray("it's \"me\""));
 }
 
 // libxslt reports compile errors through one process-wide handler: two transformations at once
@@ -818,210 +823,6 @@ void TestXml::keyFirstRewriting()
     QFETCH(QByteArray, expression);
     QFETCH(QByteArray, rewritten);
     QCOMPARE(rewriteKeyFirst(expression), rewritten);
-}
-
-void TestXml::keyFirstKeepsOutput_data()
-{
-    // The quick key(...)[1] must give what libxslt's key() followed by the predicate gives;
-    // [position() = 1] means the same and is never rewritten. Every row prints node names or
-    // values, never generated ids.
-    QTest::addColumn<QByteArray>("body");
-    QTest::newRow("Muenchian grouping") << QByteArray(
-        "<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
-        "<xsl:for-each select='//i[generate-id() = generate-id(key(\"k\", @g)[1])]'>"
-        "<xsl:sort select='@g'/><xsl:value-of select='concat(@g, \":\", @n, \" \")'/></xsl:for-each>"
-        "</xsl:template>");
-    QTest::newRow("union idiom") << QByteArray(
-        "<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
-        "<xsl:for-each select='//i[count(. | key(\"k\", @g)[1]) = 1]'><xsl:value-of select='@n'/></xsl:for-each>"
-        "</xsl:template>");
-    QTest::newRow("value from several nodes") << QByteArray(
-        "<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
-        "<xsl:value-of select='key(\"k\", //pick)[1]/@n'/>|<xsl:value-of select='count(key(\"k\", //none)[1])'/>"
-        "</xsl:template>");
-    QTest::newRow("several definitions of one key")
-        << QByteArray("<xsl:key name='k' match='j' use='@g'/><xsl:key name='k' match='i' use='@g'/>"
-                      "<xsl:template match='/'><xsl:for-each select='//*[@g]'><xsl:value-of select='key(\"k\", "
-                      "@g)[1]/@n'/>,</xsl:for-each>"
-                      "</xsl:template>");
-    QTest::newRow("missing value and undeclared key") << QByteArray(
-        "<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
-        "<xsl:value-of select='count(key(\"k\", \"zz\")[1])'/>|<xsl:value-of select='count(key(\"nokey\", \"a\")[1])'/>"
-        "</xsl:template>");
-    QTest::newRow("prefixed key name and number value") << QByteArray(
-        "<xsl:key name='p:k' match='i' use='@g' xmlns:p='urn:p'/><xsl:key name='n' match='i' use='string-length(@n)'/>"
-        "<xsl:template match='/' xmlns:p='urn:p'><xsl:value-of select='key(\"p:k\", \"b\")[1]/@n'/>|"
-        "<xsl:value-of select='key(\"n\", 2)[1]/@n'/></xsl:template>");
-    QTest::newRow("keys of a result tree fragment") << QByteArray(
-        "<xsl:key name='k' match='i' use='@g'/><xsl:variable name='t'><i g='x' n='t1'/><i g='x' n='t2'/></xsl:variable>"
-        "<xsl:template match='/' xmlns:exsl='http://exslt.org/common'>"
-        "<xsl:for-each select='exsl:node-set($t)/i'><xsl:value-of select='key(\"k\", @g)[1]/@n'/></xsl:for-each>|"
-        "<xsl:value-of select='key(\"k\", \"b\")[1]/@n'/></xsl:template>");
-    QTest::newRow("keys of the stylesheet document")
-        << QByteArray("<xsl:key name='t' match='xsl:template' use='@match'/><xsl:template match='/'>"
-                      "<xsl:for-each select='document(\"\")/*/xsl:template'><xsl:value-of select='key(\"t\", "
-                      "\"/\")[1]/@match'/></xsl:for-each>"
-                      "</xsl:template>");
-    QTest::newRow("keys of another document")
-        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'>"
-                      "<xsl:for-each select='document(\"other.xml\")/r/i'><xsl:value-of select='key(\"k\", "
-                      "@g)[1]/@n'/></xsl:for-each>"
-                      "</xsl:template>");
-    QTest::newRow("wrong arity fails the same way")
-        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:template match='/'><xsl:value-of "
-                      "select='key(\"k\")[1]'/></xsl:template>");
-}
-
-void TestXml::keyFirstKeepsOutput()
-{
-    QFETCH(QByteArray, body);
-    const QByteArray source
-        = "<r><i g='b' n='1'/><i g='a' n='2'/><j g='a' n='0'/><i g='b' n='3'/><x><i g='a' n='4'/></x>"
-          "<i g='c' n='5'/><pick>c</pick><pick>b</pick></r>";
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(writeFile(
-        dir.filePath(QStringLiteral("other.xml")), "<r><i g='q' n='o1'/><i g='q' n='o2'/><i g='b' n='o3'/></r>"));
-    auto run = [&](const QByteArray &sheet) -> QByteArray {
-        try {
-            return transformTexts(source, stylesheet(sheet), dir.filePath(QStringLiteral("sheet.xsl")));
-        } catch (const TransformError &e) {
-            return QByteArray("failed: ").append(e.message().toUtf8());
-        }
-    };
-    QByteArray plain = body;
-    plain.replace("[1]", "[position() = 1]");
-    QVERIFY(plain != body);
-    const QByteArray expected = run(plain);
-    QCOMPARE(run(body), expected);
-    QVERIFY(!expected.isEmpty());
-}
-
-void TestXml::keyTablesKeepOutput_data()
-{
-    // Each row defines key 'k'; the test runs it as it stands (our tables) and with a template
-    // whose pattern uses key(), for which libxslt builds the tables itself. Both must agree.
-    QTest::addColumn<QByteArray>("body");
-    const QByteArray list = "<xsl:template match='/'><xsl:for-each select='//*[@g] | //v'><xsl:value-of "
-                            "select='concat(name(), \"=\")'/><xsl:for-each select='key(\"k\", string(@g))'>"
-                            "<xsl:value-of select='@n'/>,</xsl:for-each>;</xsl:for-each></xsl:template>";
-    QTest::newRow("groups by an attribute") << ("<xsl:key name='k' match='i' use='@g'/>" + list);
-    QTest::newRow("a node under a value twice, and under several values")
-        << QByteArray("<xsl:key name='k' match='i' use='v | @g'/><xsl:template match='/'>"
-                      "<xsl:for-each select='key(\"k\", \"x\") | key(\"k\", \"b\")'><xsl:value-of "
-                      "select='@n'/>,</xsl:for-each>|<xsl:value-of select='count(key(\"k\", \"x\"))'/>"
-                      "</xsl:template>");
-    QTest::newRow("number and boolean values")
-        << QByteArray("<xsl:key name='k' match='i' use='string-length(@n) + 0'/><xsl:key name='b' match='i' "
-                      "use='@n &gt; 2'/><xsl:template match='/'><xsl:value-of select='count(key(\"k\", 1))'/>|"
-                      "<xsl:for-each select='key(\"b\", \"true\")'><xsl:value-of select='@n'/></xsl:for-each>"
-                      "</xsl:template>");
-    QTest::newRow("unions, attributes and text nodes")
-        << QByteArray("<xsl:key name='k' match='i | j | @g' use='string(.)'/><xsl:key name='t' match='v/text()' "
-                      "use='.'/><xsl:template match='/'><xsl:value-of select='count(key(\"k\", \"a\"))'/>|"
-                      "<xsl:value-of select='count(key(\"t\", \"x\"))'/></xsl:template>");
-    QTest::newRow("prefixed names and patterns")
-        << QByteArray("<xsl:key name='p:k' match='q:e' use='@g' xmlns:p='urn:p' xmlns:q='urn:q'/><xsl:key name='k' "
-                      "match='i' use='@g'/><xsl:template match='/' xmlns:p='urn:p'><xsl:value-of "
-                      "select='key(\"p:k\", \"a\")/@n'/></xsl:template>");
-    QTest::newRow("two definitions of one name")
-        << QByteArray("<xsl:key name='k' match='j' use='@g'/><xsl:key name='k' match='i' use='@g'/>" + list);
-    QTest::newRow("key() in a key's use")
-        << QByteArray("<xsl:key name='g' match='i' use='@g'/><xsl:key name='k' match='j' use='key(\"g\", "
-                      "@g)/@n'/><xsl:template match='/'><xsl:value-of select='count(key(\"k\", \"2\"))'/>"
-                      "</xsl:template>");
-    QTest::newRow("a temporary tree and another document")
-        << QByteArray("<xsl:key name='k' match='i' use='@g'/><xsl:variable name='t'><i g='x' n='t1'/></xsl:variable>"
-                      "<xsl:template match='/' xmlns:exsl='http://exslt.org/common'><xsl:for-each "
-                      "select='exsl:node-set($t)/i'><xsl:value-of select='key(\"k\", @g)/@n'/></xsl:for-each>|"
-                      "<xsl:for-each select='document(\"other.xml\")/r/i[1]'><xsl:value-of select='count(key(\"k\", "
-                      "@g))'/></xsl:for-each>|<xsl:value-of select='count(key(\"k\", \"b\"))'/></xsl:template>");
-    QTest::newRow("a use that fails") << QByteArray(
-        "<xsl:key name='k' match='i' use='no-such-function(@g)'/><xsl:template match='/'><xsl:value-of "
-        "select='count(key(\"k\", \"b\"))'/></xsl:template>");
-    QTest::newRow("definitions in an imported module")
-        << QByteArray("<xsl:import href='keys.xsl'/><xsl:key name='k' match='j' use='@g'/><xsl:template match='/'>"
-                      "<xsl:value-of select='count(key(\"m\", \"a\"))'/>|<xsl:value-of "
-                      "select='count(key(\"k\", \"a\"))'/></xsl:template>");
-}
-
-void TestXml::keyTablesKeepOutput()
-{
-    QFETCH(QByteArray, body);
-    const QByteArray source = "<r xmlns:q='urn:q'><i g='b' n='1'><v>x</v><v>x</v></i><i g='a' n='2'/><j g='a' n='0'/>"
-                              "<i g='b' n='3'><v>y</v></i><x><i g='a' n='4'/></x><q:e g='a' n='5'/><v>x</v></r>";
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("other.xml")), "<r><i g='b' n='o1'/></r>"));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("keys.xsl")),
-        stylesheet("<xsl:key name='m' match='i' use='@g'/><xsl:key name='k' match='i' use='@g'/>")));
-    auto run = [&](const QByteArray &sheet) -> QByteArray {
-        try {
-            return transformTexts(source, stylesheet(sheet), dir.filePath(QStringLiteral("sheet.xsl")));
-        } catch (const TransformError &e) {
-            return QByteArray("failed: ").append(e.message().toUtf8());
-        }
-    };
-    const QByteArray byLibxslt = run(body + "<xsl:template match=\"key('k', '#none#')\"/>");
-    QCOMPARE(run(body), byLibxslt);
-    QVERIFY(!byLibxslt.isEmpty());
-}
-
-void TestXml::generateId_data()
-{
-    // The ids the system's xsltproc writes for the same stylesheets: numbered in the order nodes
-    // are first asked for.
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QByteArray>("output");
-    QTest::newRow("numbered as asked, the same node the same id")
-        << QByteArray("<xsl:template match='/'><xsl:value-of select='concat(generate-id(//b), generate-id(/), "
-                      "generate-id(//b), generate-id(r/@a), generate-id(//text()))'/></xsl:template>")
-        << QByteArray("id1id2id1id3id4");
-    QTest::newRow("first node in document order, empty set") << QByteArray(
-        "<xsl:template match='/'><xsl:value-of select='concat(generate-id(//b | r), generate-id(/r), "
-        "generate-id(/nothing), \".\")'/></xsl:template>") << QByteArray("id1id1.");
-    QTest::newRow("namespace nodes: the element's id and the prefix in hexadecimal") << QByteArray(
-        "<xsl:template match='/'><xsl:for-each select='//*[local-name() = \"c\"]/namespace::*'>"
-        "<xsl:sort select='name()'/><xsl:value-of select='concat(name(), \"=\", generate-id(), \" \")'/>"
-        "</xsl:for-each></xsl:template>") << QByteArray("=id1ns p=id1ns70 xml=id1ns786D6C ");
-    // A temporary tree is freed after each call; the next one's nodes may take the same memory.
-    QTest::newRow("temporary trees get ids of their own")
-        << QByteArray("<xsl:template match='/'><xsl:call-template name='t'/><xsl:call-template name='t'/>"
-                      "<xsl:value-of select='generate-id()'/></xsl:template><xsl:template name='t' "
-                      "xmlns:exsl='http://exslt.org/common'><xsl:variable name='v'><x/></xsl:variable><xsl:value-of "
-                      "select='generate-id(exsl:node-set($v)/x)'/>,<xsl:value-of "
-                      "select='generate-id(exsl:node-set($v)/x)'/>;</xsl:template>")
-        << QByteArray("id1,id1;id2,id2;id3");
-    QTest::newRow("context attribute, then the stylesheet's own document")
-        << QByteArray("<xsl:template match='/'><xsl:for-each select='r/@a'><xsl:value-of select='generate-id()'/>"
-                      "</xsl:for-each><xsl:value-of select='generate-id(document(\"\")/*)'/></xsl:template>")
-        << QByteArray("id1id2");
-    QTest::newRow("not a node-set") << QByteArray(
-        "<xsl:template match='/'><xsl:value-of select='generate-id(\"x\")'/></xsl:template>")
-                                    << QByteArray("failed: generate-id() : invalid arg expecting a node-set");
-    QTest::newRow("two arguments") << QByteArray(
-        "<xsl:template match='/'><xsl:value-of select='generate-id(/, /)'/></xsl:template>")
-                                   << QByteArray("failed: generate-id() : invalid number of args 2");
-}
-
-void TestXml::generateId()
-{
-    QFETCH(QByteArray, body);
-    QFETCH(QByteArray, output);
-    const QByteArray source = "<r xmlns:p='urn:p' a='1'><b>t</b><c xmlns='urn:d'/></r>";
-    const QByteArray sheet = stylesheet("<xsl:output method='text'/>" + body);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString sheetFile = dir.filePath(QStringLiteral("sheet.xsl"));
-    QVERIFY(writeFile(sheetFile, sheet));
-    try {
-        // Twice: a second transformation counts afresh.
-        QCOMPARE(transformTexts(source, sheet, sheetFile), output);
-        QCOMPARE(transformTexts(source, sheet, sheetFile), output);
-    } catch (const TransformError &e) {
-        QVERIFY2(output.startsWith("failed: "), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(QString::fromUtf8(output.mid(8))), qPrintable(e.message()));
-    }
 }
 
 void TestXml::decodeFileText_data()

@@ -3,6 +3,7 @@
 
 #include "io/Errors.h"
 #include "io/OutOfMemory.h"
+#include "io/ScopedValue.h"
 #include "io/StylesheetMessage.h"
 #include "io/Work.h"
 #include "xml/CallbackGuard.h"
@@ -341,7 +342,7 @@ void checkDepth(const XmlDocument &doc, int maxDepth)
 }
 
 QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params,
-    const StackBudget &budget, WorkControl *work, const MessageSink *messageSink)
+    const StackBudget &budget, WorkControl *work, const MessageSink *messageSink, const TransformOptions &options)
 {
     checkDepth(source, budget.maxDepth);
     checkDepth(stylesheet, budget.maxDepth);
@@ -355,9 +356,14 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     const callbacks::FailureScope failureScope(failure);
     MessageCollector messages(failure);
 
-    rewriteStylesheetExpressions(stylesheet.handle());
+    if (options.quickPaths)
+        rewriteStylesheetExpressions(stylesheet.handle());
     // On success the stylesheet owns its document; on failure the document stays ours.
-    xsltStylesheetPtr compiled = xsltParseStylesheetDoc(stylesheet.handle());
+    xsltStylesheetPtr compiled = nullptr;
+    {
+        const ScopedValue<bool> modules(t_rewriteModules, options.quickPaths);
+        compiled = xsltParseStylesheetDoc(stylesheet.handle());
+    }
     if (compiled)
         stylesheet.release();
     std::unique_ptr<xsltStylesheet, StylesheetFree> style(compiled);
@@ -365,8 +371,10 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     throwIfOutOfMemory();
     if (!compiled)
         throw TransformError(messages.description("The document is not a valid stylesheet"));
-    countAnyLevelOnce(style.get());
-    quickMessagesOnce(style.get());
+    if (options.quickPaths) {
+        countAnyLevelOnce(style.get());
+        quickMessagesOnce(style.get());
+    }
 
     // Output in UTF-8 whatever xsl:output names, so a declaration or meta tag says UTF-8.
     xmlFree(style->encoding);
@@ -379,7 +387,8 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     ctxt->_private = &call;
     ctxt->maxTemplateDepth = std::min(ctxt->maxTemplateDepth, budget.maxTemplateDepth);
     xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), ctxt.get());
-    registerKeyFirst(ctxt.get());
+    if (options.quickPaths)
+        registerKeyFirst(ctxt.get());
     xsltSetTransformErrorFunc(ctxt.get(), &messages, &MessageCollector::onMessage);
     messages.watch(ctxt.get(), messageSink);
     call.message
@@ -433,13 +442,14 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
 } // namespace
 
 QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params,
-    std::size_t stackSize, WorkControl *work, const MessageSink &messages)
+    std::size_t stackSize, WorkControl *work, const MessageSink &messages, const TransformOptions &options)
 {
     initXmlLibraries();
     QByteArray output;
     runWithLargeStack(
         [&](std::size_t stackBytes) {
-            output = transformHere(source, std::move(stylesheet), params, stackBudget(stackBytes), work, &messages);
+            output = transformHere(
+                source, std::move(stylesheet), params, stackBudget(stackBytes), work, &messages, options);
         },
         stackSize);
     return output;

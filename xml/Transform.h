@@ -16,6 +16,13 @@ namespace sulvana {
 
 using StylesheetParams = QList<QPair<QByteArray, QByteArray>>; // name, string value
 
+// How a transformation runs, beyond its inputs.
+struct TransformOptions {
+    // The XPath and instruction speed-ups of xml/fastpaths. They must change nothing but the
+    // time taken: off only where their results are checked against libxslt's own (tests, bench).
+    bool quickPaths = true;
+};
+
 // Applies a stylesheet document to a source document (XSLT 1.0 with EXSLT) and returns the
 // output serialized as the stylesheet's xsl:output asks, always in UTF-8 (a declaration or
 // meta tag it writes names UTF-8). The stylesheet document is consumed.
@@ -26,7 +33,8 @@ using StylesheetParams = QList<QPair<QByteArray, QByteArray>>; // name, string v
 // messages gets each xsl:message as it comes; a failure while running (TransformError) names
 // the instruction that failed where known (for terminate="yes": that xsl:message).
 QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params = {},
-    std::size_t stackSize = 0, WorkControl *work = nullptr, const MessageSink &messages = {});
+    std::size_t stackSize = 0, WorkControl *work = nullptr, const MessageSink &messages = {},
+    const TransformOptions &options = {});
 
 // The transformation of page "Tulemus" on two texts: parses the source (ParseError), then the
 // stylesheet (ParseError), then transforms (TransformError).

@@ -77,7 +77,7 @@ xmlDocPtr loadStylesheetDoc(const xmlChar *uri, xmlDictPtr dict, int options, xs
     state.failure.rethrowIfFailed();
     if (!ctxt->wellFormed)
         return nullptr;
-    if (module && doc)
+    if (module && doc && t_rewriteModules)
         rewriteStylesheetExpressions(doc.get()); // as the main stylesheet's
     return doc.release();
 }

@@ -36,7 +36,8 @@ std::uint32_t nextSerial()
     return serial;
 }
 
-// Every node kind but a namespace declaration starts with its application pointer.
+// Every node kind but a namespace declaration starts with its application pointer (a temporary
+// tree's document node excepted, see generateId).
 std::uintptr_t idOf(xmlNode *node, TransformCall::GeneratedIds &ids)
 {
     void *&slot = node->_private;
@@ -103,22 +104,23 @@ void generateId(xmlXPathParserContextPtr ctxt, int nargs)
         xsltGenerateIdFunction(ctxt, nargs);
         return;
     }
-    xmlNode *node = nullptr;
+    const xmlNodeSet *set = nargs == 1 ? ctxt->value->nodesetval : nullptr;
+    xmlNode *node = nargs == 0 ? ctxt->context->node : (set && set->nodeNr > 0 ? firstInDocumentOrder(set) : nullptr);
+    // The root of a temporary tree keeps libxslt's record of that tree (its keys) in its
+    // application pointer, freed with the tree: libxslt's way, which refuses it.
+    if ((nargs == 0 && !node) || XSLT_IS_RES_TREE_FRAG(node)) {
+        xsltGenerateIdFunction(ctxt, nargs);
+        return;
+    }
     if (nargs == 0) {
-        node = ctxt->context->node;
-        if (!node) {
-            xsltGenerateIdFunction(ctxt, nargs);
-            return;
-        }
         pushIdOf(ctxt, node, call->ids);
         return;
     }
     xmlXPathObjectPtr arg = valuePop(ctxt);
-    const xmlNodeSet *set = arg->nodesetval;
-    if (!set || set->nodeNr <= 0)
+    if (!node)
         valuePush(ctxt, xmlXPathNewString(xc("")));
     else
-        pushIdOf(ctxt, firstInDocumentOrder(set), call->ids);
+        pushIdOf(ctxt, node, call->ids);
     xmlXPathFreeObject(arg);
 }
 
