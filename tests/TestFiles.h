@@ -18,3 +18,10 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
 }
+
+// A stylesheet of the given top-level body; namespaces adds declarations to its element.
+inline QByteArray stylesheet(const QByteArray &body, const QByteArray &namespaces = {})
+{
+    return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'" + namespaces + ">" + body
+        + "</xsl:stylesheet>";
+}

@@ -31,12 +31,6 @@ namespace {
 
 const QByteArray kSecret = "TOP-SECRET";
 
-QByteArray stylesheet(const QByteArray &body, const QByteArray &extraNamespaces = {})
-{
-    return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'" + extraNamespaces + ">"
-        + body + "</xsl:stylesheet>";
-}
-
 // Reports whether anything opened or read a file while it was watched.
 class OpenWatch
 {

@@ -14,13 +14,6 @@ using namespace sulvana;
 
 namespace {
 
-const QByteArray kXslHead = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>";
-
-QByteArray stylesheet(const QByteArray &body)
-{
-    return kXslHead + body + "</xsl:stylesheet>";
-}
-
 const QByteArray kIdentity
     = stylesheet("<xsl:template match='@*|node()'><xsl:copy><xsl:apply-templates select='@*|node()'/></xsl:copy>"
                  "</xsl:template>");

@@ -25,13 +25,6 @@ using namespace sulvana;
 
 namespace {
 
-const QByteArray kXslHead = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>";
-
-QByteArray stylesheet(const QByteArray &body)
-{
-    return kXslHead + body + "</xsl:stylesheet>";
-}
-
 QByteArray serializedBody(const QByteArray &text)
 {
     return XmlDocument::parseText(text).serialize();

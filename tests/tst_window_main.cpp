@@ -28,11 +28,10 @@ using namespace sulvana;
 
 namespace {
 
-const QByteArray kXslHead = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>";
-
-QString stylesheet(const QByteArray &body)
+// A stylesheet as mXSL's text.
+QString xslText(const QByteArray &body)
 {
-    return QString::fromUtf8(kXslHead + body + "</xsl:stylesheet>");
+    return QString::fromUtf8(stylesheet(body));
 }
 
 } // namespace
@@ -176,7 +175,7 @@ void TestWindow::dispatchRunsPageWorkEveryVisit()
 {
     m_fx.win()->mXML->setText(QStringLiteral("<r>one</r>"));
     m_fx.win()->mXSL->setText(
-        stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
+        xslText("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
     m_fx.turnTo(1);
     QVERIFY(m_fx.win()->mRes->text().isEmpty()); // page 1 has no work
     m_fx.turnTo(2);
@@ -207,7 +206,7 @@ void TestWindow::failedPageWorkRestoresCursorBeforeBox()
 void TestWindow::ctrlTabWrapsAround()
 {
     m_fx.win()->mXML->setText(QStringLiteral("<r>x</r>"));
-    m_fx.win()->mXSL->setText(stylesheet("<xsl:output method='text'/><xsl:template match='/'>ok</xsl:template>"));
+    m_fx.win()->mXSL->setText(xslText("<xsl:output method='text'/><xsl:template match='/'>ok</xsl:template>"));
     m_fx.turnTo(1);
     m_fx.win()->mXSL->setFocus();
     QTest::keyClick(m_fx.win()->mXSL, Qt::Key_Tab, Qt::ControlModifier);
@@ -236,7 +235,7 @@ void TestWindow::transformParseErrors_data()
     QTest::newRow("malformed source, stylesheet never parsed")
         << QStringLiteral("<src>\n<bad></src>") << QStringLiteral("<xsl>\n<worse></xsl>")
         << QStringLiteral("<bad></src>");
-    QTest::newRow("white-space-only source") << QStringLiteral("  \n ") << stylesheet("") << QString();
+    QTest::newRow("white-space-only source") << QStringLiteral("  \n ") << xslText("") << QString();
     QTest::newRow("empty stylesheet") << QStringLiteral("<r/>") << QString() << QString();
     QTest::newRow("malformed stylesheet")
         << QStringLiteral("<r/>") << QStringLiteral("<xsl:stylesheet>\n<oops</xsl:stylesheet>") << QString();
@@ -271,7 +270,7 @@ void TestWindow::transformProcessorErrorGoesToResult()
 
     m_fx.turnTo(0);
     m_fx.win()->mXSL->setText(
-        stylesheet("<xsl:template match='/'><xsl:message terminate='yes'>halt</xsl:message></xsl:template>"));
+        xslText("<xsl:template match='/'><xsl:message terminate='yes'>halt</xsl:message></xsl:template>"));
     m_fx.turnTo(2);
     QVERIFY(m_fx.boxes.isEmpty());
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("halt"));
@@ -281,7 +280,7 @@ void TestWindow::equalResultLeavesMemoAlone()
 {
     m_fx.win()->mXML->setText(QStringLiteral("<r/>"));
     m_fx.win()->mXSL->setText(
-        stylesheet("<xsl:output method='text'/><xsl:template match='/'>line1&#10;line2&#10;line3</xsl:template>"));
+        xslText("<xsl:output method='text'/><xsl:template match='/'>line1&#10;line2&#10;line3</xsl:template>"));
     m_fx.turnTo(2);
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("line1\nline2\nline3"));
     m_fx.win()->mRes->setCursorPosition({ 1, 2 });
@@ -296,7 +295,7 @@ void TestWindow::nonAsciiSurvivesMemoToResult()
         QString::fromUtf8("<?xml version='1.0' encoding='ISO-8859-1'?><r>\xc3\xb5\xc3\xa4\xc3\xb6\xc3\xbc "
                           "\xc5\xa1\xc5\xbe \xe2\x82\xac \xf0\x9f\x98\x80</r>"));
     m_fx.win()->mXSL->setText(
-        stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
+        xslText("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
     m_fx.turnTo(2);
     QVERIFY(m_fx.boxes.isEmpty());
     QCOMPARE(m_fx.win()->mRes->text(),
@@ -327,8 +326,8 @@ void TestWindow::loadXmlEncodings()
     QCOMPARE(m_fx.win()->XMLDoc.fileName(), path);
 
     // The memo transforms to what the file itself gives.
-    m_fx.win()->mXSL->setText(stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of "
-                                         "select='r/@a'/>|<xsl:value-of select='r/t'/></xsl:template>"));
+    m_fx.win()->mXSL->setText(xslText("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of "
+                                      "select='r/@a'/>|<xsl:value-of select='r/t'/></xsl:template>"));
     m_fx.turnTo(2);
     QVERIFY(m_fx.win()->mRes->text().startsWith(QString::fromUtf8("\xc3\xa4|\xc3\xb5")));
     // The source file is untouched by loading, the pages and releasing.
@@ -438,12 +437,11 @@ void TestWindow::importResolvesBesideLoadedStylesheet()
 {
     QVERIFY(QDir(m_fx.folder()).mkpath(QStringLiteral("sheets")));
     const QString folder = m_fx.path(QStringLiteral("sheets"));
-    QVERIFY(writeFile(folder + QStringLiteral("/lib.xsl"),
-        (kXslHead + "<xsl:template name='t'>imported</xsl:template></xsl:stylesheet>")));
+    QVERIFY(
+        writeFile(folder + QStringLiteral("/lib.xsl"), stylesheet("<xsl:template name='t'>imported</xsl:template>")));
     QVERIFY(writeFile(folder + QStringLiteral("/main.xsl"),
-        kXslHead
-            + "<xsl:include href='lib.xsl'/><xsl:output method='text'/><xsl:template match='/'><xsl:call-template "
-              "name='t'/></xsl:template></xsl:stylesheet>"));
+        stylesheet("<xsl:include href='lib.xsl'/><xsl:output method='text'/><xsl:template match='/'><xsl:call-template "
+                   "name='t'/></xsl:template>")));
     m_fx.answerPrompts({ folder + QStringLiteral("/main.xsl") });
     m_fx.win()->bbtnLoadXSLClick();
     m_fx.win()->mXML->setText(QStringLiteral("<r/>"));
