@@ -10,6 +10,7 @@
 #include "io/FileServices.h"
 #include "io/OutOfMemory.h"
 #include "io/Work.h"
+#include "io/WriteCalls.h"
 #include "memo/text/MemoTextRule.h"
 
 #include <QFileInfo>
@@ -70,17 +71,8 @@ void writeStdout(const QByteArray &bytes)
 {
     if (g_progress)
         g_progress->end(); // the output may go to the same terminal
-    const char *p = bytes.constData();
-    std::size_t left = std::size_t(bytes.size());
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw StreamWriteError(QStringLiteral("Stream write error"));
-        p += n;
-        left -= std::size_t(n);
-    }
+    if (!writeAll(STDOUT_FILENO, bytes.constData(), std::size_t(bytes.size())))
+        throw StreamWriteError();
 }
 
 void printError(const QString &message)
@@ -121,17 +113,7 @@ public:
     // Errors writing standard error are let go: the messages are a side channel of the run.
     void flush() noexcept
     {
-        const char *p = m_pending.constData();
-        std::size_t left = std::size_t(m_pending.size());
-        while (left > 0) {
-            const ssize_t n = ::write(STDERR_FILENO, p, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            p += n;
-            left -= std::size_t(n);
-        }
+        (void)writeAll(STDERR_FILENO, m_pending.constData(), std::size_t(m_pending.size()));
         m_pending.clear();
     }
 
