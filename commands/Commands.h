@@ -2,6 +2,7 @@
 
 #include "io/Errors.h"
 #include "io/StylesheetMessage.h"
+#include "io/StylesheetParams.h"
 #include "io/WriteCalls.h"
 
 #include <QByteArray>
@@ -19,10 +20,6 @@ class XmlDocComponent;
 // The work of the window's commands without the widgets, shared by the window and
 // sulvana-cli so that both take the same path. A command given work (not null) tells it its
 // phases and progress, and stops with Cancelled once it is asked to.
-
-// The string values of a stylesheet's top-level parameters by name, as the document layer
-// takes them.
-using StylesheetParams = QList<QPair<QByteArray, QByteArray>>;
 
 // The unpacking step of "Lae XML fail" with "Fail mille avad on pakitud" ticked: parses the
 // chosen file and, when it is packed, unpacks it through "temp.zlb" (current folder) into the

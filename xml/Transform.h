@@ -4,6 +4,7 @@
 #include "xml/XmlErrors.h"
 
 #include "io/StylesheetMessage.h"
+#include "io/StylesheetParams.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,8 +14,6 @@
 #include <cstddef>
 
 namespace sulvana {
-
-using StylesheetParams = QList<QPair<QByteArray, QByteArray>>; // name, string value
 
 // Applies a stylesheet document to a source document (XSLT 1.0 with EXSLT) and returns the
 // output serialized as the stylesheet's xsl:output asks, always in UTF-8 (a declaration or
