@@ -9,6 +9,7 @@
 #include "app/TreeModel.h"
 #include "commands/Commands.h"
 #include "commands/DocumentProlog.h"
+#include "commands/PackedRule.h"
 #include "commands/ResultFiles.h"
 #include "commands/StylesheetLink.h"
 #include "commands/StylesheetParamList.h"

@@ -1,5 +1,6 @@
 #include "commands/Commands.h"
 
+#include "commands/PackedRule.h"
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
@@ -22,9 +23,13 @@ namespace sulvana {
 
 namespace {
 
-bool isMarker(const XmlDocument::TopLevelNode &node)
+bool packedByLoad(const std::vector<XmlDocument::TopLevelNode> &nodes)
 {
-    return node.type != XmlNode::Type::Comment && node.name == "CompressedData";
+    std::vector<TopLevelEntry> entries;
+    entries.reserve(nodes.size());
+    for (const XmlDocument::TopLevelNode &node : nodes)
+        entries.push_back({ node.type == XmlNode::Type::Comment, node.name });
+    return isPackedByLoad(entries);
 }
 
 // Loads fileName() again where the packed document must stay loaded; a file changed meanwhile
@@ -41,7 +46,7 @@ void reloadQuietly(XmlDocComponent &doc, WorkControl *work)
 QString unpackLoaded(XmlDocComponent &doc, const QString &chosen, const WriteCalls &calls)
 {
     const auto nodes = doc.document()->topLevelNodes(); // loaded: adopted or parsed just now
-    if (nodes.size() < 2 || !isMarker(nodes[1]))
+    if (!packedByLoad(nodes))
         return chosen;
     const QString output = unpackPayload(
         chosen, [&] { return doc.documentElement().elementText(); }, calls);
@@ -114,14 +119,13 @@ QString unpackIfPacked(XmlDocComponent &doc, const QString &chosen, const WriteC
 
     // One parse: a packed file's payload is decoded as the parser reads it, and no tree is built
     // of it; a file that is not packed is parsed as it is loaded.
-    const auto packed = [](const std::vector<XmlDocument::TopLevelNode> &nodes) { return isMarker(nodes[1]); };
     std::optional<PayloadUnpacker> unpacker;
     const auto take = [&](const char *data, std::size_t size) {
         if (!unpacker)
             unpacker.emplace(std::size_t(QFileInfo(chosen).size()));
         unpacker->append(data, size);
     };
-    PackedFileScan scan = scanPackedFile(chosen, packed, take, work);
+    PackedFileScan scan = scanPackedFile(chosen, packedByLoad, take, work);
     switch (scan.outcome) {
     case PackedFileScan::Outcome::NotPacked:
         doc.adopt(std::move(*scan.document));
