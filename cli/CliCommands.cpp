@@ -1,10 +1,12 @@
 #include "cli/CliCommands.h"
 #include "cli/ProgressLine.h"
 
-#include "commands/Commands.h"
 #include "commands/ResultFiles.h"
+#include "commands/TransformPage.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
+#include "commands/XmlLoad.h"
+#include "commands/XslLoad.h"
 #include "io/DataBound.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
@@ -126,11 +128,14 @@ private:
 };
 
 // "Lae XML fail" with the chosen name, the check box ticked or not.
-void loadSource(XmlDocComponent &doc, const QString &chosen, bool packed, WorkControl *work)
+XmlDocComponent loadSource(const QString &chosen, bool packed, WorkControl *work)
 {
-    const LoadOutcome outcome = loadXmlCommand(doc, chosen, packed, systemWriteCalls(), work);
-    if (!outcome.loaded)
-        throwNoFile(outcome.name);
+    LoadedXml load = loadXml(chosen, packed, systemWriteCalls(), work);
+    const QString name = load.name;
+    XmlDocComponent doc;
+    if (!swapIn(doc, std::move(load)))
+        throwNoFile(name);
+    return doc;
 }
 
 struct Arguments {
@@ -178,8 +183,7 @@ int show(const QStringList &rest, WorkControl *work)
 {
     const Arguments args = parseArguments(QStringLiteral("show"), rest, true, false);
     expectFiles(QStringLiteral("show"), args, 1);
-    XmlDocComponent doc;
-    loadSource(doc, args.files[0], args.packed, work);
+    XmlDocComponent doc = loadSource(args.files[0], args.packed, work);
     writeStdout(xmlMemoText(doc, work));
     return 0;
 }
@@ -188,10 +192,9 @@ int transform(const QStringList &rest, WorkControl *work)
 {
     const Arguments args = parseArguments(QStringLiteral("transform"), rest, true, true);
     expectFiles(QStringLiteral("transform"), args, 2);
-    XmlDocComponent doc;
-    loadSource(doc, args.files[0], args.packed, work);
+    XmlDocComponent doc = loadSource(args.files[0], args.packed, work);
     const QString &stylesheet = args.files[1];
-    const std::optional<StylesheetFile> xsl = loadXslCommand(stylesheet);
+    const std::optional<StylesheetFile> xsl = loadXsl(stylesheet);
     if (!xsl)
         throwNoFile(stylesheet);
     const QByteArray stylesheetMemo = memoText(xsl->text).toUtf8();
@@ -217,8 +220,7 @@ int tree(const QStringList &rest, WorkControl *work)
 {
     const Arguments args = parseArguments(QStringLiteral("tree"), rest, true, false);
     expectFiles(QStringLiteral("tree"), args, 1);
-    XmlDocComponent doc;
-    loadSource(doc, args.files[0], args.packed, work);
+    XmlDocComponent doc = loadSource(args.files[0], args.packed, work);
     // The tree's rule applies to the very text the log gets, so a line it refuses fails here
     // with the window's message, after the log is written.
     const TreePage page = treePage(doc, kTreeLogFileName, systemWriteCalls(), work);

@@ -157,6 +157,12 @@ QString cannotCreateMessage(const QString &path, int err)
     return QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath(path), systemErrorText(err));
 }
 
+void throwNoFile(const QString &name)
+{
+    const QFileInfo info(name);
+    throw FileOpenError(cannotOpenMessage(name, info.exists() && info.isDir() ? EISDIR : ENOENT));
+}
+
 void deleteFile(const QString &path)
 {
     ::unlink(nativePath(path).constData());

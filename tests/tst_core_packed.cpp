@@ -1,7 +1,7 @@
 #include "TestFiles.h"
 #include "WriteFaults.h"
-#include "commands/Commands.h"
 #include "commands/XmlDocComponent.h"
+#include "commands/XmlLoad.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
 #include "packed/Base64.h"
@@ -529,9 +529,9 @@ void TestCorePacked::unpack()
 
     // Loaded as the window loads it, the carried file ends up in the component.
     if (carried == sampleXml()) {
-        const LoadOutcome outcome = loadXmlCommand(doc, chosen, true);
-        QVERIFY(outcome.loaded);
-        QCOMPARE(outcome.name, output);
+        LoadedXml load = loadXml(chosen, true);
+        QCOMPARE(load.name, output);
+        QVERIFY(swapIn(doc, std::move(load)));
         QCOMPARE(doc.fileName(), output);
         QCOMPARE(doc.documentElement().name(), QStringLiteral("raamat"));
     }

@@ -1,8 +1,8 @@
 #include "TestFiles.h"
-#include "commands/Commands.h"
 #include "commands/DocumentProlog.h"
 #include "commands/PackedRule.h"
 #include "commands/XmlDocComponent.h"
+#include "commands/XmlLoad.h"
 
 #include <QDir>
 #include <QTemporaryDir>

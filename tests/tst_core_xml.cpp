@@ -2,8 +2,8 @@
 // top-level nodes, element text, transformation and file text decoding.
 #include "EncodingCases.h"
 #include "TestFiles.h"
-#include "commands/Commands.h"
 #include "commands/XmlDocComponent.h"
+#include "commands/XmlLoad.h"
 #include "io/Errors.h"
 #include "xml/TextCodec.h"
 #include "xml/Transform.h"
