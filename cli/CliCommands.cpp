@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <new>
