@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/Commands.h"
+#include "commands/MessageLog.h"
 
 #include <QFrame>
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "commands/Commands.h"
 #include "commands/StylesheetParamList.h"
 
 #include <QList>

@@ -7,13 +7,15 @@
 #include "app/LongWork.h"
 #include "app/MessageStrip.h"
 #include "app/TreeModel.h"
-#include "commands/Commands.h"
 #include "commands/DocumentProlog.h"
+#include "commands/PackedRule.h"
 #include "commands/ResultFiles.h"
 #include "commands/StylesheetLink.h"
 #include "commands/StylesheetParamList.h"
+#include "commands/TransformPage.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlLoad.h"
+#include "commands/XslLoad.h"
 #include "io/FileServices.h"
 #include "memo/view/Memo.h"
 
@@ -384,10 +386,13 @@ void TfXMLMain::bbtnLoadXMLClick()
 
 void TfXMLMain::loadXmlFile(const QString &chosen)
 {
-    XmlLoad load(chosen, cbPacked->isChecked(), *m_writeCalls);
-    runLongWork([&](sulvana::WorkControl *work) { load.run(work); });
-    if (const QByteArray *text = load.swapIn(XMLDoc))
-        mXML->setUtf8Text(*text);
+    const bool packed = cbPacked->isChecked();
+    const WriteCalls &calls = *m_writeCalls;
+    LoadedXml load;
+    runLongWork(
+        [&](sulvana::WorkControl *work) { load = loadXml(chosen, packed, calls, work, XmlMemoText::WithLoad); });
+    if (swapIn(XMLDoc, std::move(load)))
+        mXML->setUtf8Text(xmlMemoText(XMLDoc));
 }
 
 void TfXMLMain::bbtnLoadXSLClick()
@@ -402,7 +407,7 @@ void TfXMLMain::bbtnLoadXSLClick()
 
 void TfXMLMain::loadXslFile(const QString &chosen)
 {
-    const std::optional<StylesheetFile> xsl = loadXslCommand(chosen);
+    const std::optional<StylesheetFile> xsl = loadXsl(chosen);
     if (!xsl)
         return;
     mXSL->setText(xsl->text);

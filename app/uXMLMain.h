@@ -2,9 +2,9 @@
 
 #include "app/ParamsPrompt.h"
 #include "app/PrintPrompt.h"
-#include "commands/Commands.h"
 #include "commands/XmlDocComponent.h"
 #include "io/DataBound.h"
+#include "io/StylesheetParams.h"
 #include "io/WriteCalls.h"
 
 #include <QMainWindow>

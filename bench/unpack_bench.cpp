@@ -12,8 +12,8 @@
 //   - base64 decoding alone: ours, Qt's, and base64 -di.
 // Peak memory of a whole unpacking (load included) is taken from a child process.
 
-#include "commands/Commands.h"
 #include "commands/XmlDocComponent.h"
+#include "commands/XmlLoad.h"
 #include "io/FileServices.h"
 #include "packed/Base64.h"
 #include "packed/Unpack.h"

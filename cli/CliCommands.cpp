@@ -1,21 +1,23 @@
 #include "cli/CliCommands.h"
 #include "cli/ProgressLine.h"
 
-#include "commands/Commands.h"
 #include "commands/ResultFiles.h"
+#include "commands/TransformPage.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
+#include "commands/XmlLoad.h"
+#include "commands/XslLoad.h"
 #include "io/DataBound.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
 #include "io/OutOfMemory.h"
 #include "io/Work.h"
+#include "io/WriteCalls.h"
 #include "memo/text/MemoTextRule.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -70,17 +72,8 @@ void writeStdout(const QByteArray &bytes)
 {
     if (g_progress)
         g_progress->end(); // the output may go to the same terminal
-    const char *p = bytes.constData();
-    std::size_t left = std::size_t(bytes.size());
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw StreamWriteError(QStringLiteral("Stream write error"));
-        p += n;
-        left -= std::size_t(n);
-    }
+    if (!writeAll(STDOUT_FILENO, bytes.constData(), std::size_t(bytes.size())))
+        throw StreamWriteError();
 }
 
 void printError(const QString &message)
@@ -121,17 +114,7 @@ public:
     // Errors writing standard error are let go: the messages are a side channel of the run.
     void flush() noexcept
     {
-        const char *p = m_pending.constData();
-        std::size_t left = std::size_t(m_pending.size());
-        while (left > 0) {
-            const ssize_t n = ::write(STDERR_FILENO, p, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            p += n;
-            left -= std::size_t(n);
-        }
+        (void)writeAll(STDERR_FILENO, m_pending.constData(), std::size_t(m_pending.size()));
         m_pending.clear();
     }
 
@@ -144,11 +127,14 @@ private:
 };
 
 // "Lae XML fail" with the chosen name, the check box ticked or not.
-void loadSource(XmlDocComponent &doc, const QString &chosen, bool packed, WorkControl *work)
+XmlDocComponent loadSource(const QString &chosen, bool packed, WorkControl *work)
 {
-    const LoadOutcome outcome = loadXmlCommand(doc, chosen, packed, systemWriteCalls(), work);
-    if (!outcome.loaded)
-        throwNoFile(outcome.name);
+    LoadedXml load = loadXml(chosen, packed, systemWriteCalls(), work);
+    const QString name = load.name;
+    XmlDocComponent doc;
+    if (!swapIn(doc, std::move(load)))
+        throwNoFile(name);
+    return doc;
 }
 
 struct Arguments {
@@ -196,8 +182,7 @@ int show(const QStringList &rest, WorkControl *work)
 {
     const Arguments args = parseArguments(QStringLiteral("show"), rest, true, false);
     expectFiles(QStringLiteral("show"), args, 1);
-    XmlDocComponent doc;
-    loadSource(doc, args.files[0], args.packed, work);
+    XmlDocComponent doc = loadSource(args.files[0], args.packed, work);
     writeStdout(xmlMemoText(doc, work));
     return 0;
 }
@@ -206,10 +191,9 @@ int transform(const QStringList &rest, WorkControl *work)
 {
     const Arguments args = parseArguments(QStringLiteral("transform"), rest, true, true);
     expectFiles(QStringLiteral("transform"), args, 2);
-    XmlDocComponent doc;
-    loadSource(doc, args.files[0], args.packed, work);
+    XmlDocComponent doc = loadSource(args.files[0], args.packed, work);
     const QString &stylesheet = args.files[1];
-    const std::optional<StylesheetFile> xsl = loadXslCommand(stylesheet);
+    const std::optional<StylesheetFile> xsl = loadXsl(stylesheet);
     if (!xsl)
         throwNoFile(stylesheet);
     const QByteArray stylesheetMemo = memoText(xsl->text).toUtf8();
@@ -235,8 +219,7 @@ int tree(const QStringList &rest, WorkControl *work)
 {
     const Arguments args = parseArguments(QStringLiteral("tree"), rest, true, false);
     expectFiles(QStringLiteral("tree"), args, 1);
-    XmlDocComponent doc;
-    loadSource(doc, args.files[0], args.packed, work);
+    XmlDocComponent doc = loadSource(args.files[0], args.packed, work);
     // The tree's rule applies to the very text the log gets, so a line it refuses fails here
     // with the window's message, after the log is written.
     const TreePage page = treePage(doc, kTreeLogFileName, systemWriteCalls(), work);

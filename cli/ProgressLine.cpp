@@ -1,7 +1,6 @@
 #include "cli/ProgressLine.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include "io/WriteCalls.h"
 
 namespace sulvana::cli {
 
@@ -86,15 +85,8 @@ void ProgressLine::run()
 
 void ProgressLine::write(const char *text, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(m_fd, text, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return; // a line that cannot be shown is no failure of the work
-        text += n;
-        size -= std::size_t(n);
-    }
+    // A line that cannot be shown is no failure of the work.
+    (void)writeAll(m_fd, text, size);
 }
 
 } // namespace sulvana::cli

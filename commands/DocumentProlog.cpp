@@ -50,9 +50,4 @@ bool isStylesheetRoot(const DocumentProlog &prolog)
     return prolog.rootNamespace == QStringLiteral("http://www.w3.org/1999/XSL/Transform");
 }
 
-bool isPackedRoot(const DocumentProlog &prolog)
-{
-    return prolog.rootNamespace.isEmpty() && prolog.rootName == QStringLiteral("CompressedData");
-}
-
 } // namespace sulvana

@@ -26,7 +26,5 @@ std::optional<DocumentProlog> readDocumentProlog(const QString &path);
 
 // The root element of a stylesheet, which "Lae XLS fail" loads.
 bool isStylesheetRoot(const DocumentProlog &prolog);
-// The root element of a packed file, which "Lae XML fail" unpacks.
-bool isPackedRoot(const DocumentProlog &prolog);
 
 } // namespace sulvana

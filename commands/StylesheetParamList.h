@@ -1,6 +1,7 @@
 #pragma once
 
-#include "commands/Commands.h"
+#include "commands/MemoParseError.h"
+#include "io/StylesheetParams.h"
 
 #include <QByteArray>
 #include <QList>

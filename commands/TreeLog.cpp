@@ -19,10 +19,7 @@ void writeTreeLog(const XmlDocComponent &doc, const QString &path, const WriteCa
 
 void writeTreeLogText(const QByteArray &text, const QString &path, const WriteCalls &calls)
 {
-    TextFileWriter file(path, calls);
-    file.write(text);
-    file.flush();
-    file.close();
+    writeTextFile(path, text, calls);
 }
 
 TreePage treePage(const XmlDocComponent &doc, const QString &logPath, const WriteCalls &calls, WorkControl *work)

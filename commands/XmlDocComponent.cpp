@@ -6,6 +6,17 @@
 namespace sulvana {
 
 XmlDocComponent::XmlDocComponent() = default;
+XmlDocComponent::XmlDocComponent(QString fileName)
+    : m_fileName(std::move(fileName))
+{
+}
+
+XmlDocComponent::XmlDocComponent(QString fileName, XmlDocument &&document)
+    : m_fileName(std::move(fileName))
+    , m_doc(std::make_unique<XmlDocument>(std::move(document)))
+{
+}
+
 XmlDocComponent::~XmlDocComponent() = default;
 XmlDocComponent::XmlDocComponent(XmlDocComponent &&other) noexcept = default;
 XmlDocComponent &XmlDocComponent::operator=(XmlDocComponent &&other) noexcept = default;
@@ -22,13 +33,6 @@ void XmlDocComponent::setActive(bool active, WorkControl *work)
         return;
     m_xml.reset();
     m_doc = std::make_unique<XmlDocument>(XmlDocument::parseFile(m_fileName, work));
-}
-
-void XmlDocComponent::adopt(XmlDocument &&document)
-{
-    m_xml.reset();
-    m_doc.reset(); // the old document goes before the new one is in place
-    m_doc = std::make_unique<XmlDocument>(std::move(document));
 }
 
 const QByteArray &XmlDocComponent::xml(WorkControl *work)

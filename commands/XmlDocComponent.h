@@ -19,6 +19,10 @@ class XmlDocComponent
 {
 public:
     XmlDocComponent();
+    // Named fileName, without a document or with one parsed from that file elsewhere, as
+    // setActive(true) would parse it.
+    explicit XmlDocComponent(QString fileName);
+    XmlDocComponent(QString fileName, XmlDocument &&document);
     ~XmlDocComponent();
     XmlDocComponent(XmlDocComponent &&other) noexcept;
     XmlDocComponent &operator=(XmlDocComponent &&other) noexcept;
@@ -29,8 +33,6 @@ public:
     void setActive(bool active, WorkControl *work = nullptr);
     const QString &fileName() const { return m_fileName; }
     void setFileName(const QString &name) { m_fileName = name; }
-    // Takes a document parsed from fileName() elsewhere, as setActive(true) would parse it.
-    void adopt(XmlDocument &&document);
 
     // The serialized lines, each followed by CR LF; empty without a document. Built on the
     // first request after a load and kept until release; work watches the building.

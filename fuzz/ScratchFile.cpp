@@ -1,6 +1,7 @@
 #include "fuzz/ScratchFile.h"
 
 #include "fuzz/FuzzInput.h"
+#include "io/WriteCalls.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,13 +13,8 @@ MemoryFile::MemoryFile(const QByteArray &bytes)
 {
     if (m_fd < 0)
         fail("memfd_create failed");
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (n <= 0)
-            fail("writing the memory file failed");
-        done += n;
-    }
+    if (!writeAll(m_fd, bytes.constData(), std::size_t(bytes.size())))
+        fail("writing the memory file failed");
 }
 
 MemoryFile::~MemoryFile()

@@ -9,8 +9,8 @@
 // parsed whole decodes to (and is left alone when that document does not parse or is not
 // packed), whether or not the unpacking streamed the payload; XMLDoc holds a document exactly
 // when the file parses, except after a successful unpacking.
-#include "commands/Commands.h"
 #include "commands/XmlDocComponent.h"
+#include "commands/XmlLoad.h"
 #include "fuzz/FuzzInput.h"
 #include "io/Errors.h"
 #include "packed/Base64.h"

@@ -48,9 +48,14 @@ class FileCreateError : public Error
 {
     using Error::Error;
 };
+// Every failed write or close of a stream says the same, so the text lives here alone.
 class StreamWriteError : public Error
 {
-    using Error::Error;
+public:
+    StreamWriteError()
+        : Error(QStringLiteral("Stream write error"))
+    {
+    }
 };
 
 // Ends an operation without any message.

@@ -74,26 +74,6 @@ int openWorkFile(const WriteCalls &calls, const QByteArray &path, int flags, Wor
     return fd;
 }
 
-// Writes everything or returns false with errno set.
-bool writeFully(const WriteCalls &calls, int fd, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        const long n = calls.write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
 } // namespace
 
 bool fileExists(const QString &path)
@@ -177,6 +157,12 @@ QString cannotCreateMessage(const QString &path, int err)
     return QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath(path), systemErrorText(err));
 }
 
+void throwNoFile(const QString &name)
+{
+    const QFileInfo info(name);
+    throw FileOpenError(cannotOpenMessage(name, info.exists() && info.isDir() ? EISDIR : ENOENT));
+}
+
 void deleteFile(const QString &path)
 {
     ::unlink(nativePath(path).constData());
@@ -209,7 +195,7 @@ TextFileWriter::~TextFileWriter()
 
 void TextFileWriter::write(const char *data, std::size_t size)
 {
-    if (!writeFully(*m_calls, m_fd, data, size))
+    if (!sulvana::writeAll(m_fd, data, size, *m_calls))
         throwIoError(errno);
 }
 
@@ -297,8 +283,8 @@ std::size_t FileStream::read(char *buffer, std::size_t size)
 
 void FileStream::writeAll(const char *data, std::size_t size)
 {
-    if (!writeFully(*m_calls, m_fd, data, size))
-        throw StreamWriteError(QStringLiteral("Stream write error"));
+    if (!sulvana::writeAll(m_fd, data, size, *m_calls))
+        throw StreamWriteError();
 }
 
 void FileStream::close()
@@ -309,7 +295,7 @@ void FileStream::close()
     m_fd = -1;
     // Some file systems (quota, network) only report a failed write at close.
     if (!closeReporting(*m_calls, fd) && m_writable)
-        throw StreamWriteError(QStringLiteral("Stream write error"));
+        throw StreamWriteError();
 }
 
 void saveBytesToFile(const QString &path, const QByteArray &bytes, const WriteCalls &calls)
@@ -474,13 +460,13 @@ void ReplacingSave::writeAll(const char *data, std::size_t size)
         m_pending.append(data, qsizetype(size));
         return;
     }
-    if (!writeFully(*m_calls, m_fd, data, size))
-        throw StreamWriteError(QStringLiteral("Stream write error"));
+    if (!sulvana::writeAll(m_fd, data, size, *m_calls))
+        throw StreamWriteError();
 }
 
 void ReplacingSave::writeInPlace()
 {
-    const auto fail = [] { throw StreamWriteError(QStringLiteral("Stream write error")); };
+    const auto fail = [] { throw StreamWriteError(); };
     // Once the file is emptied a failure can only leave what was written, so a disk that cannot
     // take the bytes is found first, where that is cheap. The old content's blocks come free.
     struct stat st;
@@ -495,7 +481,7 @@ void ReplacingSave::writeInPlace()
     do {
         truncated = ::ftruncate(m_fd, 0);
     } while (truncated != 0 && errno == EINTR);
-    if (truncated != 0 || !writeFully(*m_calls, m_fd, m_pending.constData(), std::size_t(m_pending.size())))
+    if (truncated != 0 || !sulvana::writeAll(m_fd, m_pending.constData(), std::size_t(m_pending.size()), *m_calls))
         fail();
     m_pending.clear();
 }
@@ -510,11 +496,11 @@ void ReplacingSave::commit()
         (void)::fchmod(m_fd, mode_t(m_mode));
     // Every byte on disk and the close clean before the old file goes.
     if (m_way != Way::Direct && ::fsync(m_fd) != 0)
-        throw StreamWriteError(QStringLiteral("Stream write error"));
+        throw StreamWriteError();
     const int fd = m_fd;
     m_fd = -1;
     if (!closeReporting(*m_calls, fd))
-        throw StreamWriteError(QStringLiteral("Stream write error"));
+        throw StreamWriteError();
     if (m_way != Way::Replace)
         return;
     if (::rename(m_temporary.constData(), m_target.constData()) != 0)

@@ -30,6 +30,11 @@ QString ioErrorMessage(int err);
 QString cannotOpenMessage(const QString &path, int err);
 QString cannotCreateMessage(const QString &path, int err);
 
+// The window's commands end silently when a chosen name is no file; where a name was given
+// rather than chosen (sulvana-cli, the window's command line) the user hears of it, in the
+// program's own message for a file that cannot be opened (FileOpenError).
+[[noreturn]] void throwNoFile(const QString &name);
+
 // Removes a file by name; the outcome is not looked at.
 void deleteFile(const QString &path);
 

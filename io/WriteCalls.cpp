@@ -1,5 +1,6 @@
 #include "io/WriteCalls.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,6 +30,25 @@ const WriteCalls &systemWriteCalls()
 {
     static const WriteCalls calls;
     return calls;
+}
+
+bool writeAll(int fd, const char *data, std::size_t size, const WriteCalls &calls)
+{
+    while (size > 0) {
+        const long n = calls.write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
 }
 
 } // namespace sulvana

@@ -26,4 +26,8 @@ public:
 // The system's own calls, used by every writer unless told otherwise.
 const WriteCalls &systemWriteCalls();
 
+// Writes all size bytes to fd through calls, again after an interrupted or partial write. False
+// with errno set when a write fails; a write that takes nothing counts as a full disk (ENOSPC).
+bool writeAll(int fd, const char *data, std::size_t size, const WriteCalls &calls = systemWriteCalls());
+
 } // namespace sulvana

@@ -2,9 +2,12 @@
 // the memo text rules it relies on, and the failures (message on standard error, status).
 #include "TestFiles.h"
 #include "cli/ProgressLine.h"
-#include "commands/Commands.h"
+#include "commands/MessageLog.h"
+#include "commands/TransformPage.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
+#include "commands/XmlLoad.h"
+#include "commands/XslLoad.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
 #include "memo/text/MemoTextRule.h"
@@ -54,7 +57,7 @@ CliRun runCli(const QStringList &args, const QString &folder)
 QByteArray windowResult(const QString &source, const QString &xsl, const StylesheetParams &params = {})
 {
     XmlDocComponent doc;
-    if (!loadXmlCommand(doc, source, false).loaded)
+    if (!swapIn(doc, loadXml(source, false)))
         return {};
     const QString xmlMemo = memoText(QString::fromUtf8(doc.xml()));
     const QString xslMemo = memoText(stylesheetFileText(xsl));
@@ -135,7 +138,7 @@ void TestCli::showGivesLoadedText()
 {
     const QString source = kData + QStringLiteral("/source.xml");
     XmlDocComponent doc;
-    QVERIFY(loadXmlCommand(doc, source, false).loaded);
+    QVERIFY(swapIn(doc, loadXml(source, false)));
     const CliRun run = runCli({ QStringLiteral("show"), source }, m_dir->path());
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QByteArray());
@@ -246,7 +249,7 @@ void TestCli::treeWritesTheLog()
 {
     const QString source = kData + QStringLiteral("/source.xml");
     XmlDocComponent doc;
-    QVERIFY(loadXmlCommand(doc, source, false).loaded);
+    QVERIFY(swapIn(doc, loadXml(source, false)));
     const QString expectedLog = m_dir->filePath(QStringLiteral("expected.log"));
     writeTreeLog(doc, expectedLog);
     const CliRun run = runCli({ QStringLiteral("tree"), source }, m_dir->path());
@@ -290,7 +293,7 @@ void TestCli::unpackWritesTheWindowsFiles()
     QDir::setCurrent(windowDir);
     XmlDocComponent doc;
     QCOMPARE(unpackIfPacked(doc, QStringLiteral("p.xml")), QStringLiteral("p.xmlt"));
-    QVERIFY(loadXmlCommand(doc, QStringLiteral("p.xmlt"), false).loaded);
+    QVERIFY(swapIn(doc, loadXml(QStringLiteral("p.xmlt"), false)));
     QDir::setCurrent(m_oldCwd);
 
     const CliRun run = runCli({ QStringLiteral("unpack"), QStringLiteral("p.xml") }, cliDir);
@@ -377,7 +380,7 @@ void TestCli::failures()
     } else if (message.startsWith(u"@parse")) {
         try {
             XmlDocComponent doc;
-            loadXmlCommand(doc, name, false);
+            swapIn(doc, loadXml(name, false));
         } catch (const ParseError &e) {
             message = e.message();
         }

@@ -4,8 +4,10 @@
 // external entity, which is not fetched, stays visible as an entity reference. DocBook's costly
 // idioms, xsl:number level="any" and //name[...], take quick paths that must give the same output.
 #include "TestFiles.h"
-#include "commands/Commands.h"
+#include "commands/TransformPage.h"
 #include "commands/XmlDocComponent.h"
+#include "commands/XmlLoad.h"
+#include "commands/XslLoad.h"
 #include "memo/text/MemoTextRule.h"
 #include "tree/DumpXMLNode.h"
 #include "xml/Transform.h"
@@ -75,7 +77,7 @@ void TestDocBook::suiteGivesXsltprocOutput()
 
     // Page "Tulemus" on the memo texts that "Lae XML fail" and "Lae XLS fail" leave.
     XmlDocComponent doc;
-    QVERIFY(loadXmlCommand(doc, book, false).loaded);
+    QVERIFY(swapIn(doc, loadXml(book, false)));
     const QString xmlMemo = memoText(QString::fromUtf8(xmlMemoText(doc)));
     const QString xslMemo = memoText(stylesheetFileText(xsl));
     const TransformOutcome outcome = transformPage(xmlMemo.toUtf8(), xslMemo.toUtf8(), xsl);

@@ -8,9 +8,10 @@
 // with the memory reserve given back, and the next work takes it again.
 #include "TestFiles.h"
 #include "WriteFaults.h"
-#include "commands/Commands.h"
+#include "commands/TransformPage.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
+#include "commands/XmlLoad.h"
 #include "io/DataBound.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"

@@ -1,8 +1,8 @@
 #include "CaseFolders.h"
 #include "TestFiles.h"
 #include "WriteFaults.h"
-#include "commands/Commands.h"
 #include "commands/XmlDocComponent.h"
+#include "commands/XmlLoad.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
 #include "packed/Base64.h"
@@ -505,9 +505,9 @@ void TestCorePacked::unpack()
 
     // Loaded as the window loads it, the carried file ends up in the component.
     if (carried == sampleXml()) {
-        const LoadOutcome outcome = loadXmlCommand(doc, chosen, true);
-        QVERIFY(outcome.loaded);
-        QCOMPARE(outcome.name, output);
+        LoadedXml load = loadXml(chosen, true);
+        QCOMPARE(load.name, output);
+        QVERIFY(swapIn(doc, std::move(load)));
         QCOMPARE(doc.fileName(), output);
         QCOMPARE(doc.documentElement().name(), QStringLiteral("raamat"));
     }

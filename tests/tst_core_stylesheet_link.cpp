@@ -1,4 +1,5 @@
 #include "commands/DocumentProlog.h"
+#include "commands/PackedRule.h"
 #include "commands/StylesheetLink.h"
 
 #include <QFile>

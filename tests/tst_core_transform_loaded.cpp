@@ -3,8 +3,9 @@
 // text gives, and the loaded document must stay as it was.
 
 #include "TestFiles.h"
-#include "commands/Commands.h"
+#include "commands/TransformPage.h"
 #include "commands/XmlDocComponent.h"
+#include "commands/XmlLoad.h"
 #include "xml/TransformLoaded.h"
 
 #include <QTemporaryDir>

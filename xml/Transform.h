@@ -4,6 +4,7 @@
 #include "xml/XmlErrors.h"
 
 #include "io/StylesheetMessage.h"
+#include "io/StylesheetParams.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,8 +14,6 @@
 #include <cstddef>
 
 namespace sulvana {
-
-using StylesheetParams = QList<QPair<QByteArray, QByteArray>>; // name, string value
 
 // How a transformation runs, beyond its inputs.
 struct TransformOptions {

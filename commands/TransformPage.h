@@ -1,0 +1,62 @@
+#pragma once
+
+#include "commands/MemoParseError.h"
+#include "io/StylesheetMessage.h"
+#include "io/StylesheetParams.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace sulvana {
+
+class WorkControl;
+class XmlDocComponent;
+
+struct TransformOutcome {
+    QByteArray text; // UTF-8, line ends as the processor wrote them
+    bool failed = false; // text is the message of a failure while transforming
+    // The main stylesheet's line of the instruction that failed (0: not known, or in a module,
+    // which the text then names with its line).
+    qint64 failedLine = 0;
+};
+
+// mXML's text as page "Tulemus" takes it: the memo's own bytes, for which the document loaded
+// stands in while they are still the very text it gave; or, straight after "Lae XML fail" (as
+// sulvana-cli runs it), the text the loaded document gives, made only where its document
+// cannot stand in, and the document then released.
+class PageSource
+{
+public:
+    PageSource(const QByteArray &memo, const XmlDocComponent *loaded = nullptr)
+        : m_memo(&memo)
+        , m_loaded(loaded)
+    {
+    }
+    static PageSource loadedText(XmlDocComponent &doc) { return PageSource(doc); }
+
+    const QByteArray *memo() const { return m_memo; }
+    const XmlDocComponent *loaded() const { return m_loaded; }
+    XmlDocComponent *loadedToRelease() const { return m_release; }
+
+private:
+    explicit PageSource(XmlDocComponent &doc)
+        : m_loaded(&doc)
+        , m_release(&doc)
+    {
+    }
+    const QByteArray *m_memo = nullptr;
+    const XmlDocComponent *m_loaded = nullptr;
+    XmlDocComponent *m_release = nullptr;
+};
+
+// Page "Tulemus" on mXML's text and mXSL's (UTF-8); the stylesheet's relative references
+// resolve against stylesheetBase. A text that does not parse raises MemoParseError (the
+// error box); a failure while transforming becomes the outcome's text, as mRes shows it.
+// Running out of memory raises std::bad_alloc (the error box, mRes unchanged). messages gets each
+// xsl:message as it comes, on the thread the transformation runs on. work (not null) is told the
+// phases and stops the page with Cancelled once it is asked to.
+TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
+    const QString &stylesheetBase, const StylesheetParams &params = {}, WorkControl *work = nullptr,
+    const MessageSink &messages = {});
+
+} // namespace sulvana

@@ -1,0 +1,101 @@
+#include "TestFiles.h"
+#include "commands/DocumentProlog.h"
+#include "commands/PackedRule.h"
+#include "commands/XmlDocComponent.h"
+#include "commands/XmlLoad.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace sulvana;
+
+// The two rules that call a file packed, side by side on the same files: the load's (does "Lae
+// XML fail" with the box ticked unpack it?) and the command line's (does a file named there tick
+// the box?). Each row says where they part and why; neither may drift towards the other.
+class TestCorePackedRule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void bothRules_data();
+    void bothRules();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_oldCwd;
+};
+
+void TestCorePackedRule::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path())); // the load's work file lands here
+}
+
+void TestCorePackedRule::cleanupTestCase()
+{
+    QDir::setCurrent(m_oldCwd);
+}
+
+void TestCorePackedRule::bothRules_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("loadUnpacks");
+    QTest::addColumn<bool>("commandLineTicks");
+
+    // zlib of "<a>unpacked</a>", base64: what the load unpacks, whatever element holds it.
+    const QByteArray p = "eJyzSbQrzStITM5OTbHRT7QDACraBTE=";
+    const QByteArray decl = "<?xml version=\"1.0\"?>\n";
+    const QByteArray root = "<CompressedData>" + p + "</CompressedData>\n";
+
+    // Where they agree.
+    QTest::newRow("declaration, then the root") << decl + root << true << true;
+    QTest::newRow("one processing instruction, then the root") << "<?style x?>\n" + root << true << true;
+    QTest::newRow("one comment, then the root") << "<!-- x -->\n" + root << true << true;
+    QTest::newRow("prefixed root: a name of its own to the load, a namespace to the command line")
+        << decl + "<p:CompressedData xmlns:p=\"urn:p\">" + p + "</p:CompressedData>" << false << false;
+    QTest::newRow("other case") << decl + "<compresseddata>" + p + "</compresseddata>" << false << false;
+
+    // The command line asks what the root is; the load asks what the second node is.
+    QTest::newRow("root alone: the root is the first node") << root << false << true;
+    QTest::newRow("comment between declaration and root: the comment is second")
+        << decl + "<!-- x -->" + root << false << true;
+    QTest::newRow("two nodes before the root: the root is third") << "<!-- x --><?style x?>" + root << false << true;
+    QTest::newRow("DOCTYPE of that name before another root: the load takes any kind")
+        << decl + "<!DOCTYPE CompressedData>\n<data>" + p + "</data>" << true << false;
+    QTest::newRow("processing instruction of that name before another root: the load takes any kind")
+        << decl + "<?CompressedData x?>\n<data>" + p + "</data>" << true << false;
+    QTest::newRow("processing instruction of that name after the root: the load reads past the root") << "<data>" + p
+            + "</data><?CompressedData x?>\n" << true << false;
+    // The load compares the name as written; the command line wants no namespace.
+    QTest::newRow("root in a default namespace")
+        << decl + "<CompressedData xmlns=\"urn:p\">" + p + "</CompressedData>" << true << false;
+}
+
+void TestCorePackedRule::bothRules()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, loadUnpacks);
+    QFETCH(bool, commandLineTicks);
+
+    const QString chosen = m_dir.filePath(QStringLiteral("a.xml"));
+    QVERIFY(writeFile(chosen, file));
+    QFile::remove(chosen + u't');
+
+    const std::optional<DocumentProlog> prolog = readDocumentProlog(chosen);
+    QVERIFY(prolog);
+    QCOMPARE(isPackedRoot(*prolog), commandLineTicks);
+
+    // Through the load itself, so that the rule is the one it applies to the parsed file.
+    XmlDocComponent doc;
+    const QString next = unpackIfPacked(doc, chosen);
+    QCOMPARE(next != chosen, loadUnpacks);
+    if (loadUnpacks)
+        QCOMPARE(readFile(next), QByteArray("<a>unpacked</a>"));
+}
+
+QTEST_GUILESS_MAIN(TestCorePackedRule)
+#include "tst_core_packed_rule.moc"
