@@ -3,7 +3,7 @@
 // steps once more, read as operations of the memo's editor (moves, selections, typing, erasing,
 // undo, redo, search): caret and anchor stay on characters of the text, the text stays UTF-8
 // without a NUL, a match is the text looked for, and undoing every step gives the starting text
-// back (redoing them, the text they made).
+// back (redoing them all, the text they made with what they undid put back).
 //
 // Input: one byte giving the length of the starting text, the text, then steps of six bytes
 // (kind, two 16-bit offsets, an argument); an argument of 16 and more takes that many bytes
@@ -265,13 +265,15 @@ void runEditor(const QByteArray &input, qsizetype start, QByteArrayView startTex
                 if (!onText(text, match->from) || !onText(text, match->to) || match->to < match->from)
                     fuzz::fail("a match off the text", text.utf8());
                 // A match that starts or ends inside a CR LF takes the break whole or leaves it.
-                QByteArray found = text.slice(match->from, match->to);
-                if (needle.startsWith('\n') && found.startsWith("\r\n"))
-                    found.remove(0, 1);
-                if (needle.endsWith('\r') && !found.endsWith('\r'))
-                    found.append('\r');
-                if (found != needle)
-                    fuzz::fail("a match is not the text looked for", text.utf8());
+                const QByteArray all = text.utf8();
+                const auto inBreak
+                    = [&](qint64 i) { return i > 0 && i < all.size() && all[i - 1] == '\r' && all[i] == '\n'; };
+                qint64 at = text.byteOf(match->from);
+                if (all.mid(at, needle.size()) != needle && inBreak(at + 1))
+                    ++at;
+                const qint64 end = at + needle.size();
+                if (all.mid(at, needle.size()) != needle || text.byteOf(match->to) != (inBreak(end) ? end - 1 : end))
+                    fuzz::fail("a match is not the text looked for", all);
                 editor.setSelection(match->from, match->to);
             }
             break;
@@ -291,6 +293,9 @@ void runEditor(const QByteArray &input, qsizetype start, QByteArrayView startTex
         }
         checkEditor(editor);
     }
+    // What the steps made, with what they left undone put back.
+    while (editor.redo())
+        checkEditor(editor);
     const QByteArray made = editor.text().utf8();
     while (editor.undo())
         checkEditor(editor);
