@@ -1,10 +1,15 @@
 // The memo's text model under random edits, undos, redos, searches and new texts, against a
-// plain byte string: the same bytes, lines, offsets and matches after every step.
+// plain byte string: the same bytes, lines, offsets and matches after every step. Then the same
+// steps once more, read as operations of the memo's editor (moves, selections, typing, erasing,
+// undo, redo, search): caret and anchor stay on characters of the text, the text stays UTF-8
+// without a NUL, a match is the text looked for, and undoing every step gives the starting text
+// back (redoing them all, the text they made with what they undid put back).
 //
 // Input: one byte giving the length of the starting text, the text, then steps of six bytes
 // (kind, two 16-bit offsets, an argument); an argument of 16 and more takes that many bytes
 // (less 16, at most 31) from the input as the text to insert.
 #include "fuzz/FuzzInput.h"
+#include "memo/edit/MemoEditor.h"
 #include "memo/text/MemoText.h"
 
 #include <QList>
@@ -146,6 +151,162 @@ void check(const MemoText &model, const Reference &ref, qint64 probe)
         fuzz::fail("UTF-16 offset differs", ref.text);
 }
 
+// The steps of the input one after the other, as run over the model and over the editor.
+struct StepReader {
+    const QByteArray &input;
+    qsizetype cursor;
+
+    struct Step {
+        int kind = 0;
+        qint64 a = 0;
+        qint64 b = 0;
+        int arg = 0;
+        QByteArray piece;
+    };
+    bool next(Step &step)
+    {
+        if (cursor + 6 > input.size())
+            return false;
+        const auto u8 = [&](qsizetype i) { return static_cast<unsigned char>(input[cursor + i]); };
+        step.kind = u8(0);
+        step.a = u8(1) << 8 | u8(2);
+        step.b = u8(3) << 8 | u8(4);
+        step.arg = u8(5);
+        cursor += 6;
+        step.piece = kPieces[step.arg % 16];
+        if (step.arg >= 16) {
+            step.piece = input.mid(cursor, (step.arg - 16) % 32);
+            cursor += step.piece.size();
+        }
+        return true;
+    }
+};
+
+bool onText(const MemoText &text, MemoPos pos)
+{
+    return pos.line >= 0 && pos.line < text.lineCount() && text.clamped(pos) == pos;
+}
+
+void checkEditor(const MemoEditor &editor)
+{
+    const MemoText &text = editor.text();
+    if (!onText(text, editor.caret()) || !onText(text, editor.anchor()))
+        fuzz::fail("caret or anchor off the text", text.utf8());
+    for (qsizetype i = 0; i < text.lineCount(); ++i) {
+        if (!text.line(i).isValidUtf8() || text.line(i).contains('\0'))
+            fuzz::fail("a line is no memo text", text.utf8());
+    }
+}
+
+// Places anywhere, inside characters and past the ends included: the editor moves them onto the text.
+MemoPos placeOf(const MemoText &text, qint64 a, qint64 b)
+{
+    return { qsizetype(a % (text.lineCount() + 1)), qsizetype(b % 72) };
+}
+
+void runEditor(const QByteArray &input, qsizetype start, QByteArrayView startText)
+{
+    MemoEditor editor;
+    editor.setUtf8(startText.toByteArray());
+    const QByteArray original = editor.text().utf8();
+    checkEditor(editor);
+    StepReader reader { input, start };
+    StepReader::Step step;
+    while (reader.next(step)) {
+        const MemoText &text = editor.text();
+        const MemoPos p = placeOf(text, step.a, step.b);
+        const MemoPos q = placeOf(text, step.b, step.a);
+        const bool flag = step.arg & 1;
+        switch (step.kind % 16) {
+        case 0:
+            editor.move(MemoEditor::Move(step.a % 12), flag, qsizetype(step.b % 7));
+            break;
+        case 1:
+            editor.setCaret(p, flag);
+            break;
+        case 2:
+            editor.setSelection(p, q);
+            break;
+        case 3:
+            editor.selectWordAt(p);
+            break;
+        case 4:
+            editor.selectAll();
+            break;
+        case 5:
+            editor.type(step.piece);
+            break;
+        case 6:
+            editor.replaceSelection(step.piece);
+            break;
+        case 7:
+            editor.eraseBackward(flag);
+            break;
+        case 8:
+            editor.eraseForward(flag);
+            break;
+        case 9:
+            editor.replaceRange(p, q, step.piece);
+            break;
+        case 10:
+            editor.undo();
+            break;
+        case 11:
+            editor.redo();
+            break;
+        case 12: {
+            // Whole characters of the text, so that the needle is one a user could look for.
+            const MemoPos from = text.posOfByte(step.a % (text.size() + 1));
+            const QByteArray needle = text.slice(from, text.posOfByte(text.byteOf(from) + step.arg % 8 + 1));
+            const std::optional<MemoEditor::Range> match = editor.find(needle, flag);
+            if (match.has_value() != !needle.isEmpty())
+                fuzz::fail("a text present was not found", text.utf8());
+            if (match) {
+                if (!onText(text, match->from) || !onText(text, match->to) || match->to < match->from)
+                    fuzz::fail("a match off the text", text.utf8());
+                // A match that starts or ends inside a CR LF takes the break whole or leaves it.
+                const QByteArray all = text.utf8();
+                const auto inBreak
+                    = [&](qint64 i) { return i > 0 && i < all.size() && all[i - 1] == '\r' && all[i] == '\n'; };
+                qint64 at = text.byteOf(match->from);
+                if (all.mid(at, needle.size()) != needle && inBreak(at + 1))
+                    ++at;
+                const qint64 end = at + needle.size();
+                if (all.mid(at, needle.size()) != needle || text.byteOf(match->to) != (inBreak(end) ? end - 1 : end))
+                    fuzz::fail("a match is not the text looked for", all);
+                editor.setSelection(match->from, match->to);
+            }
+            break;
+        }
+        case 13: {
+            const MemoPos edge = editor.wordEdge(p, flag);
+            if (!onText(text, edge))
+                fuzz::fail("a word edge off the text", text.utf8());
+            break;
+        }
+        case 14:
+            editor.move(flag ? MemoEditor::Move::WordRight : MemoEditor::Move::WordLeft, step.b & 1);
+            break;
+        case 15:
+            editor.move(flag ? MemoEditor::Move::Down : MemoEditor::Move::Up, step.b & 1);
+            break;
+        }
+        checkEditor(editor);
+    }
+    // What the steps made, with what they left undone put back.
+    while (editor.redo())
+        checkEditor(editor);
+    const QByteArray made = editor.text().utf8();
+    while (editor.undo())
+        checkEditor(editor);
+    if (editor.text().utf8() != original)
+        fuzz::fail("undoing every step does not give the starting text", original);
+    while (editor.redo())
+        checkEditor(editor);
+    if (editor.text().utf8() != made)
+        fuzz::fail("redoing every step does not give the text they made", made);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -162,18 +323,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     model.setUtf8(input.mid(1, length));
     check(model, ref, 0);
 
-    while (cursor + 6 <= input.size()) {
-        const auto u8 = [&](qsizetype i) { return static_cast<unsigned char>(input[cursor + i]); };
-        const int kind = u8(0) % 8;
-        const qint64 a = u8(1) << 8 | u8(2);
-        const qint64 b = u8(3) << 8 | u8(4);
-        const int arg = u8(5);
-        cursor += 6;
-        QByteArray piece = kPieces[arg % 16];
-        if (arg >= 16) {
-            piece = input.mid(cursor, (arg - 16) % 32);
-            cursor += piece.size();
-        }
+    StepReader reader { input, cursor };
+    StepReader::Step step;
+    while (reader.next(step)) {
+        const int kind = step.kind % 8;
+        const qint64 a = step.a;
+        const qint64 b = step.b;
+        const int arg = step.arg;
+        const QByteArray &piece = step.piece;
         const qint64 span = ref.text.size() + 1;
         switch (kind) {
         case 0:
@@ -230,5 +387,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         check(model, ref, a ^ b);
     }
+    runEditor(input, 1 + length, QByteArrayView(input).sliced(1, length));
     return 0;
 }

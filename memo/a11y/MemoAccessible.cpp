@@ -52,6 +52,11 @@ Memo *MemoAccessible::memo() const
     return static_cast<Memo *>(widget());
 }
 
+const MemoEditor &MemoAccessible::editor() const
+{
+    return memo()->editor();
+}
+
 void *MemoAccessible::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::TextInterface)
@@ -109,18 +114,16 @@ QString MemoAccessible::text(QAccessible::Text t) const
 void MemoAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
 {
     *startOffset = *endOffset = 0;
-    if (selectionIndex != 0 || !memo()->hasSelection())
+    if (selectionIndex != 0 || !editor().hasSelection())
         return;
-    const MemoText &text = memo()->document();
-    const MemoPos a = std::min(memo()->selectionAnchor(), memo()->cursorPosition());
-    const MemoPos b = std::max(memo()->selectionAnchor(), memo()->cursorPosition());
-    *startOffset = toInt(text.unitOf(a));
-    *endOffset = toInt(text.unitOf(b));
+    const MemoEditor::Range range = editor().selection();
+    *startOffset = toInt(editor().text().unitOf(range.from));
+    *endOffset = toInt(editor().text().unitOf(range.to));
 }
 
 int MemoAccessible::selectionCount() const
 {
-    return memo()->hasSelection() ? 1 : 0;
+    return editor().hasSelection() ? 1 : 0;
 }
 
 void MemoAccessible::addSelection(int startOffset, int endOffset)
@@ -131,30 +134,30 @@ void MemoAccessible::addSelection(int startOffset, int endOffset)
 void MemoAccessible::removeSelection(int selectionIndex)
 {
     if (selectionIndex == 0)
-        memo()->setCursorPosition(memo()->cursorPosition());
+        memo()->setCursorPosition(editor().caret());
 }
 
 void MemoAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
     if (selectionIndex != 0)
         return;
-    const MemoText &text = memo()->document();
+    const MemoText &text = editor().text();
     memo()->setSelection(text.posOfUnit(startOffset), text.posOfUnit(endOffset));
 }
 
 int MemoAccessible::cursorPosition() const
 {
-    return toInt(memo()->document().unitOf(memo()->cursorPosition()));
+    return toInt(editor().text().unitOf(editor().caret()));
 }
 
 void MemoAccessible::setCursorPosition(int position)
 {
-    memo()->setCursorPosition(memo()->document().posOfUnit(position));
+    memo()->setCursorPosition(editor().text().posOfUnit(position));
 }
 
 QString MemoAccessible::text(int startOffset, int endOffset) const
 {
-    const MemoText &text = memo()->document();
+    const MemoText &text = editor().text();
     if (startOffset == 0 && endOffset < 0)
         return QString::fromUtf8(text.utf8());
     const MemoPos from = text.posOfUnit(startOffset);
@@ -165,7 +168,7 @@ QString MemoAccessible::text(int startOffset, int endOffset) const
 
 MemoAccessible::Range MemoAccessible::boundaryAt(qint64 offset, QAccessible::TextBoundaryType type) const
 {
-    const MemoText &text = memo()->document();
+    const MemoText &text = editor().text();
     const qint64 count = text.unitCount();
     offset = std::clamp<qint64>(offset, 0, count);
     const MemoPos pos = text.posOfUnit(offset);
@@ -240,7 +243,7 @@ QString MemoAccessible::textAfterOffset(
 {
     *startOffset = *endOffset = -1;
     const Range at = boundaryAt(offset, boundaryType);
-    if (at.end >= memo()->document().unitCount() || at.end <= at.start)
+    if (at.end >= editor().text().unitCount() || at.end <= at.start)
         return QString();
     const Range r = boundaryAt(at.end, boundaryType);
     *startOffset = toInt(r.start);
@@ -250,12 +253,12 @@ QString MemoAccessible::textAfterOffset(
 
 int MemoAccessible::characterCount() const
 {
-    return toInt(memo()->document().unitCount());
+    return toInt(editor().text().unitCount());
 }
 
 QRect MemoAccessible::characterRect(int offset) const
 {
-    const MemoText &text = memo()->document();
+    const MemoText &text = editor().text();
     const MemoPos pos = text.posOfUnit(offset);
     const QRect at = memo()->cursorRect(pos);
     const MemoPos next = text.nextChar(pos);
@@ -272,13 +275,13 @@ int MemoAccessible::offsetAtPoint(const QPoint &point) const
     const QPoint local = view->mapFromGlobal(point);
     if (!view->rect().contains(local))
         return -1;
-    return toInt(memo()->document().unitOf(memo()->positionAt(local)));
+    return toInt(editor().text().unitOf(memo()->positionAt(local)));
 }
 
 void MemoAccessible::scrollToSubstring(int startIndex, int endIndex)
 {
     Q_UNUSED(endIndex);
-    memo()->scrollTo(memo()->document().posOfUnit(startIndex));
+    memo()->scrollTo(editor().text().posOfUnit(startIndex));
 }
 
 QString MemoAccessible::attributes(int offset, int *startOffset, int *endOffset) const
@@ -302,6 +305,6 @@ void MemoAccessible::insertText(int offset, const QString &text)
 
 void MemoAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {
-    const MemoText &model = memo()->document();
+    const MemoText &model = editor().text();
     memo()->replaceRange(model.posOfUnit(startOffset), model.posOfUnit(endOffset), text.toUtf8());
 }

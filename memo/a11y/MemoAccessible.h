@@ -3,11 +3,13 @@
 #include <QAccessibleWidget>
 
 class Memo;
+class MemoEditor;
 
 // A memo as assistive technology meets it: an editable multi-line text with the text and
 // editable-text interfaces. Offsets are UTF-16 units of the memo's text, line breaks counted
 // with their bytes (CR LF is two), as QString counts them; the memo's per-block sums answer
-// them without reading the text from its start.
+// them without reading the text from its start. Text, caret and selection are read from the
+// memo's editor; changes go through the memo, which shows and reports them.
 class MemoAccessible : public QAccessibleWidget,
                        public QAccessibleTextInterface,
                        public QAccessibleEditableTextInterface
@@ -61,5 +63,6 @@ private:
         qint64 end = 0;
     };
     Memo *memo() const;
+    const MemoEditor &editor() const;
     Range boundaryAt(qint64 offset, QAccessible::TextBoundaryType type) const;
 };

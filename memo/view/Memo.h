@@ -1,8 +1,9 @@
 #pragma once
 
+#include "memo/edit/MemoEditor.h"
 #include "memo/text/MemoText.h"
-#include "memo/view/MemoColumns.h"
-#include "memo/view/MemoHighlighter.h"
+#include "memo/view/MemoNotices.h"
+#include "memo/view/MemoRenderer.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -17,6 +18,8 @@ class MemoFindBar;
 // move the focus on, and Ctrl+Tab is left to the window. Ctrl+F opens a find bar, F3 and Shift+F3
 // find again, Ctrl+G asks for a line to go to, Shift+F10 opens the context menu at the caret. The
 // text is drawn in a fixed-pitch face of the memo's font size, optionally with XML highlighting.
+// The editing itself (caret, selection, moves, edits, undo, search) is its MemoEditor's; the
+// memo draws it and maps keys, mouse and menu onto it.
 class Memo : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -24,27 +27,28 @@ public:
     explicit Memo(QWidget *parent = nullptr);
     ~Memo() override;
 
-    enum class Highlighting { None, Xml, XmlWhenMarkup };
+    using Highlighting = MemoRenderer::Highlighting;
     void setHighlighting(Highlighting highlighting);
-    Highlighting highlighting() const { return m_highlighting; }
+    Highlighting highlighting() const { return m_renderer.highlighting(); }
     // Whether the text is drawn highlighted now (XmlWhenMarkup: when it starts with a tag).
-    bool highlighted() const;
+    bool highlighted() const { return m_renderer.highlighted(document()); }
 
     // The whole text as UTF-8, without a line break added after the last line.
-    QByteArray utf8Text() const { return m_text.utf8(); }
+    QByteArray utf8Text() const { return m_editor.text().utf8(); }
     // Replaces the whole text; an equal text leaves the memo alone (caret and scroll stay).
     void setUtf8Text(const QByteArray &utf8);
     QString text() const { return QString::fromUtf8(utf8Text()); }
     void setText(const QString &text) { setUtf8Text(text.toUtf8()); }
     static QString normalized(const QString &text);
 
-    const MemoText &document() const { return m_text; }
-    MemoPos cursorPosition() const { return m_caret; }
-    MemoPos selectionAnchor() const { return m_anchor; }
+    const MemoText &document() const { return m_editor.text(); }
+    const MemoEditor &editor() const { return m_editor; }
+    MemoPos cursorPosition() const { return m_editor.caret(); }
+    MemoPos selectionAnchor() const { return m_editor.anchor(); }
     // Moves the caret (the selection collapses) and scrolls it into view.
     void setCursorPosition(MemoPos pos);
     void setSelection(MemoPos anchor, MemoPos caret);
-    bool hasSelection() const { return m_anchor != m_caret; }
+    bool hasSelection() const { return m_editor.hasSelection(); }
     QString selectedText() const;
     // Where the caret stands at pos, in the viewport's coordinates.
     QRect cursorRect(MemoPos pos) const;
@@ -101,52 +105,39 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    enum class Move { Left, Right, WordLeft, WordRight, Up, Down, PageUp, PageDown, Home, End, Top, Bottom };
+    // Where caret and text stood before an operation of the editor, to show what it changed.
+    struct Before {
+        MemoPos anchor;
+        MemoPos caret;
+        quint64 revision = 0;
+    };
+    Before before() const { return { m_editor.anchor(), m_editor.caret(), m_editor.text().revision() }; }
+    template <typename Operation> void perform(Operation operation);
+    void showChange(const Before &before);
 
     void updateFont();
     void updateScrollBars();
     void widen(qint64 columns);
-    int lineHeight() const { return m_lineHeight; }
     int visibleLines() const;
     qreal xOf(MemoPos pos) const;
     MemoPos posAt(QPoint viewportPoint) const;
-    QRect caretRect() const { return cursorRect(m_caret); }
-    void paintLine(QPainter &painter, qsizetype line, int y, MemoPos selFrom, MemoPos selTo);
+    QRect caretRect() const { return cursorRect(m_editor.caret()); }
 
-    void moveCaret(Move move, bool select);
-    MemoPos moved(MemoPos from, Move move) const;
-    MemoPos wordEdge(MemoPos from, bool forward) const;
-    void selectWordAt(MemoPos pos);
-    void replaceSelection(QByteArrayView utf8, bool typing = false);
-    void eraseBackward(bool word);
-    void eraseForward(bool word);
-    void setCaret(MemoPos caret, bool select, bool keepGoal = false);
+    void moveCaret(MemoEditor::Move move, bool select);
     void ensureCaretVisible();
     void restartBlink();
-    void textEdited(MemoPos caret);
     void placeFindBar();
-    void notifyCaret(MemoPos oldAnchor, MemoPos oldCaret);
 
-    MemoText m_text;
-    MemoColumns m_columns;
-    QFont m_textFont;
-    int m_lineHeight = 14;
-    int m_ascent = 11;
+    MemoRenderer m_renderer;
+    MemoEditor m_editor { &m_renderer.columns() };
+    MemoNotices m_notices { this };
     qint64 m_widest = 0; // cells of the widest line known
-    MemoPos m_caret;
-    MemoPos m_anchor;
-    qint64 m_goalColumn = -1; // the cell column Up and Down keep to
     QString m_preedit;
     bool m_caretShown = false;
     bool m_dragging = false;
     QPoint m_dragPoint;
     QBasicTimer m_blink;
     QBasicTimer m_dragScroll;
-    Highlighting m_highlighting = Highlighting::None;
-    MemoHighlighter m_highlighter;
-    mutable quint64 m_markupRevision = ~quint64(0);
-    mutable bool m_markup = false;
     MemoFindBar *m_findBar = nullptr;
-    QString m_needle;
     bool m_scrollOnShow = false;
 };

@@ -93,18 +93,7 @@ bool MemoColumns::fitsCells(char32_t c) const
 
 char32_t MemoColumns::decode(const char *&p, const char *end)
 {
-    const auto byte = [](char c) { return char32_t(static_cast<unsigned char>(c)); };
-    const char32_t lead = byte(*p);
-    int extra = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : 0;
-    if (lead < 0x80 || end - p <= extra) {
-        ++p;
-        return lead < 0x80 ? lead : 0xfffd;
-    }
-    char32_t c = lead & (0x3f >> extra);
-    ++p;
-    while (extra-- > 0)
-        c = (c << 6) | (byte(*p++) & 0x3f);
-    return c;
+    return sulvana::decodeUtf8(p, end);
 }
 
 qint64 MemoColumns::advance(const char *p, const char *end, qint64 column) const

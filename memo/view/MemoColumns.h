@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memo/edit/MemoGrid.h"
 #include "memo/text/MemoText.h"
 
 #include <QFont>
@@ -11,12 +12,11 @@
 // Where the characters of a memo's lines stand on a grid of equal cells: a tab reaches the next
 // multiple of 8 cells, a wide character takes two cells and a combining mark none. Only the
 // cells of the part of a line that is asked about are counted; a line of many megabytes keeps
-// checkpoints, so that painting a slice of it or moving the caret along it stays quick.
-class MemoColumns
+// checkpoints, so that painting a slice of it or moving the caret along it stays quick. The
+// memo's editor keeps Up and Down to these columns.
+class MemoColumns final : public MemoGrid
 {
 public:
-    static constexpr int kTabCells = 8;
-
     void setFont(const QFont &font);
     qreal cellWidth() const { return m_cell; }
 
@@ -32,9 +32,13 @@ public:
         qint64 column = 0;
     };
     // The cell column where the character at byte offset `byte` of a line starts.
-    qint64 columnAt(const MemoText &text, qsizetype line, qsizetype byte) const;
+    qint64 columnAt(const MemoText &text, qsizetype line, qsizetype byte) const override;
     // The start of the character that covers cell `column`, or the end of the line.
     Spot charAt(const MemoText &text, qsizetype line, qint64 column) const;
+    qsizetype byteAtColumn(const MemoText &text, qsizetype line, qint64 column) const override
+    {
+        return charAt(text, line, column).byte;
+    }
     // The cells of a whole line.
     qint64 lineColumns(const MemoText &text, qsizetype line) const;
 

@@ -34,6 +34,31 @@ void MemoFindBar::setNotFound(bool notFound)
     m_message->setText(notFound ? QStringLiteral("Teksti ei leitud") : QString());
 }
 
+void MemoFindBar::open(const QString &selection)
+{
+    if (!selection.isEmpty() && !isVisible())
+        m_field->setText(selection);
+    else if (m_field->text().isEmpty())
+        m_field->setText(m_needle);
+    show();
+    m_field->selectAll();
+    m_field->setFocus();
+}
+
+void MemoFindBar::dismiss()
+{
+    m_needle = m_field->text();
+    setNotFound(false);
+    hide();
+}
+
+QString MemoFindBar::needle()
+{
+    if (isVisible())
+        m_needle = m_field->text();
+    return m_needle;
+}
+
 void MemoFindBar::keyPressEvent(QKeyEvent *event)
 {
     // What the field leaves (Enter among them, after it has found) must not reach the memo as

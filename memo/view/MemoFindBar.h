@@ -8,7 +8,7 @@ class QLineEdit;
 // The find bar of a memo: "Otsi" and a field; Enter or F3 asks for the next match, Shift+Enter
 // or Shift+F3 for the previous one, Esc for the bar to close. It lives inside the memo, below
 // its text, and takes no room while closed. It only asks, through its signals: the memo owns
-// the search.
+// the search. Closed, it keeps the text it was closed with, to be found again.
 class MemoFindBar : public QFrame
 {
     Q_OBJECT
@@ -19,6 +19,13 @@ public:
     QLabel *message() const { return m_message; }
     // "Teksti ei leitud", or nothing.
     void setNotFound(bool notFound);
+    // Shows the bar with the field's text selected and focused: a newly opened bar's field
+    // takes `selection` when there is one, an empty field the text last looked for.
+    void open(const QString &selection);
+    // Hides the bar, keeping its text.
+    void dismiss();
+    // What to look for: the field's text while the bar is open, else the one kept.
+    QString needle();
 
 signals:
     void findRequested(bool backward);
@@ -33,4 +40,5 @@ protected:
 private:
     QLineEdit *m_field;
     QLabel *m_message;
+    QString m_needle;
 };

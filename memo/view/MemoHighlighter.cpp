@@ -210,6 +210,21 @@ QColor MemoHighlighter::color(Token token, const QPalette &palette)
     }
 }
 
+bool MemoHighlighter::startsWithMarkup(const MemoText &text)
+{
+    for (qsizetype i = 0; i < std::min<qsizetype>(text.lineCount(), 64); ++i) {
+        QByteArrayView line = text.line(i);
+        if (i == 0 && line.startsWith("\xef\xbb\xbf"))
+            line = line.sliced(3);
+        qsizetype first = 0;
+        while (first < line.size() && (line[first] == ' ' || line[first] == '\t'))
+            ++first;
+        if (first < line.size())
+            return line[first] == '<';
+    }
+    return false;
+}
+
 void MemoHighlighter::clear()
 {
     m_states.clear();

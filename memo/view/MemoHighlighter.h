@@ -43,6 +43,9 @@ public:
     // Lexes bytes from state; spans (when given) get the tokens, merged where they touch.
     static State lex(QByteArrayView bytes, State state, std::vector<Span> *spans);
     static QColor color(Token token, const QPalette &palette);
+    // Whether a text looks like markup: the first thing after white space (and a byte-order
+    // mark) is a tag.
+    static bool startsWithMarkup(const MemoText &text);
 
     // The spans of bytes [from, to) of a line (all of it for a line of ordinary length).
     std::vector<Span> spans(const MemoText &text, qsizetype line, qsizetype from, qsizetype to);
