@@ -292,7 +292,11 @@ void TfXMLMain::pcLehedChange(int index)
 {
     // Turned while long work runs (by the command line's second turn, or a screen reader's action,
     // which input held during the work does not cover): the page's work follows that work.
-    if (longWorkRunning()) {
+    // Turned by a click (a tab turns on the press): it waits for the button to come up. The
+    // browser's first page makes Qt replace the window's native window, and Qt's X11 plugin
+    // would keep the old one, which took the press, as the window of an unreleased click: the
+    // next window hidden (a file dialog closing) then reads the freed window and crashes.
+    if (longWorkRunning() || QGuiApplication::mouseButtons() != Qt::NoButton) {
         QTimer::singleShot(kPageRetryMs, this, [this, index] { pcLehedChange(index); });
         return;
     }

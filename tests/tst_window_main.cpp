@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -49,6 +50,7 @@ private slots:
     void errorText_data();
     void errorText();
     void dispatchRunsPageWorkEveryVisit();
+    void clickedPageWorkWaitsForButtonRelease();
     void failedPageWorkRestoresCursorBeforeBox();
     void ctrlTabWrapsAround();
     void transformParseErrors_data();
@@ -191,6 +193,27 @@ void TestWindow::dispatchRunsPageWorkEveryVisit()
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("two"));
     QVERIFY(m_fx.boxes.isEmpty());
     QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+// A tab turns on the press; its page's work (the browser's first page replaces the window's
+// native window) must wait until the button is up, or Qt's X11 plugin is left with the old
+// window as that of the press and a dialog closing later crashed the program.
+void TestWindow::clickedPageWorkWaitsForButtonRelease()
+{
+    m_fx.win()->mXML->setText(QStringLiteral("<r>one</r>"));
+    m_fx.win()->mXSL->setText(
+        stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
+    QTabBar *tabs = m_fx.win()->pcLehed->tabBar();
+    QWindow *window = m_fx.win()->windowHandle();
+    const QPoint at = tabs->mapTo(m_fx.win(), tabs->tabRect(2).center());
+    // Through the window, as the platform delivers it, so that the application sees the button down.
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 2);
+    QCoreApplication::processEvents(); // where the queued page work would run
+    QVERIFY(m_fx.win()->mRes->text().isEmpty());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    QTRY_COMPARE(m_fx.win()->mRes->text(), QStringLiteral("one"));
+    QVERIFY(m_fx.boxes.isEmpty());
 }
 
 void TestWindow::failedPageWorkRestoresCursorBeforeBox()

@@ -130,7 +130,8 @@ void TestWindowMessages::strip()
     QCOMPARE(shown, entries);
     QCOMPARE(bar()->list()->accessibleName(), QStringLiteral("Teated"));
     // Tab from mRes reaches the list.
-    QApplication::setActiveWindow(m_fx.win());
+    m_fx.win()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_fx.win()));
     m_fx.win()->mRes->setFocus();
     QTest::keyClick(m_fx.win()->mRes, Qt::Key_Tab);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar()->list()));
