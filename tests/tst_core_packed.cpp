@@ -545,9 +545,9 @@ void TestCorePacked::unpackCase()
 
     // Loaded as the window loads it, the carried document ends up in the component.
     if (!carried.isEmpty()) {
-        const LoadOutcome outcome = loadXmlCommand(doc, chosen, true);
-        QVERIFY(outcome.loaded);
-        QCOMPARE(outcome.name, output);
+        LoadedXml load = loadXml(chosen, true);
+        QCOMPARE(load.name, output);
+        QVERIFY(swapIn(doc, std::move(load)));
         QCOMPARE(doc.fileName(), output);
         QCOMPARE(doc.documentElement().name(), XmlDocument::parseText(carried).documentElement().name());
     }

@@ -202,7 +202,7 @@ void TestWindow::clickedPageWorkWaitsForButtonRelease()
 {
     m_fx.win()->mXML->setText(QStringLiteral("<r>one</r>"));
     m_fx.win()->mXSL->setText(
-        stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
+        xslText("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
     QTabBar *tabs = m_fx.win()->pcLehed->tabBar();
     QWindow *window = m_fx.win()->windowHandle();
     const QPoint at = tabs->mapTo(m_fx.win(), tabs->tabRect(2).center());
