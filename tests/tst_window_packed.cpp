@@ -125,8 +125,10 @@ void TestWindowPacked::loadXml_data()
         << packed("eJyz<!-- x -->sQ==") << true << QStringLiteral("Element does not contain a single text node.")
         << unchanged << a << true;
 
+    // No zlib stream at all is a damaged payload, like any other.
+    QTest::newRow("empty payload") << packed({}) << true << QStringLiteral("Error.") << unchanged << a << true;
+
     // The unpacking works; the carried bytes do not parse.
-    QTest::newRow("empty payload") << packed({}) << true << line << unchanged << QString() << true;
     QTest::newRow("carried file not XML")
         << packed(compressed("just text").toBase64()) << true << line << unchanged << QString() << true;
 }
