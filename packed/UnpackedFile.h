@@ -10,8 +10,8 @@
 
 namespace sulvana {
 
-// How large an unpacked copy may grow. XML deflates about 5 to 200 times, and even one record
-// repeated stays under deflate's own limit of about 1032; a copy more than ratio times its zlib
+// How large an unpacked copy may grow. XML deflates about 5 to 200 times, one record repeated
+// about 400 times, and deflate itself stops near 1032: a copy more than ratio times its zlib
 // stream is a bomb, not a document. Below the floor any ratio passes. While the copy is written,
 // its disk keeps a reserve free: the smaller of reservePercent of the file system and
 // reserveMost.
