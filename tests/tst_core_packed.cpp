@@ -194,7 +194,7 @@ void TestCorePacked::decodeBase64_data()
     QTest::newRow("leftover 16 bits") << QByteArray("//8") << QByteArray("\xff\xff");
 
     // White space is skipped wherever it stands (what lies outside the alphabet otherwise is
-    // in base64NotInTheAlphabetIsDamage).
+    // in tst_core_packed_damage).
     QTest::newRow("blanks tabs and breaks") << QByteArray(" Zm\t9v\r\nYm Fy \n") << QByteArray("foobar");
 
     // Long texts run through the fast path; breaks land on and off group boundaries.
