@@ -83,7 +83,19 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return QString::fromUtf8(m_data.text(nodeOf(index)));
+    return shownLabel(m_data.text(nodeOf(index)));
+}
+
+QString TreeModel::shownLabel(QByteArrayView text)
+{
+    QString label = QString::fromUtf8(text);
+    if (!text.contains('\r') && !text.contains('\n'))
+        return label;
+    // One row per node: each break of a value (CR LF, LF or a lone CR) shows as one mark.
+    label.replace(QStringLiteral("\r\n"), QString(kLineBreakMark));
+    label.replace(u'\r', kLineBreakMark);
+    label.replace(u'\n', kLineBreakMark);
+    return label;
 }
 
 bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int role)

@@ -25,6 +25,10 @@ public:
     void clear();
 
     const sulvana::TreeData &data() const { return m_data; }
+    // What a label shows of a node's text: a value's line breaks as kLineBreakMark, which the
+    // fonts of every desktop have (WGL4), so that no row shows a missing glyph.
+    static constexpr char16_t kLineBreakMark = u'\u21B5'; // ↵
+    static QString shownLabel(QByteArrayView text);
     // The node of an index (TreeData::kRoot for the invalid index) and back.
     int nodeOf(const QModelIndex &index) const;
     QModelIndex indexOf(int node) const;

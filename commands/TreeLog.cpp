@@ -30,9 +30,10 @@ TreePage treePage(const XmlDocComponent &doc, const QString &logPath, const Writ
         return page;
     }
     enterPhase(work, WorkControl::Phase::Formatting);
-    const QByteArray text = DumpXMLNode(doc.documentElement(), 0, work, doc.document()->textSizeHint());
+    TreeTextNodes nodes;
+    const QByteArray text = DumpXMLNode(doc.documentElement(), 0, work, doc.document()->textSizeHint(), &nodes);
     try {
-        page.data.loadFromText(text, work);
+        page.data.loadFromDump(text, std::move(nodes), work);
     } catch (const TreeLoadError &) {
         page.refused = std::current_exception(); // the log is written all the same
     }

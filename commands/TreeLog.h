@@ -24,8 +24,8 @@ void writeTreeLog(const XmlDocComponent &doc, const QString &path, const WriteCa
 // The writing half on its own: text, built before, written to path the same way.
 void writeTreeLogText(const QByteArray &text, const QString &path, const WriteCalls &calls = systemWriteCalls());
 
-// What page "XML puu" gives the tree: the nodes of the very text the log got, and the refusal of
-// a line the tree's rule does not take (the nodes before that line stay).
+// What page "XML puu" gives the tree: the nodes of the very text the log got, as the dump placed
+// them (a value spanning lines is one node), and the refusal of a tree too large to hold.
 struct TreePage {
     TreeData data;
     std::exception_ptr refused;

@@ -14,6 +14,7 @@
 #include "fuzz/FuzzInput.h"
 #include "io/Errors.h"
 #include "packed/Base64.h"
+#include "packed/PackedErrors.h"
 #include "packed/Unpack.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlErrors.h"
@@ -102,6 +103,8 @@ std::optional<QByteArray> expectedWorkFile(const QString &chosen, bool &parses)
             return decodeBase64(document.documentElement().elementText());
         } catch (const DocError &) {
             return QByteArray(); // emptied before the payload is found wanting
+        } catch (const InflateError &) {
+            return QByteArray(); // the same when it is not base64
         }
     } catch (const ParseError &) {
         return std::nullopt;

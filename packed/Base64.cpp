@@ -1,4 +1,5 @@
 #include "packed/Base64.h"
+#include "packed/PackedErrors.h"
 
 #include <QtEndian>
 
@@ -11,12 +12,15 @@ namespace sulvana {
 
 namespace {
 
-constexpr std::uint8_t kSkipped = 0xFF;
+// Byte values outside the alphabet's 0..63.
+constexpr std::uint8_t kBlank = 0xFD; // skipped: space, tab, CR, LF
+constexpr std::uint8_t kPad = 0xFE;
+constexpr std::uint8_t kOther = 0xFF;
 constexpr std::uint32_t kSkippedBit = 0x80000000u;
 
-// The value of each byte (kSkipped outside the alphabet), and the same values already shifted
-// into their place in a 24-bit group, so that four lookups and three ORs decode a group and one
-// test of the high bit tells whether all four were alphabet characters.
+// The value of each byte, and the alphabet's values already shifted into their place in a
+// 24-bit group, so that four lookups and three ORs decode a group and one test of the high bit
+// tells whether all four were alphabet characters.
 struct Tables {
     std::array<std::uint8_t, 256> value {};
     std::array<std::array<std::uint32_t, 256>, 4> shifted {};
@@ -26,13 +30,16 @@ constexpr Tables makeTables()
 {
     Tables t;
     for (auto &v : t.value)
-        v = kSkipped;
+        v = kOther;
     constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (std::uint8_t i = 0; i < 64; ++i)
         t.value[static_cast<unsigned char>(alphabet[i])] = i;
+    for (const char c : { ' ', '\t', '\r', '\n' })
+        t.value[static_cast<unsigned char>(c)] = kBlank;
+    t.value['='] = kPad;
     for (std::size_t c = 0; c < 256; ++c) {
         for (std::size_t k = 0; k < 4; ++k) {
-            t.shifted[k][c] = t.value[c] == kSkipped ? kSkippedBit : std::uint32_t(t.value[c]) << (18 - 6 * k);
+            t.shifted[k][c] = t.value[c] >= 64 ? kSkippedBit : std::uint32_t(t.value[c]) << (18 - 6 * k);
         }
     }
     return t;
@@ -45,20 +52,22 @@ inline std::uint32_t group(const unsigned char *p)
     return kTables.shifted[0][p[0]] | kTables.shifted[1][p[1]] | kTables.shifted[2][p[2]] | kTables.shifted[3][p[3]];
 }
 
-// Decodes whole groups, going on from an incomplete group (acc, count) and leaving the new one
-// there. Returns the number of bytes written.
-std::size_t decodeGroups(const char *in, std::size_t n, char *out, std::uint32_t &acc, int &count)
+// Decodes whole groups, going on from an incomplete group and leaving the new one there.
+// Returns the number of bytes written; stops at the first sign of damage.
+std::size_t decodeGroups(const char *in, std::size_t n, char *out, Base64Group &g)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(in);
     const auto *const end = p + n;
     char *o = out;
+    if (g.damaged)
+        return 0;
 
     for (;;) {
         // Two whole groups at a time while nothing needs skipping. The stores write up to two
         // bytes past the decoded ones; with at least 16 characters left the bound still has
         // room for them, later output overwrites them, and in place they land on characters
-        // already read.
-        if (count == 0) {
+        // already read. A group under way (padding included) takes the careful path.
+        if (g.count == 0) {
             while (end - p >= 16) {
                 const std::uint32_t x = group(p);
                 const std::uint32_t y = group(p + 4);
@@ -81,44 +90,70 @@ std::size_t decodeGroups(const char *in, std::size_t n, char *out, std::uint32_t
         if (p == end)
             break;
         const std::uint8_t v = kTables.value[*p++];
-        if (v == kSkipped)
+        if (v == kBlank)
             continue;
-        acc = (acc << 6) | v;
-        if (++count == 4) {
-            o[0] = char(acc >> 16);
-            o[1] = char(acc >> 8);
-            o[2] = char(acc);
+        if (v == kPad) {
+            // Only the final group is padded, after two or three characters, up to four.
+            if (g.count < 2 || g.count + g.padding == 4) {
+                g.damaged = true;
+                break;
+            }
+            ++g.padding;
+            continue;
+        }
+        if (v == kOther || g.padding > 0) {
+            g.damaged = true;
+            break;
+        }
+        g.acc = (g.acc << 6) | v;
+        if (++g.count == 4) {
+            o[0] = char(g.acc >> 16);
+            o[1] = char(g.acc >> 8);
+            o[2] = char(g.acc);
             o += 3;
-            acc = 0;
-            count = 0;
+            g.acc = 0;
+            g.count = 0;
         }
     }
     return std::size_t(o - out);
 }
 
-// The bytes of a final incomplete group: two of three characters, one of two, none of one.
-std::size_t finishGroup(std::uint32_t acc, int count, char *out)
+// The bytes of the final incomplete group: two of three characters, one of two. A lone
+// character and padding that does not fill the group are damage.
+std::size_t finishGroup(Base64Group &g, char *out)
 {
-    if (count == 3) {
-        out[0] = char(acc >> 10);
-        out[1] = char(acc >> 2);
-        return 2;
+    std::size_t n = 0;
+    if (g.count == 1 || (g.padding > 0 && g.count + g.padding != 4)) {
+        g.damaged = true;
+    } else if (g.count == 3) {
+        out[0] = char(g.acc >> 10);
+        out[1] = char(g.acc >> 2);
+        n = 2;
+    } else if (g.count == 2) {
+        out[0] = char(g.acc >> 4);
+        n = 1;
     }
-    if (count == 2) {
-        out[0] = char(acc >> 4);
-        return 1;
-    }
-    return 0;
+    const bool damaged = g.damaged;
+    g = Base64Group();
+    g.damaged = damaged;
+    return n;
+}
+
+[[noreturn]] void throwNotBase64()
+{
+    throw InflateError(QStringLiteral("Error"));
 }
 
 } // namespace
 
 std::size_t decodeBase64(const char *in, std::size_t n, char *out)
 {
-    std::uint32_t acc = 0;
-    int count = 0;
-    const std::size_t written = decodeGroups(in, n, out, acc, count);
-    return written + finishGroup(acc, count, out + written);
+    Base64Group g;
+    const std::size_t written = decodeGroups(in, n, out, g);
+    const std::size_t last = finishGroup(g, out + written);
+    if (g.damaged)
+        throwNotBase64();
+    return written + last;
 }
 
 QByteArray decodeBase64(QByteArrayView text)
@@ -137,28 +172,33 @@ void Base64Stream::reserve(std::size_t characters)
 
 void Base64Stream::append(const char *in, std::size_t n)
 {
+    if (m_group.damaged)
+        return;
     if (!staysInPlace(n)) {
         // Grown geometrically, so that many small pieces cost linear time.
         m_out.resize(qMax(need(n), m_out.size() + m_out.size() / 2));
     }
-    m_size += qsizetype(decodeGroups(in, n, m_out.data() + m_size, m_acc, m_count));
+    m_size += qsizetype(decodeGroups(in, n, m_out.data() + m_size, m_group));
 }
 
-void Base64Stream::finish()
+bool Base64Stream::finish()
 {
     if (!staysInPlace(0))
         m_out.resize(need(0));
-    m_size += qsizetype(finishGroup(m_acc, m_count, m_out.data() + m_size));
-    m_acc = 0;
-    m_count = 0;
+    m_size += qsizetype(finishGroup(m_group, m_out.data() + m_size));
+    return !m_group.damaged;
 }
 
 QByteArray Base64Stream::take()
 {
-    finish();
+    const bool base64 = finish();
     m_out.truncate(m_size);
     m_size = 0;
-    return std::exchange(m_out, QByteArray());
+    m_group = Base64Group();
+    QByteArray bytes = std::exchange(m_out, QByteArray());
+    if (!base64)
+        throwNotBase64();
+    return bytes;
 }
 
 } // namespace sulvana

@@ -53,8 +53,10 @@ void Inflater::inflateAhead()
         if (z.avail_in == 0) {
             const std::size_t n = m_source.read(m_input.data(), m_input.size());
             if (n == 0) {
-                // Input used up before the stream's end: what inflated so far is all there is.
+                // Input used up before the stream's end (no stream at all, or one cut short,
+                // its checksum included): damage, once the bytes inflated so far are delivered.
                 m_finished = true;
+                m_damaged = true;
                 break;
             }
             z.next_in = reinterpret_cast<Bytef *>(m_input.data());

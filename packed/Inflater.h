@@ -14,9 +14,9 @@ class FileStream;
 
 // Inflates the zlib stream (zlib wrapper, window of at most 32 KB) that a file stream holds
 // from its present position. Anything else - raw deflate, gzip, a stream that needs a preset
-// dictionary, damaged data, a wrong checksum - raises InflateError "Error", once the bytes
-// inflated before the damage have been delivered. A stream that is cut short delivers what it
-// could and then 0; bytes after the end of the stream are ignored.
+// dictionary, damaged data, a wrong checksum, a stream cut short or no stream at all - raises
+// InflateError "Error", once the bytes inflated before the damage have been delivered. Bytes
+// after the end of the stream are ignored.
 // The source stays owned by the caller and must outlive the inflater.
 class Inflater
 {
@@ -46,7 +46,7 @@ private:
     std::vector<char> m_output;
     std::size_t m_next = 0;
     std::size_t m_end = 0;
-    bool m_finished = false; // the stream's end, or the end of the input, has been reached
+    bool m_finished = false; // the stream's end, damage or the end of the input has been reached
     bool m_damaged = false; // raise the error once the buffered bytes are delivered
 };
 

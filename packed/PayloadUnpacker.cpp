@@ -4,6 +4,7 @@
 #include "io/FileServices.h"
 #include "packed/PackedErrors.h"
 #include "packed/Unpack.h"
+#include "packed/UnpackedFile.h"
 
 #include <zlib.h>
 
@@ -27,17 +28,13 @@ struct InflateEnd {
     }
 };
 
-// The steps of inflateWorkFile with the work file's bytes at hand: damage is reported once the
-// bytes inflated before it are on disk; a stream cut short gives what it could; bytes after the
-// stream's end are ignored.
-void inflateDecoded(const QString &output, const char *data, std::size_t size, const WriteCalls &calls)
+// The steps of inflateWorkFile with the work file's bytes at hand: damage, a stream cut short
+// or none at all raise "Error"; bytes after the stream's end are ignored.
+void inflateDecoded(
+    const QString &output, const char *data, std::size_t size, const WriteCalls &calls, const UnpackBound &bound)
 {
     FileStream source = FileStream::openRead(unpackWorkFileName());
-    if (fileExists(output))
-        deleteFile(output);
-    // A link still standing here points nowhere (an existing file was deleted above): following
-    // it would create a file elsewhere.
-    FileStream out = FileStream::create(output, WorkFileLinks::Refuse, calls);
+    UnpackedFile out(output, bound.largestFor(size), bound, calls);
 
     auto fresh = std::make_unique<z_stream>();
     if (inflateInit2(fresh.get(), kWindowBits) != Z_OK)
@@ -59,15 +56,12 @@ void inflateDecoded(const QString &output, const char *data, std::size_t size, c
         out.writeAll(buffer.data(), produced);
         if (rc == Z_STREAM_END)
             break;
-        if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            // Z_NEED_DICT, Z_DATA_ERROR (header, data or checksum), Z_MEM_ERROR.
+        // Z_NEED_DICT, Z_DATA_ERROR (header, data or checksum), Z_MEM_ERROR; or the input used up
+        // before the stream's end.
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || (produced == 0 && z.avail_in == 0 && remaining == 0))
             throw InflateError(QStringLiteral("Error"));
-        }
-        if (produced == 0 && z.avail_in == 0 && remaining == 0)
-            break; // input used up before the stream's end
     }
-    // A write that failed unseen shows at the close; report it like any other.
-    out.close();
+    out.commit();
     // Leaving the scope releases the stream, then the work file.
 }
 
@@ -78,13 +72,18 @@ PayloadUnpacker::PayloadUnpacker(std::size_t fileSize)
     m_decoder.reserve(fileSize);
 }
 
-QString PayloadUnpacker::unpack(const QString &chosen, const WriteCalls &calls)
+QString PayloadUnpacker::unpack(const QString &chosen, const WriteCalls &calls, const UnpackBound &bound)
 {
-    m_decoder.finish();
+    if (!m_decoder.finish()) {
+        // As after a whole parse: "temp.zlb" is emptied before the payload is found not to be
+        // base64.
+        return unpackPayload(
+            chosen, []() -> QByteArray { throw InflateError(QStringLiteral("Error")); }, calls, bound);
+    }
     const char *data = m_decoder.data();
     const std::size_t size = m_decoder.size();
     return unpackDecoded(
-        chosen, data, size, [&](const QString &output) { inflateDecoded(output, data, size, calls); }, calls);
+        chosen, data, size, [&](const QString &output) { inflateDecoded(output, data, size, calls, bound); }, calls);
 }
 
 } // namespace sulvana

@@ -2,6 +2,7 @@
 
 #include "io/WriteCalls.h"
 #include "packed/Base64.h"
+#include "packed/UnpackedFile.h"
 
 #include <QString>
 
@@ -24,8 +25,9 @@ public:
 
     // The whole payload has arrived: "temp.zlb" (current folder) gets the decoded bytes, then
     // the inflated bytes go to chosen + "t", which is returned. The bytes inflated are those just
-    // written to "temp.zlb", taken from memory rather than read back. calls writes both files.
-    QString unpack(const QString &chosen, const WriteCalls &calls = systemWriteCalls());
+    // written to "temp.zlb", taken from memory rather than read back. calls writes both files;
+    // bound limits the unpacked copy.
+    QString unpack(const QString &chosen, const WriteCalls &calls = systemWriteCalls(), const UnpackBound &bound = {});
 
 private:
     Base64Stream m_decoder;

@@ -4,8 +4,12 @@
 #include "io/FileServices.h"
 #include "packed/Base64.h"
 #include "packed/Inflater.h"
+#include "packed/UnpackedFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -43,44 +47,29 @@ void decodeToWorkFile(TextFileWriter &work, QByteArray payload)
     work.close();
 }
 
-void inflateWorkFile(const QString &output, const WriteCalls &calls)
+void inflateWorkFile(const QString &output, const WriteCalls &calls, const UnpackBound &bound)
 {
     FileStream source = FileStream::openRead(unpackWorkFileName());
-    if (fileExists(output))
-        deleteFile(output);
-    // A link still standing here points nowhere (an existing file was deleted above): following
-    // it would create a file elsewhere.
-    FileStream out = FileStream::create(output, WorkFileLinks::Refuse, calls);
+    const std::uint64_t compressed = std::uint64_t(std::max<qint64>(QFileInfo(unpackWorkFileName()).size(), 0));
+    UnpackedFile out(output, bound.largestFor(compressed), bound, calls);
     Inflater inflater(source);
 
     // The pieces of at most 1024 bytes are read straight into a larger buffer, so that the
     // output file gets few, large writes.
     std::vector<char> buffer(kWriteBuffer);
     std::size_t used = 0;
-    const auto flush = [&] {
-        out.writeAll(buffer.data(), used);
-        used = 0;
-    };
-    try {
-        for (;;) {
-            const std::size_t n = inflater.read(buffer.data() + used, kReadPiece);
-            if (n == 0)
-                break;
-            used += n;
-            if (buffer.size() - used < kReadPiece)
-                flush();
+    for (;;) {
+        const std::size_t n = inflater.read(buffer.data() + used, kReadPiece);
+        if (n == 0)
+            break;
+        used += n;
+        if (buffer.size() - used < kReadPiece) {
+            out.writeAll(buffer.data(), used);
+            used = 0;
         }
-    } catch (const StreamWriteError &) {
-        throw;
-    } catch (...) {
-        // Damaged data or a failed read: what inflated before it still goes to disk, as it
-        // would have unbuffered.
-        flush();
-        throw;
     }
-    flush();
-    // A write that failed unseen shows at the close; report it like any other.
-    out.close();
+    out.writeAll(buffer.data(), used);
+    out.commit();
     // Leaving the scope releases the inflater and the work file.
 }
 
@@ -108,11 +97,12 @@ QString unpackThroughWorkFile(const QString &chosen, Fill fill, Inflate inflateI
 
 } // namespace
 
-QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &payload, const WriteCalls &calls)
+QString unpackPayload(const QString &chosen, const std::function<QByteArray()> &payload, const WriteCalls &calls,
+    const UnpackBound &bound)
 {
     return unpackThroughWorkFile(
         chosen, [&](TextFileWriter &work) { decodeToWorkFile(work, payload()); },
-        [&](const QString &output) { inflateWorkFile(output, calls); }, calls);
+        [&](const QString &output) { inflateWorkFile(output, calls, bound); }, calls);
 }
 
 QString unpackDecoded(const QString &chosen, const char *decoded, std::size_t size,

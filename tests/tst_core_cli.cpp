@@ -98,7 +98,7 @@ private slots:
     void transformToFileLeavesSourcesAlone();
     void failedSaveKeepsOldFile();
     void treeWritesTheLog();
-    void treeFailsAsTheTreeControl();
+    void treeValueSpanningLinesIsOneNode();
     void unpackWritesTheWindowsFiles();
     void unpackOfPlainFileNamesIt();
     void failures_data();
@@ -261,21 +261,14 @@ void TestCli::treeWritesTheLog()
     QCOMPARE(log, readFile(expectedLog));
 }
 
-// A text value with a line break and indentation gives a line the tree refuses: the log is
-// written, and the failure is the tree control's.
-void TestCli::treeFailsAsTheTreeControl()
+// A text value with a line break and indentation is one node of the tree, as in the window: the
+// command succeeds, and the log keeps the value's break as the document has it.
+void TestCli::treeValueSpanningLinesIsOneNode()
 {
     QVERIFY(writeFile(m_dir->filePath(QStringLiteral("lines.xml")), "<r><a>x\n    y</a></r>"));
-    QString message;
-    try {
-        TreeData().loadFromText("*r\r\n\ta = x\n    y\r\n");
-    } catch (const TreeLoadError &e) {
-        message = e.message();
-    }
-    QVERIFY(message.contains(u"Invalid level (4)"));
     const CliRun run = runCli({ QStringLiteral("tree"), QStringLiteral("lines.xml") }, m_dir->path());
-    QCOMPARE(run.status, 1);
-    QCOMPARE(QString::fromUtf8(run.err), stderrText(message));
+    QCOMPARE(QString::fromUtf8(run.err), QString());
+    QCOMPARE(run.status, 0);
     QCOMPARE(readFile(m_dir->filePath(kTreeLogFileName)), QByteArray("*r\r\n\ta = x\n    y\r\n"));
 }
 

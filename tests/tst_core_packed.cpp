@@ -102,7 +102,7 @@ enum class Setup {
     WorkFileLinksToChosen,
 };
 
-enum class Kind { Parse, Doc, Io, Create, Write, Inflate };
+enum class Kind { Parse, Doc, Io, Create, Write, Inflate, Bound };
 
 Kind kindOf(const Error &e)
 {
@@ -118,6 +118,8 @@ Kind kindOf(const Error &e)
         return Kind::Write;
     if (dynamic_cast<const InflateError *>(&e))
         return Kind::Inflate;
+    if (dynamic_cast<const UnpackBoundError *>(&e))
+        return Kind::Bound;
     qFatal("unexpected exception type");
 }
 
@@ -189,28 +191,15 @@ void TestCorePacked::decodeBase64_data()
     QTest::newRow("foobar") << QByteArray("Zm9vYmFy") << QByteArray("foobar");
     QTest::newRow("high bits") << QByteArray("+/+/") << QByteArray("\xfb\xff\xbf");
 
-    // A final incomplete group; leftover bits are dropped without a check.
+    // A final incomplete group without its padding; leftover bits are dropped without a check.
     QTest::newRow("three left over") << QByteArray("Zm9vYmF") << QByteArray("fooba");
     QTest::newRow("two left over") << QByteArray("Zm9vYg") << QByteArray("foob");
-    QTest::newRow("one left over gives nothing") << QByteArray("Zm9vY") << QByteArray("foo");
-    QTest::newRow("single character") << QByteArray("Z") << QByteArray();
     QTest::newRow("nonzero leftover bits") << QByteArray("Zh") << QByteArray("f");
     QTest::newRow("leftover 16 bits") << QByteArray("//8") << QByteArray("\xff\xff");
 
-    // Everything outside the alphabet is skipped, "=" included, and decoding goes on.
-    QTest::newRow("= in the middle") << QByteArray("Zm9v=YmFy") << QByteArray("foobar");
-    QTest::newRow("= does not stop") << QByteArray("AAA=A") << QByteArray(3, '\0');
-    QTest::newRow("padded groups run together") << QByteArray("Zg==Zm8=")
-                                                << QByteArray("f\x06"
-                                                              "f");
-    QTest::newRow("only padding") << QByteArray("====") << QByteArray();
-    QTest::newRow("url-safe characters skipped") << QByteArray("Zm9v-_YmFy") << QByteArray("foobar");
-    QTest::newRow("url-safe text does not decode") << QByteArray("-_8=") << QByteArray();
+    // White space is skipped wherever it stands (what lies outside the alphabet otherwise is
+    // in tst_core_packed_damage).
     QTest::newRow("blanks tabs and breaks") << QByteArray(" Zm\t9v\r\nYm Fy \n") << QByteArray("foobar");
-    static const char withNul[] = "Zm\xc3\xa9"
-                                  "9v\x00Ym\xff"
-                                  "Fy";
-    QTest::newRow("non-ascii and nul skipped") << QByteArray(withNul, sizeof withNul - 1) << QByteArray("foobar");
 
     // Long texts run through the fast path; breaks land on and off group boundaries.
     const QByteArray data = randomBytes(3000, 1);
@@ -277,14 +266,14 @@ void TestCorePacked::inflate_data()
     const QByteArray xml = sampleXml();
     const QByteArray good = compressed(xml);
     QTest::newRow("zlib stream") << good << xml << false;
-    QTest::newRow("empty input") << QByteArray() << QByteArray() << false;
+    QTest::newRow("empty input") << QByteArray() << QByteArray() << true;
     QTest::newRow("empty carried file") << compressed({}) << QByteArray() << false;
     QTest::newRow("small window") << deflateWith(xml, 9) << xml << false;
     QTest::newRow("large output") << compressed(QByteArray(300000, 'x')) << QByteArray(300000, 'x') << false;
     QTest::newRow("bytes after the end ignored") << good + "trailing garbage" << xml << false;
     QTest::newRow("second stream after the end ignored") << good + compressed("more") << xml << false;
 
-    // Cut short: everything inflatable is delivered, then the reads end quietly.
+    // Cut short: everything inflatable is delivered, then "Error".
     const QByteArray cut = good.left(good.size() / 2);
     QByteArray prefix;
     {
@@ -303,9 +292,9 @@ void TestCorePacked::inflate_data()
         prefix = out.left(qsizetype(z->total_out));
     }
     QVERIFY(!prefix.isEmpty() && xml.startsWith(prefix) && prefix.size() < xml.size());
-    QTest::newRow("cut short") << cut << prefix << false;
-    QTest::newRow("checksum cut off") << good.chopped(4) << xml << false;
-    QTest::newRow("header only") << good.left(2) << QByteArray() << false;
+    QTest::newRow("cut short") << cut << prefix << true;
+    QTest::newRow("checksum cut off") << good.chopped(4) << xml << true;
+    QTest::newRow("header only") << good.left(2) << QByteArray() << true;
 
     QByteArray badSum = good;
     badSum[badSum.size() - 1] = char(badSum.back() ^ 1);
@@ -443,20 +432,6 @@ void TestCorePacked::unpack_data()
     QTest::newRow("carried file not XML")
         << a << packedDocument(compressed(binary).toBase64()) << compressed(binary) << binary;
 
-    // Cut short: as much as inflates goes to the output, and no message.
-    const QByteArray cut = stream.left(stream.size() / 2);
-    QByteArray prefix;
-    {
-        QTemporaryDir dir;
-        saveBytesToFile(dir.filePath(QStringLiteral("cut")), cut);
-        FileStream source = FileStream::openRead(dir.filePath(QStringLiteral("cut")));
-        Inflater inflater(source);
-        char buffer[1024];
-        while (const std::size_t n = inflater.read(buffer, sizeof buffer))
-            prefix.append(buffer, qsizetype(n));
-    }
-    QTest::newRow("cut short") << a << packedDocument(cut.toBase64()) << cut << prefix;
-
     QTest::newRow("name with blanks and non-ASCII")
         << QStringLiteral("õun ja ä.xml") << packedDocument(stream.toBase64()) << stream << xml;
 
@@ -469,10 +444,6 @@ void TestCorePacked::unpack_data()
     QTest::newRow("large CDATA payload") << a << packedDocument("<![CDATA[" + base64Lines(bigStream, "\n") + "]]>")
                                          << bigStream << big;
     const QByteArray text = stream.toBase64();
-    QTest::newRow("predefined entities skipped like any other character")
-        << a << packedDocument(text.left(40) + "&amp;&lt;&gt;&quot;&apos;" + text.mid(40)) << stream << xml;
-    QTest::newRow("non-ASCII characters skipped")
-        << a << packedDocument(text.left(41) + "\xc3\xb5\xc3\xa4" + text.mid(41)) << stream << xml;
     QTest::newRow("blanks around a CDATA payload")
         << a << packedDocument("\n  <![CDATA[" + text + "]]>\n") << stream << xml;
     QTest::newRow("CDATA sections with blanks between merge")
@@ -558,7 +529,7 @@ void TestCorePacked::unpackFailure_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<Kind>("kind");
-    QTest::addColumn<QString>("message"); // %1: the test folder; empty: the parser's own text
+    QTest::addColumn<QString>("message"); // %1: the test folder; empty: the parser's own text, or any
     QTest::addColumn<bool>("workFileEmptied");
 
     const QByteArray xml = sampleXml();
@@ -620,8 +591,8 @@ void TestCorePacked::unpackFailure_data()
     QTest::newRow("output folder read-only")
         << good << Setup::OutputFolderReadOnly << Kind::Create
         << QStringLiteral("Cannot create file \"%1/ro/a.xmlt\". Permission denied") << false;
-    QTest::newRow("disk full under the output")
-        << good << Setup::OutputIsFull << Kind::Write << QStringLiteral("Stream write error") << false;
+    // The disk says it has no room left: refused before the first write, for its reserve.
+    QTest::newRow("disk full under the output") << good << Setup::OutputIsFull << Kind::Bound << QString() << false;
 
     // Emptying "temp.zlb" must not destroy a packed file that is that very file.
     QTest::newRow("packed_file_named_temp_zlb_is_not_overwritten")
@@ -708,14 +679,11 @@ void TestCorePacked::unpackFailure()
     }
     if (workFileEmptied)
         QCOMPARE(readFile(workFile), QByteArray());
-    if (kind == Kind::Inflate) {
-        // What inflated before the damage was found stays in the output, as with any failed
-        // operation; the checksum is only checked after the whole file has been inflated.
-        const QByteArray kept = readFile(chosen + u't');
-        QVERIFY(sampleXml().startsWith(kept));
-        if (QByteArray(QTest::currentDataTag()) == "checksum mismatch")
-            QVERIFY(kept.size() >= sampleXml().size() - 1024);
-    }
+    // No partial copy is left, nor the new file it was written to.
+    if (setup != Setup::OutputIsFolder)
+        QVERIFY(!QFileInfo::exists(chosen + u't'));
+    QCOMPARE(QDir(QFileInfo(chosen).path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".unpack-")),
+        QStringList());
 
     // Remove the cause; the next unpacking in the same run works.
     switch (setup) {
@@ -730,8 +698,7 @@ void TestCorePacked::unpackFailure()
         QVERIFY(QDir().rmdir(chosen + u't'));
         break;
     case Setup::OutputIsFull:
-        QVERIFY(QFile::remove(chosen + u't'));
-        break;
+        break; // the disk's own room comes back with the system's calls
     case Setup::OutputFolderReadOnly:
         QVERIFY(
             QFile::setPermissions(path(QStringLiteral("ro")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));

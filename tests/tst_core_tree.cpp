@@ -114,6 +114,8 @@ private slots:
     void loadFromMissingFileKeepsTree_data();
     void loadFromMissingFileKeepsTree();
     void editedLabel();
+    void treeValueWithLineBreakSplitsTheTree_data();
+    void treeValueWithLineBreakSplitsTheTree();
 };
 
 void TestCoreTree::indentTable()
@@ -525,6 +527,77 @@ void TestCoreTree::editedLabel()
     data.loadFromText("a\n\tb\nc");
     data.setText(1, "B\xc3\xa4");
     QCOMPARE(outline(data), lines("a|>B\xc3\xa4|c"));
+}
+
+// A text or attribute value holding a line break once split the tree: its continuation became a
+// node of its own (a top-level one, the rest hanging under it), or a continuation starting with
+// tabs or blanks stopped the page with "Invalid level". Each value is one node holding its whole
+// text now, while the log keeps its bytes.
+void TestCoreTree::treeValueWithLineBreakSplitsTheTree_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QByteArrayList>("tree");
+
+    QTest::newRow("text with LF") << QByteArray("<r><a>one\ntwo</a><b/></r>")
+                                  << QByteArray("*r\r\n\ta = one\ntwo\r\n\tb\r\n")
+                                  << QByteArrayList { "*r", ">a = one\ntwo", ">b" };
+    QTest::newRow("text with CR LF") << QByteArray("<r><a>one&#13;&#10;two</a><b/></r>")
+                                     << QByteArray("*r\r\n\ta = one\r\ntwo\r\n\tb\r\n")
+                                     << QByteArrayList { "*r", ">a = one\r\ntwo", ">b" };
+    QTest::newRow("text with a lone CR") << QByteArray("<r><a>one&#13;two&#13;&#13;three</a><b/></r>")
+                                         << QByteArray("*r\r\n\ta = one\rtwo\r\rthree\r\n\tb\r\n")
+                                         << QByteArrayList { "*r", ">a = one\rtwo\r\rthree", ">b" };
+    QTest::newRow("attribute values with LF, CR LF and CR")
+        << QByteArray("<r x=\"1&#10;2\" y=\"3&#13;&#10;4\" z=\"5&#13;6\"><c/></r>")
+        << QByteArray("*r\r\n\t[x = 1\n2]\r\n\t[y = 3\r\n4]\r\n\t[z = 5\r6]\r\n\tc\r\n")
+        << QByteArrayList { "*r", ">[x = 1\n2]", ">[y = 3\r\n4]", ">[z = 5\r6]", ">c" };
+    QTest::newRow("the root's own text") << QByteArray("<r>one\ntwo</r>") << QByteArray("r = one\ntwo\r\n")
+                                         << QByteArrayList { "r = one\ntwo" };
+    QTest::newRow("break and blanks at both ends")
+        << QByteArray("<r><a>\n    note\n</a><b/></r>") << QByteArray("*r\r\n\ta = \n    note\n\r\n\tb\r\n")
+        << QByteArrayList { "*r", ">a = \n    note\n", ">b" };
+    // Tabs after a break once read as a deeper level: far deeper stopped the page, one deeper
+    // made the next line a child of the value.
+    QTest::newRow("tabs after the break, deep in the document")
+        << QByteArray("<r><s><t><a>x\n\t\t\t\t\t\tdeeper</a><b>y&#13;&#10;\t\t\t\tz</b></t></s><c/></r>")
+        << QByteArray("*r\r\n\t*s\r\n\t\t*t\r\n\t\t\ta = x\n\t\t\t\t\t\tdeeper\r\n\t\t\tb = y\r\n\t\t\t\tz\r\n\tc\r\n")
+        << QByteArrayList { "*r", ">*s", ">>*t", ">>>a = x\n\t\t\t\t\t\tdeeper", ">>>b = y\r\n\t\t\t\tz", ">c" };
+    QTest::newRow("tabs after a break in an attribute, at several depths")
+        << QByteArray("<r k=\"a&#10;&#9;&#9;&#9;b\"><s m=\"c&#13;&#9;d\"><t n=\"&#13;&#10;&#9;*e\"/></s></r>")
+        << QByteArray("*r\r\n\t[k = a\n\t\t\tb]\r\n\t*s\r\n\t\t[m = c\r\td]\r\n\t\tt\r\n\t\t\t[n = \r\n\t*e]\r\n")
+        << QByteArrayList { "*r", ">[k = a\n\t\t\tb]", ">*s", ">>[m = c\r\td]", ">>t", ">>>[n = \r\n\t*e]" };
+}
+
+void TestCoreTree::treeValueWithLineBreakSplitsTheTree()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QByteArray, log);
+    QFETCH(QByteArrayList, tree);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("source.xml"));
+    const QString logPath = dir.filePath(kTreeLogFileName);
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(xml);
+    file.close();
+
+    XmlDocComponent doc;
+    doc.setFileName(source);
+    doc.setActive(true);
+    const TreePage page = treePage(doc, logPath);
+    QVERIFY(!page.refused);
+    QCOMPARE(readWholeFile(logPath), log);
+    QCOMPARE(outline(page.data), tree);
+
+    // The same nodes straight from a dump that starts deeper, as a subtree's would.
+    TreeTextNodes nodes;
+    const QByteArray text = DumpXMLNode(doc.documentElement(), 2, nullptr, 0, &nodes);
+    TreeData data;
+    data.loadFromDump(text, std::move(nodes));
+    QCOMPARE(outline(data), tree);
 }
 
 QTEST_GUILESS_MAIN(TestCoreTree)

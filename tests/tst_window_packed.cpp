@@ -71,6 +71,7 @@ private slots:
     void loadXml_data();
     void loadXml();
     void outputCreateFailureThenRetry();
+    void damagedPayloadPassedAsGood();
 
 private:
     QString path(const QString &name) const { return m_fx.path(name); }
@@ -125,8 +126,10 @@ void TestWindowPacked::loadXml_data()
         << packed("eJyz<!-- x -->sQ==") << true << QStringLiteral("Element does not contain a single text node.")
         << unchanged << a << true;
 
+    // No zlib stream at all is a damaged payload, like any other.
+    QTest::newRow("empty payload") << packed({}) << true << QStringLiteral("Error.") << unchanged << a << true;
+
     // The unpacking works; the carried bytes do not parse.
-    QTest::newRow("empty payload") << packed({}) << true << line << unchanged << QString() << true;
     QTest::newRow("carried file not XML")
         << packed(compressed("just text").toBase64()) << true << line << unchanged << QString() << true;
 }
@@ -203,6 +206,35 @@ void TestWindowPacked::outputCreateFailureThenRetry()
     m_fx.win()->bbtnLoadXMLClick();
     QCOMPARE(m_fx.boxes.size(), 1);
     QCOMPARE(m_fx.win()->XMLDoc.fileName(), chosen + u't');
+    QCOMPARE(m_fx.win()->mXML->text(), shownText(chosen + u't'));
+}
+
+// Half of the base64 once unpacked without a word into a short copy over the older one, which the
+// window then tried to load. Now the box says "Error.", the memo and the packed document stay,
+// and the older copy is as it was; the whole file unpacks over it afterwards.
+void TestWindowPacked::damagedPayloadPassedAsGood()
+{
+    const QString chosen = path(QStringLiteral("a.xml"));
+    const QByteArray text = base64Lines(compressed(kCarried.repeated(50)));
+    QVERIFY(writeFile(chosen, packed(text.left(text.size() / 2))));
+    const QByteArray older = "<?xml version=\"1.0\"?>\n<arve nr=\"6\"/>\n";
+    QVERIFY(writeFile(chosen + u't', older));
+    m_fx.win()->cbPacked->setChecked(true);
+    m_fx.win()->mXML->setText(QStringLiteral("keep"));
+
+    m_fx.answers = { chosen };
+    m_fx.win()->bbtnLoadXMLClick();
+    QCOMPARE(m_fx.boxes, QStringList { QStringLiteral("Error.") });
+    QCOMPARE(m_fx.win()->mXML->text(), QStringLiteral("keep"));
+    QCOMPARE(m_fx.win()->XMLDoc.fileName(), chosen);
+    QCOMPARE(readFile(chosen + u't'), older);
+
+    const QByteArray whole = packed(base64Lines(compressed(kCarried)));
+    QVERIFY(writeFile(chosen, whole));
+    m_fx.answers = { chosen };
+    m_fx.win()->bbtnLoadXMLClick();
+    QCOMPARE(m_fx.boxes.size(), 1);
+    QCOMPARE(readFile(chosen + u't'), kCarried);
     QCOMPARE(m_fx.win()->mXML->text(), shownText(chosen + u't'));
 }
 

@@ -53,6 +53,7 @@ private slots:
     void failures_data();
     void failures();
     void logIsFolder();
+    void treeValueWithLineBreakSplitsTheTree();
 
 private:
     QStringList tree() const
@@ -153,16 +154,16 @@ void TestWindowTree::failures_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("one element") << QByteArray("<only/>") << QStringList { QStringLiteral("only") } << QString();
+    // A value's line break stays inside its node, shown as a mark.
     QTest::newRow("value with a line feed")
         << QByteArray("<r><a>one\ntwo</a><b/></r>")
-        << QStringList { QStringLiteral("*r"), QStringLiteral(">a = one"), QStringLiteral("two"), QStringLiteral(">b") }
-        << QString();
+        << QStringList { QStringLiteral("*r"), QStringLiteral(">a = one\u21B5two"), QStringLiteral(">b") } << QString();
     QTest::newRow("value ending with a line feed")
-        << QByteArray("<r><a>x\n</a></r>")
-        << QStringList { QStringLiteral("*r"), QStringLiteral(">a = x"), QStringLiteral("") } << QString();
+        << QByteArray("<r><a>x\n</a></r>") << QStringList { QStringLiteral("*r"), QStringLiteral(">a = x\u21B5") }
+        << QString();
     QTest::newRow("indented continuation")
-        << QByteArray("<r><a>\n    note\n</a></r>") << QStringList { QStringLiteral("*r"), QStringLiteral(">a = ") }
-        << QStringLiteral("Invalid level (4) for item \"note\"");
+        << QByteArray("<r><a>\n    note\n</a></r>")
+        << QStringList { QStringLiteral("*r"), QStringLiteral(">a = \u21B5    note\u21B5") } << QString();
     QByteArray deep;
     for (int i = 0; i < 256; ++i)
         deep += "<e>";
@@ -207,6 +208,29 @@ void TestWindowTree::logIsFolder()
         qPrintable(errors.front()));
     QCOMPARE(tree(), first);
     QVERIFY(QFileInfo(QStringLiteral("XMLTree.log")).isDir());
+}
+
+// A value whose text spans lines (a paragraph, an address) is one row of the tree, its line breaks
+// shown as one mark each; the rows after it keep their places and no box appears. The log keeps
+// the breaks as the document has them.
+void TestWindowTree::treeValueWithLineBreakSplitsTheTree()
+{
+    const QByteArray xml = "<book><chapter><para>First line,\n\t\tsecond line&#13;&#10;third&#13;fourth</para>"
+                           "<address street=\"Pikk 1&#10;&#9;Tallinn\">Pikk 1\n\tTallinn</address></chapter>"
+                           "<para>end</para></book>";
+    QVERIFY(writeFile(QStringLiteral("doc.xml"), xml));
+    loadXml(QStringLiteral("doc.xml"));
+    QCOMPARE(takeErrors(), QStringList());
+    turnTo(4);
+    QCOMPARE(takeErrors(), QStringList());
+    QCOMPARE(tree(),
+        (QStringList { QStringLiteral("*book"), QStringLiteral(">*chapter"),
+            QStringLiteral(">>para = First line,\u21B5\t\tsecond line\u21B5third\u21B5fourth"),
+            QStringLiteral(">>address = Pikk 1\u21B5\tTallinn"), QStringLiteral(">>>[street = Pikk 1\u21B5\tTallinn]"),
+            QStringLiteral(">para = end") }));
+    QCOMPARE(readFile(QStringLiteral("XMLTree.log")),
+        QByteArray("*book\r\n\t*chapter\r\n\t\tpara = First line,\n\t\tsecond line\r\nthird\rfourth\r\n"
+                   "\t\taddress = Pikk 1\n\tTallinn\r\n\t\t\t[street = Pikk 1\n\tTallinn]\r\n\tpara = end\r\n"));
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowTree)

@@ -34,12 +34,38 @@ XmlNode elementFrom(XmlNode node)
     return node;
 }
 
-void appendElementLines(QByteArray &out, const XmlNode &element, int depth)
+// Notes where the line just begun (after its indent) lies once its text is written.
+class NodeMarks
+{
+public:
+    explicit NodeMarks(TreeTextNodes *nodes)
+        : m_nodes(nodes)
+    {
+    }
+    void begin(const QByteArray &out, int depth)
+    {
+        if (!m_nodes)
+            return;
+        m_nodes->start.push_back(out.size());
+        m_nodes->level.push_back(std::uint8_t(depth));
+    }
+    void end(const QByteArray &out)
+    {
+        if (m_nodes)
+            m_nodes->length.push_back(out.size() - m_nodes->start.back());
+    }
+
+private:
+    TreeTextNodes *m_nodes;
+};
+
+void appendElementLines(QByteArray &out, const XmlNode &element, int depth, NodeMarks &marks)
 {
     if (depth < 0 || depth > Tabs::kMaxDepth)
         throwTooDeep(element, nullptr, depth);
 
     out.append(Tabs::indent(depth));
+    marks.begin(out, depth);
     if (element.isTextElement()) {
         element.appendName(out);
         out.append(" = ", 3);
@@ -49,6 +75,7 @@ void appendElementLines(QByteArray &out, const XmlNode &element, int depth)
             out.append('*');
         element.appendName(out);
     }
+    marks.end(out);
     out.append(Tabs::CRLF);
 
     const std::vector<XmlNode> attributes = element.attributeNodes();
@@ -59,30 +86,35 @@ void appendElementLines(QByteArray &out, const XmlNode &element, int depth)
     const QByteArrayView indent = Tabs::indent(depth + 1);
     for (const XmlNode &attribute : attributes) {
         out.append(indent);
+        marks.begin(out, depth + 1);
         out.append('[');
         attribute.appendName(out);
         out.append(" = ", 3);
         attribute.appendValue(out);
         out.append(']');
+        marks.end(out);
         out.append(Tabs::CRLF);
     }
 }
 
 } // namespace
 
-QByteArray DumpXMLNode(const XmlNode &node, int level, WorkControl *work, qsizetype sizeHint)
+QByteArray DumpXMLNode(const XmlNode &node, int level, WorkControl *work, qsizetype sizeHint, TreeTextNodes *nodes)
 {
     QByteArray out;
+    if (nodes)
+        *nodes = TreeTextNodes();
     if (node.isNull() || !isElement(node))
         return out;
     out.reserve(sizeHint);
+    NodeMarks marks(nodes);
 
     // Pre-order walk over the element children through the parent links, so a deep document
     // costs no stack.
     XmlNode current = node;
     int depth = level;
     for (unsigned visited = 1;; ++visited) {
-        appendElementLines(out, current, depth);
+        appendElementLines(out, current, depth, marks);
         if (visited % 4096 == 0)
             throwIfCancelled(work);
 

@@ -2,12 +2,14 @@
 
 #include "io/Work.h"
 #include "tree/TreeErrors.h"
+#include "tree/TreeTextNodes.h"
 
 #include "io/Errors.h"
 #include "io/FileServices.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -86,10 +88,7 @@ void TreeData::loadFromText(const QByteArray &text, WorkControl *work)
     m_textStart.reserve(lines);
     m_textLength.reserve(lines);
 
-    // The chain from the top down to the previous node: path[l] is its node at tree level l,
-    // and rows[l] the number of children its parent has so far (rows[0]: top-level nodes).
-    std::vector<int> path;
-    std::vector<int> rows { 0 };
+    Chain chain;
     try {
         qsizetype pos = 0;
         while (pos < size) {
@@ -104,18 +103,15 @@ void TreeData::loadFromText(const QByteArray &text, WorkControl *work)
             qsizetype level = lineLevel;
             if (m_parent.empty())
                 level = 0;
-            else if (level > qsizetype(path.size())) // more than one below the previous node
+            else if (level > qsizetype(chain.path.size())) // more than one below the previous node
                 throw TreeLoadError(QStringLiteral("Invalid level (%1) for item \"%2\"")
                                         .arg(lineLevel)
                                         .arg(QString::fromUtf8(begin + textStart, lineEnd - textStart)));
 
-            const std::size_t l = std::size_t(level);
-            const int parent = l == 0 ? kRoot : path[l - 1];
-            addNode(parent, rows[l]++, textStart, lineEnd - textStart);
-            path.resize(l);
-            path.push_back(nodeCount() - 1);
-            rows.resize(l + 1);
-            rows.push_back(0);
+            int parent = kRoot;
+            int row = 0;
+            place(chain, std::size_t(level), nodeCount(), parent, row);
+            addNode(parent, row, textStart, lineEnd - textStart);
 
             if (m_parent.size() % 65536 == 0)
                 throwIfCancelled(work);
@@ -129,6 +125,41 @@ void TreeData::loadFromText(const QByteArray &text, WorkControl *work)
     } catch (...) {
         linkChildren();
         throw;
+    }
+    linkChildren();
+}
+
+void TreeData::place(Chain &chain, std::size_t level, int node, int &parent, int &row)
+{
+    parent = level == 0 ? kRoot : chain.path[level - 1];
+    row = chain.rows[level]++;
+    chain.path.resize(level);
+    chain.path.push_back(node);
+    chain.rows.resize(level + 1);
+    chain.rows.push_back(0);
+}
+
+void TreeData::loadFromDump(const QByteArray &text, TreeTextNodes &&nodes, WorkControl *work)
+{
+    clear();
+    const std::size_t count = nodes.level.size();
+    if (count >= std::size_t(std::numeric_limits<int>::max() - 2))
+        throw TreeLoadError(QStringLiteral("Too many items"));
+    m_text = text;
+    m_textStart = std::move(nodes.start);
+    m_textLength = std::move(nodes.length);
+    m_parent.resize(count);
+    m_row.resize(count);
+    Chain chain;
+    const std::size_t base = count > 0 ? nodes.level[0] : 0;
+    for (std::size_t n = 0; n < count; ++n) {
+        // Levels count from the first node's and go down one step at a time; clamped all the
+        // same, so that no input reaches past the chain.
+        const std::size_t level
+            = std::min<std::size_t>(nodes.level[n] > base ? nodes.level[n] - base : 0, chain.path.size());
+        place(chain, level, int(n), m_parent[n], m_row[n]);
+        if ((n + 1) % 65536 == 0)
+            throwIfCancelled(work);
     }
     linkChildren();
 }

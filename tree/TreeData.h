@@ -11,6 +11,7 @@
 namespace sulvana {
 
 class WorkControl;
+struct TreeTextNodes;
 
 // The nodes of the tree control as a compact forest: one text buffer (the loaded tree text
 // itself) and a few integer arrays, not one object per node. Nodes are numbered in the
@@ -31,6 +32,10 @@ public:
     // TreeLoadError "Invalid level (%d) for item "%s""; the nodes before it stay. work, when
     // given, may stop it (Cancelled).
     void loadFromText(const QByteArray &text, WorkControl *work = nullptr);
+    // Replaces the nodes by those a dump wrote into text, where it said they lie: a value whose
+    // text spans lines stays one node, whatever its continuation lines begin with. work, when
+    // given, may stop it (Cancelled).
+    void loadFromDump(const QByteArray &text, TreeTextNodes &&nodes, WorkControl *work = nullptr);
     // Reads the whole file first, so FileOpenError (or a read failure) leaves the nodes as
     // they were; then loads its text.
     void loadFromFile(const QString &path);
@@ -63,6 +68,16 @@ public:
 private:
     void addNode(int parent, int row, qsizetype textStart, qsizetype textLength);
     void linkChildren();
+
+    // The chain from the top down to the last node placed, by which the next one finds its
+    // parent and row.
+    struct Chain {
+        std::vector<int> path; // path[l]: the node at tree level l
+        std::vector<int> rows { 0 }; // rows[l]: the children its parent has so far (rows[0]: top level)
+    };
+    // The parent and row of the next node at level (at most one below the last), and the chain
+    // moved on to it.
+    static void place(Chain &chain, std::size_t level, int node, int &parent, int &row);
 
     QByteArray m_text;
     std::vector<qsizetype> m_textStart;
