@@ -46,16 +46,13 @@ constexpr int kPageRetryMs = 50;
 // Sharp on paper, modest in memory (see actPrintExecute).
 constexpr int kPrintDpi = 300;
 
-// The wait cursor for the length of a page's work; back to normal on every path.
+// The wait cursor for the length of a page's work; on every path the cursor is back to what it
+// was before.
 class WaitCursor
 {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor()
-    {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-    }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
 };

@@ -31,7 +31,8 @@ bool WindowFixture::start(const QString &subfolder)
     paramsAnswer.reset();
     setErrorBoxSeam([this](QWidget *, const QString &text) {
         boxes << text;
-        cursorBusyAtBox = QApplication::overrideCursor() != nullptr;
+        const QCursor *cursor = QApplication::overrideCursor();
+        cursorBusyAtBox = cursor && cursor->shape() == Qt::WaitCursor;
     });
     setFilePromptSeam([this](QWidget *, const FilePromptRequest &request) {
         prompts << request;

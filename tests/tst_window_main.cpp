@@ -51,6 +51,8 @@ private slots:
     void errorText();
     void dispatchRunsPageWorkEveryVisit();
     void failedPageWorkRestoresCursorBeforeBox();
+    void pageWorkRestoresTheCursorItFound_data();
+    void pageWorkRestoresTheCursorItFound();
     void ctrlTabWrapsAround();
     void transformParseErrors_data();
     void transformParseErrors();
@@ -202,6 +204,45 @@ void TestWindow::failedPageWorkRestoresCursorBeforeBox()
     QVERIFY(!m_fx.cursorBusyAtBox);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 2);
+}
+
+void TestWindow::pageWorkRestoresTheCursorItFound_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("Tulemus") << 2 << QStringLiteral("<r>one</r>") << false;
+    QTest::newRow("Tulemus, the source does not parse") << 2 << QStringLiteral("<r>") << true;
+    QTest::newRow("XML puu without a document") << 4 << QString() << true;
+}
+
+// A cursor someone else set before the page's work is still set after it: the page takes off
+// its own wait cursor and nothing more.
+void TestWindow::pageWorkRestoresTheCursorItFound()
+{
+    QFETCH(int, page);
+    QFETCH(QString, source);
+    QFETCH(bool, fails);
+    m_fx.win()->mXML->setText(source);
+    m_fx.win()->mXSL->setText(stylesheet("<xsl:template match='/'>ok</xsl:template>"));
+    QApplication::setOverrideCursor(Qt::CrossCursor);
+    const auto restore = qScopeGuard([] {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    });
+    std::optional<Qt::CursorShape> working; // while the page's long work runs
+    m_fx.win()->setLongWorkStartedHook([&](WorkControl &) { working = QApplication::overrideCursor()->shape(); });
+
+    m_fx.turnTo(page);
+
+    QCOMPARE(m_fx.boxes.size(), fails ? 1 : 0);
+    QVERIFY(!m_fx.cursorBusyAtBox);
+    if (page == 2)
+        QCOMPARE(working, std::optional(Qt::WaitCursor));
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    QApplication::restoreOverrideCursor();
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestWindow::ctrlTabWrapsAround()
