@@ -227,7 +227,8 @@ void TfXMLMain::buildControls()
     // Queued, as the page turns below: a screen reader's press on a menu entry returns first.
     connect(actPrint, &QAction::triggered, this, &TfXMLMain::actPrintExecute, Qt::QueuedConnection);
     connect(actSavePdf, &QAction::triggered, this, &TfXMLMain::actSavePdfExecute, Qt::QueuedConnection);
-    connect(pcLehed, &QTabWidget::currentChanged, actPrint, [this](int index) { actPrint->setEnabled(index == 3); });
+    connect(
+        pcLehed, &QTabWidget::currentChanged, actPrint, [this](int index) { actPrint->setEnabled(index == PageHtml); });
     // Chosen from a menu, or pressed by a screen reader inside its call: the dialog opens once the
     // menu has closed and the call has been answered.
     connect(miParams, &QAction::triggered, this, &TfXMLMain::miParamsClick, Qt::QueuedConnection);
@@ -300,14 +301,14 @@ void TfXMLMain::pcLehedChange(int index)
 void TfXMLMain::runPageWork(int index)
 {
     switch (index) {
-    case 2:
+    case PageResult:
         transformPage();
         break;
-    case 3:
+    case PageHtml:
         // The address carries the path as built, blanks and all, unescaped.
         wbHTML->navigate(QStringLiteral("file://") + writePreviewFile(programFolder(), mRes->text(), *m_writeCalls));
         break;
-    case 4:
+    case PageTree:
         showTreePage();
         break;
     default:
@@ -349,7 +350,7 @@ void TfXMLMain::transformPage()
 
 void TfXMLMain::showStylesheetLine(qint64 line)
 {
-    pcLehed->setCurrentIndex(1);
+    pcLehed->setCurrentIndex(PageStylesheet);
     mXSL->goToLine(memoLine(mXSL->document(), line));
     mXSL->setFocus();
 }
@@ -443,8 +444,8 @@ void TfXMLMain::openFromArguments(const QStringList &files)
     });
     if (showResult) {
         // As the user would turn the pages, each page's work in its turn.
-        pcLehed->setCurrentIndex(2);
-        pcLehed->setCurrentIndex(3);
+        pcLehed->setCurrentIndex(PageResult);
+        pcLehed->setCurrentIndex(PageHtml);
     }
 }
 

@@ -38,6 +38,9 @@ public:
     explicit TfXMLMain(QWidget *parent = nullptr);
     ~TfXMLMain() override;
 
+    // The pages of pcLehed, by index.
+    enum Page : int { PageSource = 0, PageStylesheet = 1, PageResult = 2, PageHtml = 3, PageTree = 4 };
+
     QTabWidget *pcLehed = nullptr;
     QWidget *TabSheet1 = nullptr;
     QWidget *TabSheet2 = nullptr;

@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
         const int page = i % 5;
         loaded = false;
         window.pcLehed->setCurrentIndex(page);
-        if (page == 3) {
+        if (page == TfXMLMain::PageHtml) {
             QEventLoop wait;
             QTimer bound;
             QObject::connect(window.wbHTML, &BrowserView::loadFinished, &wait, &QEventLoop::quit);

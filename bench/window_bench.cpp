@@ -105,12 +105,13 @@ int main(int argc, char *argv[])
         phase("load into mXML", [&] { window.bbtnLoadXMLClick(); });
         phase("load into mXSL", [&] {
             window.bbtnLoadXSLClick();
-            window.pcLehed->setCurrentIndex(1);
+            window.pcLehed->setCurrentIndex(TfXMLMain::PageStylesheet);
         });
-        phase("page Tulemus", [&] { seconds = timed([&] { window.pcLehed->setCurrentIndex(2); }); });
+        phase(
+            "page Tulemus", [&] { seconds = timed([&] { window.pcLehed->setCurrentIndex(TfXMLMain::PageResult); }); });
     } else {
         phase("load into mXML", [&] { window.bbtnLoadXMLClick(); });
-        phase("page XML puu", [&] { seconds = timed([&] { window.pcLehed->setCurrentIndex(4); }); });
+        phase("page XML puu", [&] { seconds = timed([&] { window.pcLehed->setCurrentIndex(TfXMLMain::PageTree); }); });
         const double expand = timed([&] { window.TreeView1->expand(window.TreeView1->model()->index(0, 0)); });
         const double scroll = timed([&] { window.TreeView1->scrollToBottom(); });
         std::fprintf(stderr, "expand %.3f s, scroll %.3f s\n", expand, scroll);

@@ -144,9 +144,9 @@ void TestLongWork::prepare(bool packed)
     m_fx.answerPrompts({ m_fx.path(QStringLiteral("first.xml")) });
     m_fx.win()->bbtnLoadXMLClick();
     m_fx.win()->mXSL->setUtf8Text(kSheet);
-    m_fx.turnTo(2);
-    m_fx.turnTo(4);
-    m_fx.turnTo(0);
+    m_fx.turnTo(TfXMLMain::PageResult);
+    m_fx.turnTo(TfXMLMain::PageTree);
+    m_fx.turnTo(TfXMLMain::PageSource);
     m_fx.win()->cbPacked->setChecked(packed);
     QVERIFY(m_fx.boxes.isEmpty());
     QVERIFY(!m_fx.win()->mRes->text().isEmpty());
@@ -161,7 +161,7 @@ void TestLongWork::runCommand(const QString &command)
         m_fx.answerPrompts({ m_fx.path(name) });
         m_fx.win()->bbtnLoadXMLClick();
     } else {
-        m_fx.turnTo(command == u"tree" ? 4 : 2);
+        m_fx.turnTo(command == u"tree" ? TfXMLMain::PageTree : TfXMLMain::PageResult);
     }
 }
 
@@ -214,7 +214,7 @@ void TestLongWork::escLeavesEverythingAsItWas()
     TfXMLMain *win = m_fx.win();
     if (command == u"tree") { // a document other than the one the tree shows
         runCommand(QStringLiteral("load"));
-        m_fx.turnTo(0);
+        m_fx.turnTo(TfXMLMain::PageSource);
     }
     // The memo of the source differs from the document, as after an edit.
     if (command != u"transform unedited")
@@ -325,28 +325,31 @@ void TestLongWork::inputDuringWorkComesAfter_data()
     // Steps of input, '|' between them: "type" is keys through the window to the focused widget,
     // "type mXSL" keys sent to mXSL.
     QTest::newRow("Tulemus: keys to mXSL") << QStringLiteral("transform") << QString() << QStringLiteral("type mXSL")
-                                           << QStringLiteral("mXSL") << 2 << false << 0;
+                                           << QStringLiteral("mXSL") << int(TfXMLMain::PageResult) << false << 0;
     // Had the keys come before the handler's end, the result would have replaced them.
     QTest::newRow("Tulemus: keys to the focused mRes come after the result")
         << QStringLiteral("transform") << QStringLiteral("mRes") << QStringLiteral("type") << QStringLiteral("mRes")
-        << 2 << false << 0;
+        << int(TfXMLMain::PageResult) << false << 0;
     QTest::newRow("load: keys to the focused mXML come after the loaded text")
-        << QStringLiteral("load") << QStringLiteral("mXML") << QStringLiteral("type") << QStringLiteral("mXML") << 0
-        << false << 0;
+        << QStringLiteral("load") << QStringLiteral("mXML") << QStringLiteral("type") << QStringLiteral("mXML")
+        << int(TfXMLMain::PageSource) << false << 0;
     QTest::newRow("Tulemus: a click on the tab XSL fail")
-        << QStringLiteral("transform") << QString() << QStringLiteral("tab 1") << QString() << 1 << false << 0;
+        << QStringLiteral("transform") << QString() << QStringLiteral("tab 1") << QString()
+        << int(TfXMLMain::PageStylesheet) << false << 0;
     // The page's own work runs then, on the document just loaded.
-    QTest::newRow("load: a click on the tab XML puu")
-        << QStringLiteral("load") << QString() << QStringLiteral("tab 4") << QString() << 4 << false << 0;
+    QTest::newRow("load: a click on the tab XML puu") << QStringLiteral("load") << QString() << QStringLiteral("tab 4")
+                                                      << QString() << int(TfXMLMain::PageTree) << false << 0;
     QTest::newRow("load: a click on Lae XML fail asks for a file then")
-        << QStringLiteral("load") << QString() << QStringLiteral("click bbtnLoadXML") << QString() << 0 << false << 1;
+        << QStringLiteral("load") << QString() << QStringLiteral("click bbtnLoadXML") << QString()
+        << int(TfXMLMain::PageSource) << false << 1;
     // Esc is the work's, not the find bar's: the bar stays open; keys after it still land.
     QTest::newRow("Tulemus: Esc in the find bar of mRes, then keys to mXSL")
         << QStringLiteral("transform") << QStringLiteral("find bar") << QStringLiteral("esc|type mXSL")
-        << QStringLiteral("mXSL") << 2 << true << 0;
+        << QStringLiteral("mXSL") << int(TfXMLMain::PageResult) << true << 0;
     // Actions of assistive technology are no input: the command is refused, not held.
     QTest::newRow("load: a press on Lae XML fail through assistive technology")
-        << QStringLiteral("load") << QString() << QStringLiteral("a11y bbtnLoadXML") << QString() << 0 << false << 0;
+        << QStringLiteral("load") << QString() << QStringLiteral("a11y bbtnLoadXML") << QString()
+        << int(TfXMLMain::PageSource) << false << 0;
 }
 
 void TestLongWork::inputDuringWorkComesAfter()
@@ -417,7 +420,7 @@ void TestLongWork::inputDuringWorkComesAfter()
 
     // Nothing of the input has come yet: the handler has just ended.
     QVERIFY(given);
-    QCOMPARE(win->pcLehed->currentIndex(), command == u"load" ? 0 : 2);
+    QCOMPARE(win->pcLehed->currentIndex(), command == u"load" ? TfXMLMain::PageSource : TfXMLMain::PageResult);
     for (Memo *memo : { win->mXML, win->mXSL, win->mRes })
         QVERIFY(!memo->text().contains(u"zy"));
     const int loads = command == u"load" ? 1 : 0;
@@ -437,7 +440,7 @@ void TestLongWork::inputDuringWorkComesAfter()
         QVERIFY(win->mXML->text().contains(u"<c>"));
     if (focus == u"find bar")
         QVERIFY(win->mRes->findBar()->isVisible());
-    if (page == 4)
+    if (page == TfXMLMain::PageTree)
         QTRY_VERIFY(win->TreeView1Model->data().text(0).toByteArray() != tree); // the page turns, then its work runs
 }
 
@@ -481,7 +484,7 @@ void TestLongWork::inputWaitsForTheCommandsBox()
             QVERIFY(waitUntil([&] { return given.load(); }));
         });
     });
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
 
     QCOMPARE(m_fx.boxes.size(), 1);
     QVERIFY(!typedDuringBox);
@@ -521,7 +524,7 @@ void TestLongWork::closeDuringWorkClosesAfter()
     });
     QTimer::singleShot(0, win, [&, win] {
         if (working) {
-            m_fx.turnTo(2);
+            m_fx.turnTo(TfXMLMain::PageResult);
             visibleAfterClose = win->isVisible();
         } else {
             closedAtOnce = win->windowHandle()->close();
@@ -604,9 +607,9 @@ void TestLongWork::outOfMemoryLeavesEverythingAsItWas()
 
     // The next command works.
     m_fx.boxes.clear();
-    m_fx.turnTo(0);
+    m_fx.turnTo(TfXMLMain::PageSource);
     win->mXSL->setUtf8Text(kSheet);
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'|')));
     QVERIFY(win->mRes->utf8Text().contains("<out>"));
 }

@@ -90,7 +90,7 @@ void TestWindow::startUpState()
     QCOMPARE(m_fx.win()->windowTitle(), QStringLiteral("Sulvana :: IT Virelant 2005"));
     QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.2005.812"));
-    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 0);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageSource);
     const QStringList captions { QString::fromUtf8("XML l\xc3\xa4htefail"), QStringLiteral("XSL fail"),
         QStringLiteral("Tulemus"), QStringLiteral("Vaata tulemust HTMLina"), QStringLiteral("XML puu") };
     for (int i = 0; i < captions.size(); ++i)
@@ -179,17 +179,17 @@ void TestWindow::dispatchRunsPageWorkEveryVisit()
     m_fx.win()->mXML->setText(QStringLiteral("<r>one</r>"));
     m_fx.win()->mXSL->setText(
         stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
-    m_fx.turnTo(1);
+    m_fx.turnTo(TfXMLMain::PageStylesheet);
     QVERIFY(m_fx.win()->mRes->text().isEmpty()); // page 1 has no work
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("one"));
-    m_fx.turnTo(0);
+    m_fx.turnTo(TfXMLMain::PageSource);
     m_fx.win()->mXML->setText(QStringLiteral("<r>two</r>"));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("two"));
     // clicking the active tab runs nothing
     m_fx.win()->mXML->setText(QStringLiteral("<r>three</r>"));
-    const QRect tab = m_fx.win()->pcLehed->tabBar()->tabRect(2);
+    const QRect tab = m_fx.win()->pcLehed->tabBar()->tabRect(TfXMLMain::PageResult);
     QTest::mouseClick(m_fx.win()->pcLehed->tabBar(), Qt::LeftButton, {}, tab.center());
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("two"));
     QVERIFY(m_fx.boxes.isEmpty());
@@ -199,11 +199,11 @@ void TestWindow::dispatchRunsPageWorkEveryVisit()
 void TestWindow::failedPageWorkRestoresCursorBeforeBox()
 {
     m_fx.win()->mXML->setText(QStringLiteral("<r>"));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QCOMPARE(m_fx.boxes.size(), 1);
     QVERIFY(!m_fx.cursorBusyAtBox);
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 2);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageResult);
 }
 
 void TestWindow::pageWorkRestoresTheCursorItFound_data()
@@ -211,9 +211,9 @@ void TestWindow::pageWorkRestoresTheCursorItFound_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("source");
     QTest::addColumn<bool>("fails");
-    QTest::newRow("Tulemus") << 2 << QStringLiteral("<r>one</r>") << false;
-    QTest::newRow("Tulemus, the source does not parse") << 2 << QStringLiteral("<r>") << true;
-    QTest::newRow("XML puu without a document") << 4 << QString() << true;
+    QTest::newRow("Tulemus") << int(TfXMLMain::PageResult) << QStringLiteral("<r>one</r>") << false;
+    QTest::newRow("Tulemus, the source does not parse") << int(TfXMLMain::PageResult) << QStringLiteral("<r>") << true;
+    QTest::newRow("XML puu without a document") << int(TfXMLMain::PageTree) << QString() << true;
 }
 
 // A cursor someone else set before the page's work is still set after it: the page takes off
@@ -237,7 +237,7 @@ void TestWindow::pageWorkRestoresTheCursorItFound()
 
     QCOMPARE(m_fx.boxes.size(), fails ? 1 : 0);
     QVERIFY(!m_fx.cursorBusyAtBox);
-    if (page == 2)
+    if (page == TfXMLMain::PageResult)
         QCOMPARE(working, std::optional(Qt::WaitCursor));
     QVERIFY(QApplication::overrideCursor());
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
@@ -249,20 +249,20 @@ void TestWindow::ctrlTabWrapsAround()
 {
     m_fx.win()->mXML->setText(QStringLiteral("<r>x</r>"));
     m_fx.win()->mXSL->setText(stylesheet("<xsl:output method='text'/><xsl:template match='/'>ok</xsl:template>"));
-    m_fx.turnTo(1);
+    m_fx.turnTo(TfXMLMain::PageStylesheet);
     m_fx.win()->mXSL->setFocus();
     QTest::keyClick(m_fx.win()->mXSL, Qt::Key_Tab, Qt::ControlModifier);
-    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 2);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageResult);
     QTRY_COMPARE(m_fx.win()->mRes->text(), QStringLiteral("ok")); // the page work ran
 
-    m_fx.turnTo(4);
+    m_fx.turnTo(TfXMLMain::PageTree);
     m_fx.win()->TreeView1->setFocus();
     QTest::keyClick(m_fx.win()->TreeView1, Qt::Key_Tab, Qt::ControlModifier);
-    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 0);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageSource);
 
     m_fx.win()->cbPacked->setFocus();
     QTest::keyClick(m_fx.win()->cbPacked, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 4);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageTree);
     // the tree work ran: there is no document yet
     QTRY_COMPARE(m_fx.boxes.value(m_fx.boxes.size() - 1), QStringLiteral("No active document."));
 }
@@ -291,7 +291,7 @@ void TestWindow::transformParseErrors()
     m_fx.win()->mRes->setText(QStringLiteral("earlier result"));
     m_fx.win()->mXML->setText(xml);
     m_fx.win()->mXSL->setText(xsl);
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QCOMPARE(m_fx.boxes.size(), 1);
     const QStringList parts = m_fx.boxes[0].split(QStringLiteral("\r\n"));
     QCOMPARE(parts.size(), 3);
@@ -306,14 +306,14 @@ void TestWindow::transformProcessorErrorGoesToResult()
     m_fx.win()->mRes->setText(QStringLiteral("earlier result"));
     m_fx.win()->mXML->setText(QStringLiteral("<r/>"));
     m_fx.win()->mXSL->setText(QStringLiteral("<not-a-stylesheet/>"));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY(m_fx.boxes.isEmpty());
     QVERIFY(m_fx.win()->mRes->text().contains(QStringLiteral("not a stylesheet")));
 
-    m_fx.turnTo(0);
+    m_fx.turnTo(TfXMLMain::PageSource);
     m_fx.win()->mXSL->setText(
         stylesheet("<xsl:template match='/'><xsl:message terminate='yes'>halt</xsl:message></xsl:template>"));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY(m_fx.boxes.isEmpty());
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("halt"));
 }
@@ -323,11 +323,11 @@ void TestWindow::equalResultLeavesMemoAlone()
     m_fx.win()->mXML->setText(QStringLiteral("<r/>"));
     m_fx.win()->mXSL->setText(
         stylesheet("<xsl:output method='text'/><xsl:template match='/'>line1&#10;line2&#10;line3</xsl:template>"));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("line1\nline2\nline3"));
     m_fx.win()->mRes->setCursorPosition({ 1, 2 });
-    m_fx.turnTo(0);
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageSource);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QCOMPARE(m_fx.win()->mRes->cursorPosition(), (MemoPos { 1, 2 }));
 }
 
@@ -338,7 +338,7 @@ void TestWindow::nonAsciiSurvivesMemoToResult()
                           "\xc5\xa1\xc5\xbe \xe2\x82\xac \xf0\x9f\x98\x80</r>"));
     m_fx.win()->mXSL->setText(
         stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY(m_fx.boxes.isEmpty());
     QCOMPARE(m_fx.win()->mRes->text(),
         QString::fromUtf8("\xc3\xb5\xc3\xa4\xc3\xb6\xc3\xbc \xc5\xa1\xc5\xbe \xe2\x82\xac \xf0\x9f\x98\x80"));
@@ -370,7 +370,7 @@ void TestWindow::loadXmlEncodings()
     // The memo transforms to what the file itself gives.
     m_fx.win()->mXSL->setText(stylesheet("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of "
                                          "select='r/@a'/>|<xsl:value-of select='r/t'/></xsl:template>"));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY(m_fx.win()->mRes->text().startsWith(QString::fromUtf8("\xc3\xa4|\xc3\xb5")));
     // The source file is untouched by loading, the pages and releasing.
     m_fx.win()->XMLDoc.setActive(false);
@@ -488,7 +488,7 @@ void TestWindow::importResolvesBesideLoadedStylesheet()
     m_fx.answerPrompts({ folder + QStringLiteral("/main.xsl") });
     m_fx.win()->bbtnLoadXSLClick();
     m_fx.win()->mXML->setText(QStringLiteral("<r/>"));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY(m_fx.boxes.isEmpty());
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("imported"));
 }

@@ -115,9 +115,9 @@ void TestWindowPreview::cleanup()
 
 void TestWindowPreview::turnToPreview()
 {
-    if (m_fx.win()->pcLehed->currentIndex() == 3)
-        turnPage(m_fx.win(), 0);
-    turnPage(m_fx.win(), 3);
+    if (m_fx.win()->pcLehed->currentIndex() == TfXMLMain::PageHtml)
+        turnPage(m_fx.win(), TfXMLMain::PageSource);
+    turnPage(m_fx.win(), TfXMLMain::PageHtml);
 }
 
 bool TestWindowPreview::previewAndWait(bool *ok)
@@ -187,7 +187,7 @@ void TestWindowPreview::transformedResultPreviews()
                        "<xsl:for-each select='r/i'><tr><td><xsl:value-of select='position()'/></td>"
                        "<td><xsl:value-of select='.'/></td></tr></xsl:for-each>"
                        "</table></body></html></xsl:template></xsl:stylesheet>"));
-    turnPage(m_fx.win(), 2);
+    turnPage(m_fx.win(), TfXMLMain::PageResult);
     QVERIFY(m_fx.boxes.isEmpty());
     QVERIFY(m_fx.win()->mRes->text().contains(QStringLiteral("<td>\u00d5un</td>")));
 
@@ -288,7 +288,7 @@ void TestWindowPreview::failedWorkFileKeepsEarlierPage()
         turnToPreview();
     }
     QCOMPARE(m_fx.boxes, QStringList { expectedMessage(error, badFolder + QStringLiteral("/temp.res")) });
-    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 3);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageHtml);
     QCOMPARE(m_fx.win()->wbHTML->address(), firstAddress);
     // The browser still shows the earlier page; a navigation would have replaced it.
     QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("Esimene"));

@@ -165,13 +165,13 @@ void TestWindowPrint::init()
 
 bool TestWindowPrint::show(const QString &html)
 {
-    if (m_shown == html && m_fx.win()->pcLehed->currentIndex() == 3)
+    if (m_shown == html && m_fx.win()->pcLehed->currentIndex() == TfXMLMain::PageHtml)
         return true;
     m_fx.win()->mRes->setText(html);
     QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
-    if (m_fx.win()->pcLehed->currentIndex() == 3)
-        m_fx.turnTo(0);
-    m_fx.turnTo(3);
+    if (m_fx.win()->pcLehed->currentIndex() == TfXMLMain::PageHtml)
+        m_fx.turnTo(TfXMLMain::PageSource);
+    m_fx.turnTo(TfXMLMain::PageHtml);
     if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound) || !loaded.first().first().toBool())
         return false;
     m_shown = html;
