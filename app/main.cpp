@@ -53,18 +53,19 @@ int main(int argc, char *argv[])
         const WindowArguments arguments = parseWindowArguments(QCoreApplication::arguments().mid(1));
         if (const int code = answerWindowArguments(arguments); code >= 0)
             return code;
-        TfXMLMain window;
-        window.show();
+        TfXMLMain fXMLMain;
+        fXMLMain.show();
         // The page's browser engine loads meanwhile, off the window's thread: at once when files
         // were given (the page will want it soon), else once the window is on the screen, since
         // mapping its libraries competes with the first paint.
+        BrowserView *browser = fXMLMain.wbHTML;
         if (arguments.files.isEmpty())
-            new AfterFirstPaint(window.windowHandle(), [] { BrowserView::preloadModule(); });
+            new AfterFirstPaint(fXMLMain.windowHandle(), [browser] { browser->preloadModule(); });
         else
-            QTimer::singleShot(0, &window, [] { BrowserView::preloadModule(); });
+            QTimer::singleShot(0, browser, [browser] { browser->preloadModule(); });
         // The window paints before the files are read.
         if (!arguments.files.isEmpty())
-            QTimer::singleShot(0, &window, [&] { window.openFromArguments(arguments.files); });
+            QTimer::singleShot(0, &fXMLMain, [&] { fXMLMain.openFromArguments(arguments.files); });
         return app.exec();
     };
     return startApplication(argc, argv, start);

@@ -36,8 +36,6 @@
 
 using namespace sulvana;
 
-TfXMLMain *fXMLMain = nullptr;
-
 namespace {
 
 // How soon a page turned while other work runs asks again to do its own work.
@@ -113,18 +111,15 @@ StylesheetParams usableParams(const StylesheetParams &values, const QByteArray &
 
 } // namespace
 
-TfXMLMain::TfXMLMain(QWidget *parent)
+TfXMLMain::TfXMLMain(WindowServices services, QWidget *parent)
     : QMainWindow(parent)
+    , m_services(std::move(services))
 {
     buildControls();
-    fXMLMain = this;
+    m_longWork = std::make_unique<LongWork>(this, StatusBar1, m_services.longWorkStarted, m_services.dataBound);
 }
 
-TfXMLMain::~TfXMLMain()
-{
-    if (fXMLMain == this)
-        fXMLMain = nullptr;
-}
+TfXMLMain::~TfXMLMain() = default;
 
 void TfXMLMain::buildControls()
 {
@@ -190,7 +185,7 @@ void TfXMLMain::buildControls()
     // Page 3: the result as a web page.
     Panel4 = buttonBar(TabSheet4);
     btnSaveHtmlTxt = pictureButton(Panel4, QStringLiteral("Salvesta tekstina"), savePicture(), 145);
-    wbHTML = new BrowserView(TabSheet4);
+    wbHTML = new BrowserView(m_services.browserModule, TabSheet4);
     wbHTML->setAccessibleName(QStringLiteral("Vaata tulemust HTMLina"));
     TabSheet4->layout()->addWidget(Panel4);
     TabSheet4->layout()->addWidget(wbHTML);
@@ -270,25 +265,20 @@ void TfXMLMain::runCommand(const std::function<void()> &work)
 {
     // Input during long work waits for its end, but a screen reader can still press a button or
     // turn a page through its actions; no command starts on top of the work.
-    if (!longWorkRunning())
-        guarded(this, work);
-}
-
-QString TfXMLMain::programFolder() const
-{
-    return m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
+    if (!m_longWork->running())
+        guarded(this, m_services.errorBox, work);
 }
 
 void TfXMLMain::runLongWork(const std::function<void(sulvana::WorkControl *)> &work)
 {
-    ::runLongWork(this, StatusBar1, work, m_longWorkStarted, m_dataBound);
+    m_longWork->run(work);
 }
 
 void TfXMLMain::pcLehedChange(int index)
 {
     // Turned while long work runs (by the command line's second turn, or a screen reader's action,
     // which input held during the work does not cover): the page's work follows that work.
-    if (longWorkRunning()) {
+    if (m_longWork->running()) {
         QTimer::singleShot(kPageRetryMs, this, [this, index] { pcLehedChange(index); });
         return;
     }
@@ -306,7 +296,8 @@ void TfXMLMain::runPageWork(int index)
         break;
     case PageHtml:
         // The address carries the path as built, blanks and all, unescaped.
-        wbHTML->navigate(QStringLiteral("file://") + writePreviewFile(programFolder(), mRes->text(), *m_writeCalls));
+        wbHTML->navigate(QStringLiteral("file://")
+            + writePreviewFile(m_services.programFolder(), mRes->text(), *m_services.writeCalls));
         break;
     case PageTree:
         showTreePage();
@@ -358,8 +349,9 @@ void TfXMLMain::showStylesheetLine(qint64 line)
 void TfXMLMain::showTreePage()
 {
     TreePage page;
-    const auto build
-        = [&](sulvana::WorkControl *work) { page = sulvana::treePage(XMLDoc, kTreeLogFileName, *m_writeCalls, work); };
+    const auto build = [&](sulvana::WorkControl *work) {
+        page = sulvana::treePage(XMLDoc, kTreeLogFileName, *m_services.writeCalls, work);
+    };
     // Without a document the page fails at once, with no long work to watch.
     if (XMLDoc.active())
         runLongWork(build);
@@ -373,7 +365,7 @@ void TfXMLMain::showTreePage()
 void TfXMLMain::bbtnLoadXMLClick()
 {
     runCommand([&] {
-        const QString chosen = promptForFile(
+        const QString chosen = m_services.filePrompt(
             this, { QStringLiteral("Ava XML fail"), QStringLiteral("*.xml"), QStringLiteral(".xml"), false });
         if (!chosen.isEmpty())
             loadXmlFile(chosen);
@@ -382,7 +374,7 @@ void TfXMLMain::bbtnLoadXMLClick()
 
 void TfXMLMain::loadXmlFile(const QString &chosen)
 {
-    XmlLoad load(chosen, cbPacked->isChecked(), *m_writeCalls);
+    XmlLoad load(chosen, cbPacked->isChecked(), *m_services.writeCalls);
     runLongWork([&](sulvana::WorkControl *work) { load.run(work); });
     if (const QByteArray *text = load.swapIn(XMLDoc))
         mXML->setUtf8Text(*text);
@@ -391,7 +383,7 @@ void TfXMLMain::loadXmlFile(const QString &chosen)
 void TfXMLMain::bbtnLoadXSLClick()
 {
     runCommand([&] {
-        const QString chosen = promptForFile(
+        const QString chosen = m_services.filePrompt(
             this, { QStringLiteral("Ava XSL fail"), QStringLiteral("*.xsl"), QStringLiteral(".xsl"), false });
         if (!chosen.isEmpty())
             loadXslFile(chosen);
@@ -457,21 +449,21 @@ void TfXMLMain::bbtnVormindaClick()
 void TfXMLMain::bbtnSaveClick()
 {
     runCommand([&] {
-        const QString name
-            = promptForFile(this, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.*"), QString(), true });
+        const QString name = m_services.filePrompt(
+            this, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.*"), QString(), true });
         if (!name.isEmpty())
-            saveResultFile(name, mRes->text().toUtf8(), *m_writeCalls);
+            saveResultFile(name, mRes->text().toUtf8(), *m_services.writeCalls);
     });
 }
 
 void TfXMLMain::btnSaveHtmlTxtClick()
 {
     runCommand([&] {
-        const QString name = promptForFile(
+        const QString name = m_services.filePrompt(
             this, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.txt"), QStringLiteral(".txt"), true });
         if (!name.isEmpty())
             savePageText(
-                name, [&] { return pageText(); }, *m_writeCalls);
+                name, [&] { return pageText(); }, *m_services.writeCalls);
     });
 }
 
@@ -486,7 +478,7 @@ void TfXMLMain::miParamsClick()
         } catch (const MemoParseError &e) {
             request.error = e.message(); // told in the dialog, where the user asked
         }
-        if (std::optional<StylesheetParams> values = m_paramsPrompt(this, request))
+        if (std::optional<StylesheetParams> values = m_services.paramsPrompt(this, request))
             m_params = std::move(*values);
     });
 }
@@ -512,7 +504,7 @@ std::optional<PageText> TfXMLMain::pageText()
 
 void TfXMLMain::waitForBrowser(const std::function<void(const std::function<void()> &done)> &begin)
 {
-    waitOnWindowThread(this, StatusBar1, QStringLiteral("Ootan brauserit\u2026"), begin, m_longWorkStarted);
+    m_longWork->waitOnWindowThread(QStringLiteral("Ootan brauserit\u2026"), begin);
 }
 
 void TfXMLMain::actSavePdfExecute()
@@ -520,11 +512,11 @@ void TfXMLMain::actSavePdfExecute()
     runCommand([&] {
         if (!wbHTML->hasDocument())
             return;
-        const QString name = promptForFile(
+        const QString name = m_services.filePrompt(
             this, { QStringLiteral("Salvesta PDF-ina"), QStringLiteral("*.pdf"), QStringLiteral(".pdf"), true });
         if (!name.isEmpty())
             savePagePdf(
-                name, [&] { return pagePdf(); }, *m_writeCalls);
+                name, [&] { return pagePdf(); }, *m_services.writeCalls);
     });
 }
 
@@ -548,7 +540,7 @@ void TfXMLMain::actPrintExecute()
             return;
         // Shared with the browser, which prints on after an Esc has ended the wait.
         auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-        if (!m_printPrompt(this, *printer))
+        if (!m_services.printPrompt(this, *printer))
             return;
         // The engine prints each page as a picture: at a PDF file's 1200 dpi one A4 page takes
         // half a gigabyte.

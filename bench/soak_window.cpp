@@ -12,8 +12,7 @@
 
 #include "app/AppStart.h"
 #include "app/BrowserView.h"
-#include "app/ErrorReport.h"
-#include "app/FilePrompt.h"
+#include "app/WindowServices.h"
 #include "app/uXMLMain.h"
 
 #include <QApplication>
@@ -52,17 +51,18 @@ int main(int argc, char *argv[])
     const int changes = argc > 3 ? QByteArray(argv[3]).toInt() : 1000;
     ApplicationStart start;
     start.run = [&](QApplication &) {
-        BrowserView::setModulePath(QStringLiteral(SULVANA_BROWSER_MODULE));
         QStringList answers { QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]) };
         int failures = 0;
-        sulvana::setFilePromptSeam([&](QWidget *, const sulvana::FilePromptRequest &) {
+        sulvana::WindowServices services;
+        services.filePrompt = [&](QWidget *, const sulvana::FilePromptRequest &) {
             return answers.isEmpty() ? QString() : answers.takeFirst();
-        });
-        sulvana::setErrorBoxSeam([&](QWidget *, const QString &text) {
+        };
+        services.errorBox = [&](QWidget *, const QString &text) {
             ++failures;
             std::fprintf(stderr, "error box: %s\n", qPrintable(text));
-        });
-        TfXMLMain window;
+        };
+        services.browserModule = QStringLiteral(SULVANA_BROWSER_MODULE);
+        TfXMLMain window(services);
         window.show();
         QApplication::processEvents();
         window.bbtnLoadXMLClick();

@@ -11,8 +11,7 @@
 // standard error: the peak memory of each step (the kernel's high-water mark, reset before it).
 
 #include "app/AppStart.h"
-#include "app/ErrorReport.h"
-#include "app/FilePrompt.h"
+#include "app/WindowServices.h"
 #include "app/uXMLMain.h"
 
 #include <QApplication>
@@ -84,14 +83,15 @@ int main(int argc, char *argv[])
     start.run = [&](QApplication &) {
         QStringList answers;
         int failures = 0;
-        sulvana::setFilePromptSeam([&](QWidget *, const sulvana::FilePromptRequest &) {
+        sulvana::WindowServices services;
+        services.filePrompt = [&](QWidget *, const sulvana::FilePromptRequest &) {
             return answers.isEmpty() ? QString() : answers.takeFirst();
-        });
-        sulvana::setErrorBoxSeam([&](QWidget *, const QString &text) {
+        };
+        services.errorBox = [&](QWidget *, const QString &text) {
             ++failures;
             std::fprintf(stderr, "%s\n", qPrintable(text));
-        });
-        TfXMLMain window;
+        };
+        TfXMLMain window(services);
         phase("window shown", [&] { window.show(); });
 
         const QString source = QString::fromLocal8Bit(argv[2]);

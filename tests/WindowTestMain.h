@@ -1,19 +1,17 @@
 #pragma once
 
 #include "app/AppStart.h"
-#include "app/BrowserView.h"
 
 #include <QApplication>
 #include <QtTest>
 
 // The main of a window test: the program's own start-up (allocator, locale, application guard,
-// Qt's Estonian texts, ...), the browser module of this build, then the test object runs.
+// Qt's Estonian texts, ...), then the test object runs.
 #define SULVANA_WINDOW_TEST_MAIN(TestObject)                                                                           \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
         ApplicationStart start;                                                                                        \
         start.run = [&](QApplication &app) {                                                                           \
-            BrowserView::setModulePath(QStringLiteral(SULVANA_BROWSER_MODULE));                                        \
             app.setAttribute(Qt::AA_Use96Dpi, true);                                                                   \
             TestObject tc;                                                                                             \
             QTEST_SET_MAIN_SOURCE_PATH                                                                                 \

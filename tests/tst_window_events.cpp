@@ -72,7 +72,7 @@ private slots:
     void init()
     {
         QVERIFY(m_fx.start());
-        m_fx.win()->setProgramFolder(m_fx.folder());
+        m_fx.programFolder = m_fx.folder();
     }
     void cleanup() { m_fx.stop(); }
 

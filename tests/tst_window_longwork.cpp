@@ -231,7 +231,7 @@ void TestLongWork::escLeavesEverythingAsItWas()
 
     std::atomic<bool> reached { false };
     std::atomic<bool> stopped { false };
-    win->setLongWorkStartedHook([&](WorkControl &control) {
+    m_fx.longWorkStarted = [&](WorkControl &control) {
         control.setPhaseListener([&, win](Phase now) {
             if (now != phase || reached.exchange(true))
                 return;
@@ -240,7 +240,7 @@ void TestLongWork::escLeavesEverythingAsItWas()
                 win, [win] { QTest::keyClick(win, Qt::Key_Escape); }, Qt::QueuedConnection);
             stopped = waitUntil([&] { return control.cancelled(); });
         });
-    });
+    };
     runCommand(command);
 
     QVERIFY(reached);
@@ -298,13 +298,13 @@ void TestLongWork::statusBarShowsWorkThenEmpties()
             said = said || text.startsWith(shown);
         }
     });
-    win->setLongWorkStartedHook([&](WorkControl &control) {
+    m_fx.longWorkStarted = [&](WorkControl &control) {
         watch.start();
         control.setPhaseListener([&](Phase now) {
             if (now == phase)
                 waitUntil([&] { return said.load(); });
         });
-    });
+    };
     runCommand(command);
     watch.stop();
 
@@ -372,7 +372,7 @@ void TestLongWork::inputDuringWorkComesAfter()
     // The work is held at its first phase until the input has been given.
     std::atomic<bool> given { false };
     const Phase phase = command == u"load" ? Phase::Reading : Phase::Transforming;
-    win->setLongWorkStartedHook([&](WorkControl &control) {
+    m_fx.longWorkStarted = [&](WorkControl &control) {
         control.setPhaseListener([&, win](Phase now) {
             if (now != phase || given)
                 return;
@@ -415,7 +415,7 @@ void TestLongWork::inputDuringWorkComesAfter()
                 Qt::QueuedConnection);
             QVERIFY(waitUntil([&] { return given.load(); }));
         });
-    });
+    };
     runCommand(command);
 
     // Nothing of the input has come yet: the handler has just ended.
@@ -455,8 +455,7 @@ void TestLongWork::inputWaitsForTheCommandsBox()
     // come, wait behind them.
     bool typedDuringBox = false;
     QString typedIntoBox;
-    setErrorBoxSeam([&](QWidget *parent, const QString &text) {
-        m_fx.boxes << text;
+    m_fx.onBox = [&](QWidget *parent, const QString &) {
         QDialog box(parent);
         box.setModal(true);
         auto *field = new QLineEdit(&box);
@@ -468,9 +467,9 @@ void TestLongWork::inputWaitsForTheCommandsBox()
         });
         box.exec();
         QTest::keyClicks(win->mXSL, QStringLiteral("xw"));
-    });
+    };
     std::atomic<bool> given { false };
-    win->setLongWorkStartedHook([&](WorkControl &control) {
+    m_fx.longWorkStarted = [&](WorkControl &control) {
         control.setPhaseListener([&, win](Phase now) {
             if (now != Phase::Reading || given)
                 return;
@@ -483,7 +482,7 @@ void TestLongWork::inputWaitsForTheCommandsBox()
                 Qt::QueuedConnection);
             QVERIFY(waitUntil([&] { return given.load(); }));
         });
-    });
+    };
     m_fx.turnTo(TfXMLMain::PageResult);
 
     QCOMPARE(m_fx.boxes.size(), 1);
@@ -513,7 +512,7 @@ void TestLongWork::closeDuringWorkClosesAfter()
     bool closedAtOnce = false;
     bool visibleAfterClose = false;
     std::atomic<bool> stopped { false };
-    win->setLongWorkStartedHook([&](WorkControl &control) {
+    m_fx.longWorkStarted = [&](WorkControl &control) {
         control.setPhaseListener([&, win](Phase now) {
             if (now != Phase::Transforming)
                 return;
@@ -521,7 +520,7 @@ void TestLongWork::closeDuringWorkClosesAfter()
                 win, [&, win] { closedAtOnce = win->windowHandle()->close(); }, Qt::QueuedConnection);
             stopped = waitUntil([&] { return control.cancelled(); });
         });
-    });
+    };
     QTimer::singleShot(0, win, [&, win] {
         if (working) {
             m_fx.turnTo(TfXMLMain::PageResult);
@@ -581,16 +580,16 @@ void TestLongWork::outOfMemoryLeavesEverythingAsItWas()
     const rlim_t limitBefore = dataLimit();
 
     rlim_t limitDuring = 0;
-    win->setLongWorkStartedHook([&](WorkControl &) {
+    m_fx.longWorkStarted = [&](WorkControl &) {
         QTimer::singleShot(0, win, [&] { limitDuring = dataLimit(); }); // seen while the work runs
-    });
-    win->setDataBoundRule([roomMb]() -> std::optional<quint64> {
+    };
+    m_fx.dataBound = [roomMb]() -> std::optional<quint64> {
         const std::optional<quint64> data = DataBound::currentDataSize();
         return data ? std::optional(*data + (quint64(roomMb) << 20)) : std::nullopt;
-    });
+    };
     runCommand(command);
-    win->setDataBoundRule({});
-    win->setLongWorkStartedHook({});
+    m_fx.dataBound = nullptr;
+    m_fx.longWorkStarted = nullptr;
 
     QCOMPARE(m_fx.boxes, QStringList { QStringLiteral("Out of memory.") });
     if (roomMb > 0)

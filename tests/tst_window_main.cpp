@@ -231,7 +231,7 @@ void TestWindow::pageWorkRestoresTheCursorItFound()
             QApplication::restoreOverrideCursor();
     });
     std::optional<Qt::CursorShape> working; // while the page's long work runs
-    m_fx.win()->setLongWorkStartedHook([&](WorkControl &) { working = QApplication::overrideCursor()->shape(); });
+    m_fx.longWorkStarted = [&](WorkControl &) { working = QApplication::overrideCursor()->shape(); };
 
     m_fx.turnTo(page);
 

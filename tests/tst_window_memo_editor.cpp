@@ -144,7 +144,7 @@ void TestMemoEditor::cleanupTestCase()
 void TestMemoEditor::init()
 {
     QVERIFY(m_fx.start());
-    m_fx.win()->setProgramFolder(m_fx.folder());
+    m_fx.programFolder = m_fx.folder();
     setLinePromptSeam([this](QWidget *, qint64, qint64) { return m_line; });
     m_fx.win()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_fx.win()));

@@ -111,7 +111,7 @@ void TestWindowUserFiles::sessionWritesOnlyWorkFiles()
 
     {
         TfXMLMain &window = *m_fx.win();
-        window.setProgramFolder(dir.filePath(QStringLiteral("program")));
+        m_fx.programFolder = dir.filePath(QStringLiteral("program"));
         // Every prompt until the next answer gets this name.
         const auto answer = [&](const QString &name) { m_fx.answerPrompts(QStringList(8, name)); };
         const auto turnTo = [&](int page) {
