@@ -10,10 +10,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSemaphore>
 #include <QStatusBar>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
+#include <QtGui/private/qguiapplication_p.h>
 
 #include <cstddef>
 #include <deque>
@@ -61,6 +64,44 @@ bool isHeldKind(QEvent::Type type)
 bool commandShowsBox()
 {
     return QApplication::activeModalWidget() || QGuiApplication::modalWindow();
+}
+
+// The pool the raster engine fills large areas on: a pool of Qt's GUI module where it has one of
+// its own (later Qt), else the global one.
+template <typename Gui> auto paintPool(int) -> decltype(Gui::qtGuiThreadPool())
+{
+    return Gui::qtGuiThreadPool();
+}
+template <typename Gui> QThreadPool *paintPool(long)
+{
+    return QThreadPool::globalInstance();
+}
+
+// The raster engine fills large areas on a pool's threads and waits for them. Under the data
+// bound a new thread may not be had, and the window's paint would wait for ever: the pool's
+// threads are made before the bound and kept.
+void keepPaintThreads()
+{
+    QThreadPool *pool = paintPool<QGuiApplicationPrivate>(0);
+    if (!pool)
+        return;
+    pool->setExpiryTimeout(-1);
+    // Each task holds its thread until all have started, so that every thread is made. Shared:
+    // a task the pool could not start runs later, after we have returned.
+    struct Gate {
+        QSemaphore started;
+        QSemaphore go;
+    };
+    const auto gate = std::make_shared<Gate>();
+    const int count = pool->maxThreadCount();
+    for (int i = 0; i < count; ++i) {
+        pool->start([gate] {
+            gate->started.release();
+            gate->go.acquire();
+        });
+    }
+    gate->started.tryAcquire(count, 500);
+    gate->go.release(count);
 }
 
 } // namespace
@@ -390,6 +431,7 @@ void LongWork::run(const std::function<void(WorkControl *)> &work)
         throw sulvana::Abort();
     const sulvana::ScopedValue<bool> running(m_input->working, true);
 
+    keepPaintThreads();
     sulvana::holdMemoryReserve();
     WorkControl control;
     std::exception_ptr failure;

@@ -22,12 +22,15 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtGui/private/qguiapplication_p.h>
 
 #include <atomic>
 #include <sys/resource.h>
@@ -79,6 +82,16 @@ QStringList statusTexts(QStatusBar *bar)
     return texts;
 }
 
+// The pool the raster engine fills large areas on (as the window finds it).
+template <typename Gui> auto paintPool(int) -> decltype(Gui::qtGuiThreadPool())
+{
+    return Gui::qtGuiThreadPool();
+}
+template <typename Gui> QThreadPool *paintPool(long)
+{
+    return QThreadPool::globalInstance();
+}
+
 // Every file of a folder with its contents.
 QMap<QString, QByteArray> folderFiles(const QString &folder)
 {
@@ -111,6 +124,7 @@ private slots:
     void closeDuringWorkClosesAfter();
     void outOfMemoryLeavesEverythingAsItWas_data();
     void outOfMemoryLeavesEverythingAsItWas();
+    void paintUnderTheDataBoundWaitsForNoNewThread();
 
 private:
     // Starts the command of the row: "load" clicks "Lae XML fail" for next.xml ("load packed":
@@ -611,6 +625,47 @@ void TestLongWork::outOfMemoryLeavesEverythingAsItWas()
     m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'|')));
     QVERIFY(win->mRes->utf8Text().contains("<out>"));
+}
+
+// The window paints while bounded work runs, and a large fill runs on the threads of a pool. A
+// thread the pool would make only then could not be had under the bound, and the paint waited
+// for it for ever.
+void TestLongWork::paintUnderTheDataBoundWaitsForNoNewThread()
+{
+    prepare();
+    TfXMLMain *win = m_fx.win();
+    QThreadPool *pool = paintPool<QGuiApplicationPrivate>(0);
+    const uint stack = pool->stackSize();
+    pool->waitForDone(); // its threads gone, as after their idle time
+    // Larger than any stack the system keeps from threads gone before, so a new thread maps one.
+    pool->setStackSize(24u << 20);
+    const auto restore = qScopeGuard([&] { pool->setStackSize(stack); });
+    // The worker's stack takes 64 MB of the room; what is left holds no pool thread.
+    m_fx.dataBound = []() -> std::optional<quint64> {
+        const std::optional<quint64> data = DataBound::currentDataSize();
+        return data ? std::optional(*data + (quint64(80) << 20)) : std::nullopt;
+    };
+    std::atomic<bool> painted { false };
+    m_fx.longWorkStarted = [&](WorkControl &control) {
+        control.setPhaseListener([&, win](Phase now) {
+            if (now != Phase::Reading || painted)
+                return;
+            QMetaObject::invokeMethod(
+                win,
+                [&] {
+                    QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
+                    QPainter(&image).fillRect(image.rect(), Qt::red);
+                    painted = true;
+                },
+                Qt::QueuedConnection);
+            QVERIFY(waitUntil([&] { return painted.load(); }));
+        });
+    };
+    runCommand(QStringLiteral("load"));
+
+    QVERIFY(painted);
+    QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'|')));
+    QVERIFY(win->mXML->text().contains(u"<c>"));
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestLongWork)
