@@ -1,8 +1,10 @@
 #include "app/AppStart.h"
 
+#include "app/ErrorReport.h"
 #include "app/EstonianLocale.h"
 #include "commands/Libraries.h"
 #include "memo/a11y/MemoAccessible.h"
+#include "start/AllocatorSetup.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -28,24 +30,28 @@ void installEstonianTexts(QApplication &app)
 
 } // namespace
 
-void prepareApplicationStart()
+int startApplication(int &argc, char **argv, const ApplicationStart &start)
 {
-    // Before anything asks for the locale: the browser takes its language from it at start.
-    static EstonianLocale locale;
+    sulvana::prepareAllocator();
+    if (start.early) {
+        if (const std::optional<int> code = start.early())
+            return *code;
+    }
+    // Installed for the life of the program: the system locale from here on.
+    const EstonianLocale locale;
     // The browser shares GL contexts with the widgets; this must precede the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Chromium refuses to start its sandbox as root; ordinary users keep it.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     sulvana::initCommandLibraries();
-}
 
-void configureApplication(QApplication &app)
-{
+    sulvana::GuardedApplication app(argc, argv);
     // No display name: on Linux Qt would append it to every window caption.
     app.setApplicationName(QStringLiteral("XML->XSL->Tulemus"));
     app.setApplicationVersion(QStringLiteral(SULVANA_VERSION));
     installEstonianTexts(app);
     // Every memo speaks to assistive technology through its own interface.
     MemoAccessible::install();
+    return start.run ? start.run(app) : 0;
 }

@@ -17,31 +17,11 @@ namespace {
 
 const QString kModuleName = QStringLiteral("sulvana-browser.so");
 
-QString &modulePathSetting()
-{
-    static QString path;
-    return path;
-}
-
-// The thread that preloads the module, until the window waits for it.
-std::unique_ptr<QThread> &preloading()
-{
-    static std::unique_ptr<QThread> thread;
-    return thread;
-}
-
-void waitForPreload()
-{
-    if (preloading()) {
-        preloading()->wait();
-        preloading().reset();
-    }
-}
-
 } // namespace
 
-BrowserView::BrowserView(QWidget *parent)
+BrowserView::BrowserView(const QString &modulePath, QWidget *parent)
     : QWidget(parent)
+    , m_modulePath(modulePath)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -51,17 +31,14 @@ BrowserView::~BrowserView()
 {
     // The engine's view is our child; the engine takes it down with its profile, in its order.
     m_engine.reset();
+    // A program that ends first waits for the loader rather than leave it running.
+    waitForPreload();
 }
 
-void BrowserView::setModulePath(const QString &path)
+QString BrowserView::modulePath() const
 {
-    modulePathSetting() = path;
-}
-
-QString BrowserView::modulePath()
-{
-    if (!modulePathSetting().isEmpty())
-        return modulePathSetting();
+    if (!m_modulePath.isEmpty())
+        return m_modulePath;
     // Relative to the program, so that the installed package and the build tree both work.
     const QString programDir = QCoreApplication::applicationDirPath();
     const QString installed = programDir + QStringLiteral("/" SULVANA_BROWSER_MODULE_DIR "/") + kModuleName;
@@ -72,14 +49,20 @@ QString BrowserView::modulePath()
 
 void BrowserView::preloadModule()
 {
-    if (preloading())
+    if (m_preloading || m_engine || !m_failure.isEmpty())
         return;
     // The loader's work is mapping and relocating the engine's libraries: nothing of it needs
     // the window's thread. What goes wrong shows when the page loads the module itself.
-    preloading().reset(QThread::create([path = modulePath()] { QLibrary(path).load(); }));
-    // A program that ends first waits for the loader rather than leave it running.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { waitForPreload(); });
-    preloading()->start(QThread::LowPriority);
+    m_preloading.reset(QThread::create([path = modulePath()] { QLibrary(path).load(); }));
+    m_preloading->start(QThread::LowPriority);
+}
+
+void BrowserView::waitForPreload()
+{
+    if (m_preloading) {
+        m_preloading->wait();
+        m_preloading.reset();
+    }
 }
 
 bool BrowserView::load()

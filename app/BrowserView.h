@@ -9,6 +9,7 @@
 #include <vector>
 
 class QLabel;
+class QThread;
 
 // The embedded browser (wbHTML). The engine comes from the browser module, made on the first
 // navigation (or load()); until then the page is empty, and when the module cannot be loaded
@@ -17,18 +18,16 @@ class BrowserView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit BrowserView(QWidget *parent = nullptr);
+    // The browser module is modulePath; empty: beside the installed program's libraries, else
+    // beside the program (tests and benchmarks, whose programs live elsewhere, name it).
+    explicit BrowserView(const QString &modulePath = {}, QWidget *parent = nullptr);
     ~BrowserView() override;
 
-    // Where the browser module is looked for: beside the installed program's libraries, else
-    // beside the program. Tests and benchmarks, whose programs live elsewhere, name it here
-    // (empty: the program's own places).
-    static void setModulePath(const QString &path);
-    static QString modulePath();
+    QString modulePath() const;
 
     // Starts loading the module's libraries on a thread of their own, so that the page finds
     // them loaded; the window keeps answering meanwhile. Once, after the application exists.
-    static void preloadModule();
+    void preloadModule();
 
     // Loads the module and makes the engine's view, once; false when it cannot, with the
     // reason (failure()) shown on the page.
@@ -72,6 +71,11 @@ private:
     // Runs next once the page has loaded (at once when it has).
     void whenLoaded(std::function<void()> next);
 
+    void waitForPreload();
+
+    QString m_modulePath;
+    // The thread that preloads the module, until the page waits for it.
+    std::unique_ptr<QThread> m_preloading;
     std::unique_ptr<PageEngine> m_engine;
     QLabel *m_failureLabel = nullptr;
     QString m_failure;

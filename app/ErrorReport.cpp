@@ -10,14 +10,6 @@
 
 namespace sulvana {
 
-namespace {
-ErrorBoxFn &errorBoxSeam()
-{
-    static ErrorBoxFn fn;
-    return fn;
-}
-} // namespace
-
 QString errorBoxText(const QString &message)
 {
     if (!message.isEmpty() && message.back().unicode() > u'.')
@@ -25,18 +17,8 @@ QString errorBoxText(const QString &message)
     return message;
 }
 
-void setErrorBoxSeam(ErrorBoxFn fn)
+void showErrorBox(QWidget *parent, const QString &text)
 {
-    errorBoxSeam() = std::move(fn);
-}
-
-void showErrorBox(QWidget *parent, const QString &message)
-{
-    const QString text = errorBoxText(message);
-    if (errorBoxSeam()) {
-        errorBoxSeam()(parent, text);
-        return;
-    }
     QMessageBox box(QMessageBox::Critical, kAppTitle, text, QMessageBox::Ok, parent);
     box.exec();
 }
@@ -63,25 +45,46 @@ bool messageOfCurrentException(QString &message)
     return true;
 }
 
-void reportCurrentException(QWidget *parent) noexcept
+void reportCurrentException(QWidget *parent, const ErrorBoxFn &box) noexcept
 {
     try {
         QString message;
         if (messageOfCurrentException(message))
-            showErrorBox(parent, message);
+            box(parent, errorBoxText(message));
     } catch (...) {
         // Nothing may leave a handler; a box that cannot be shown is dropped.
     }
 }
 
+ErrorBoxOwner *ownerOf(QWidget *widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (auto *owner = dynamic_cast<ErrorBoxOwner *>(widget))
+            return owner;
+    }
+    return nullptr;
+}
+
+// The box of the window an event for receiver belongs to.
+ErrorBoxFn boxFor(QObject *receiver)
+{
+    ErrorBoxOwner *owner = ownerOf(qobject_cast<QWidget *>(receiver));
+    if (!owner)
+        owner = ownerOf(QApplication::activeWindow());
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.cbegin(); !owner && it != windows.cend(); ++it)
+        owner = ownerOf(*it);
+    return owner ? owner->errorBox() : ErrorBoxFn(showErrorBox);
+}
+
 } // namespace
 
-void guarded(QWidget *parent, const std::function<void()> &work) noexcept
+void guarded(QWidget *parent, const ErrorBoxFn &box, const std::function<void()> &work) noexcept
 {
     try {
         work();
     } catch (...) {
-        reportCurrentException(parent);
+        reportCurrentException(parent, box);
     }
 }
 
@@ -96,7 +99,11 @@ bool GuardedApplication::notify(QObject *receiver, QEvent *event)
         return QApplication::notify(receiver, event);
     } catch (...) {
         // The event ends where it stood; the loop goes on.
-        reportCurrentException(QApplication::activeWindow());
+        try {
+            reportCurrentException(QApplication::activeWindow(), boxFor(receiver));
+        } catch (...) {
+            // Without memory for the lookup the box is dropped.
+        }
         return false;
     }
 }

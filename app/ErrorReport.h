@@ -14,20 +14,29 @@ inline const QString kAppTitle = QStringLiteral("XML->XSL->Tulemus");
 // code is above that of the period.
 QString errorBoxText(const QString &message);
 
-// Shows the modal error box (caption kAppTitle, stop icon, one OK button). Tests replace the
-// box through setErrorBoxSeam; a null function restores the real box.
+// How a window shows an error box: given the text as shown (errorBoxText already applied).
 using ErrorBoxFn = std::function<void(QWidget *parent, const QString &text)>;
-void setErrorBoxSeam(ErrorBoxFn fn);
-void showErrorBox(QWidget *parent, const QString &message);
+// The real box: modal, caption kAppTitle, stop icon, one OK button.
+void showErrorBox(QWidget *parent, const QString &text);
 
-// Runs one handler: any exception ends it and reaches the error box; Abort ends it silently.
-// Nothing ever escapes into Qt's event loop.
-void guarded(QWidget *parent, const std::function<void()> &work) noexcept;
+// Runs one handler: any exception ends it and reaches box; Abort ends it silently. Nothing ever
+// escapes into Qt's event loop.
+void guarded(QWidget *parent, const ErrorBoxFn &box, const std::function<void()> &work) noexcept;
+
+// A window that shows its errors through a box of its own (the one its services name); the
+// application guard finds it from the widget an event was meant for.
+class ErrorBoxOwner
+{
+public:
+    virtual ~ErrorBoxOwner() = default;
+    virtual const ErrorBoxFn &errorBox() const = 0;
+};
 
 // The application object of the program and of the window tests: an exception that leaves the
 // delivery of any event (an edit in a memo or the tree, a browser callback, a timer) reaches
 // the error box by the same rule as guarded, owned by the active window, and the event loop
-// goes on.
+// goes on. The box is that of the window the event's receiver belongs to (else of the active
+// window, else of any window of ours); with no such window, the real box.
 class GuardedApplication : public QApplication
 {
     Q_OBJECT

@@ -6,24 +6,8 @@
 
 namespace sulvana {
 
-namespace {
-FilePromptFn &filePromptSeam()
-{
-    static FilePromptFn fn;
-    return fn;
-}
-} // namespace
-
-void setFilePromptSeam(FilePromptFn fn)
-{
-    filePromptSeam() = std::move(fn);
-}
-
 QString promptForFile(QWidget *parent, const FilePromptRequest &request)
 {
-    if (filePromptSeam())
-        return filePromptSeam()(parent, request);
-
     // Outlives the dialog, which only borrows it.
     FileTypeNames typeNames;
     QFileDialog dialog(parent, request.title);

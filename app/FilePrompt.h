@@ -15,10 +15,10 @@ struct FilePromptRequest {
     bool save = false; // save asks before overwriting; open does not require the name to exist
 };
 
-// The one-call file prompt. Returns the chosen name, or an empty string when cancelled.
-// Tests replace the dialog through setFilePromptSeam; a null function restores it.
+// The one-call file prompt: the chosen name, or an empty string when cancelled. The window asks
+// through a FilePromptFn (its services'), which tests replace.
 using FilePromptFn = std::function<QString(QWidget *parent, const FilePromptRequest &request)>;
-void setFilePromptSeam(FilePromptFn fn);
+// Qt's file dialog.
 QString promptForFile(QWidget *parent, const FilePromptRequest &request);
 
 } // namespace sulvana

@@ -10,10 +10,9 @@ const QByteArray LocalFileScheme::name = QByteArrayLiteral("sulvana-file");
 
 void LocalFileScheme::registerScheme()
 {
-    static bool registered = false;
-    if (registered)
+    // Registered once per process, by whichever view comes first.
+    if (QWebEngineUrlScheme::schemeByName(name).name() == name)
         return;
-    registered = true;
     QWebEngineUrlScheme scheme(name);
     // Path syntax keeps relative references working as with file addresses. Each page gets an
     // origin of its own, as file pages do in a browser: it may show pictures and style sheets

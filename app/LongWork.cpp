@@ -10,10 +10,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSemaphore>
 #include <QStatusBar>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
+#include <QtGui/private/qguiapplication_p.h>
 
 #include <cstddef>
 #include <deque>
@@ -30,28 +33,10 @@ constexpr qint64 kQuietMs = 400;
 constexpr int kRefreshMs = 100;
 // Room for the parser's recursion on deep documents; reserved, not committed.
 constexpr uint kWorkerStackBytes = 64u << 20;
-
-bool g_running = false;
-
-// Input that came while long work ran waits here for the command that ran the work to end: the
-// handlers run one after another, and none loses the input meant for the next.
-struct HeldEvent {
-    QPointer<QObject> receiver;
-    std::unique_ptr<QEvent> event;
-};
-std::deque<HeldEvent> g_held;
 // A stuck key or a restless mouse cannot pile up without end.
 constexpr std::size_t kMaxHeld = 100000;
-// The window whose closing waits for the end of the work.
-QPointer<QWidget> g_closing;
-bool g_replayPosted = false;
 // While the command shows its box, the input waits; looked at again this often.
 constexpr int kModalRetryMs = 100;
-
-// Set while a held event is delivered: it and what it brings pass the filters below.
-bool g_delivering = false;
-
-void replayHeldInput();
 
 // The input that waits: keys, the mouse, the wheel, context menus and input methods.
 bool isHeldKind(QEvent::Type type)
@@ -76,14 +61,97 @@ bool isHeldKind(QEvent::Type type)
     }
 }
 
-bool hold(QObject *receiver, QEvent *event) noexcept
+bool commandShowsBox()
 {
-    if (g_closing || g_held.size() >= kMaxHeld)
+    return QApplication::activeModalWidget() || QGuiApplication::modalWindow();
+}
+
+// The pool the raster engine fills large areas on: a pool of Qt's GUI module where it has one of
+// its own (later Qt), else the global one.
+template <typename Gui> auto paintPool(int) -> decltype(Gui::qtGuiThreadPool())
+{
+    return Gui::qtGuiThreadPool();
+}
+template <typename Gui> QThreadPool *paintPool(long)
+{
+    return QThreadPool::globalInstance();
+}
+
+// The raster engine fills large areas on a pool's threads and waits for them. Under the data
+// bound a new thread may not be had, and the window's paint would wait for ever: the pool's
+// threads are made before the bound and kept.
+void keepPaintThreads()
+{
+    QThreadPool *pool = paintPool<QGuiApplicationPrivate>(0);
+    if (!pool)
+        return;
+    pool->setExpiryTimeout(-1);
+    // Each task holds its thread until all have started, so that every thread is made. Shared:
+    // a task the pool could not start runs later, after we have returned.
+    struct Gate {
+        QSemaphore started;
+        QSemaphore go;
+    };
+    const auto gate = std::make_shared<Gate>();
+    const int count = pool->maxThreadCount();
+    for (int i = 0; i < count; ++i) {
+        pool->start([gate] {
+            gate->started.release();
+            gate->go.acquire();
+        });
+    }
+    gate->started.tryAcquire(count, 500);
+    gate->go.release(count);
+}
+
+} // namespace
+
+// Input that came while long work ran waits here for the command that ran the work to end: the
+// handlers run one after another, and none loses the input meant for the next. After the work,
+// until the held input has been delivered, input that comes meanwhile waits behind it (this
+// object filters the application's events then), except what the command's box takes.
+class LongWork::HeldInput : public QObject
+{
+public:
+    ~HeldInput() override { keepQueue(false); }
+
+    bool hold(QObject *receiver, QEvent *event) noexcept;
+    // Watches the input that comes after the work, until the queue is empty.
+    void keepQueue(bool on);
+    void postReplay(int delayMs = 0);
+
+    // Set while long work runs (its wait is on the stack).
+    bool working = false;
+    // The window whose closing waits for the end of the work.
+    QPointer<QWidget> closing;
+
+    struct HeldEvent {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+    };
+    std::deque<HeldEvent> held;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void replay();
+    void deliver(QObject *receiver, QEvent *event);
+
+    bool m_watching = false;
+    bool m_replayPosted = false;
+    // Set while a held event is delivered: it and what it brings pass the filters.
+    bool m_delivering = false;
+};
+
+bool LongWork::HeldInput::hold(QObject *receiver, QEvent *event) noexcept
+{
+    if (closing || held.size() >= kMaxHeld)
         return true;
     try {
         // Of moves in a row only the last matters.
-        if (event->type() == QEvent::MouseMove && !g_held.empty()) {
-            HeldEvent &last = g_held.back();
+        if (event->type() == QEvent::MouseMove && !held.empty()) {
+            HeldEvent &last = held.back();
             if (last.receiver == receiver && last.event->type() == QEvent::MouseMove
                 && static_cast<QMouseEvent *>(last.event.get())->buttons()
                     == static_cast<QMouseEvent *>(event)->buttons()) {
@@ -91,75 +159,47 @@ bool hold(QObject *receiver, QEvent *event) noexcept
                 return true;
             }
         }
-        g_held.push_back({ receiver, std::unique_ptr<QEvent>(event->clone()) });
+        held.push_back({ receiver, std::unique_ptr<QEvent>(event->clone()) });
     } catch (...) {
         // Without memory the event is dropped.
     }
     return true;
 }
 
-bool commandShowsBox()
+bool LongWork::HeldInput::eventFilter(QObject *watched, QEvent *event)
 {
-    return QApplication::activeModalWidget() || QGuiApplication::modalWindow();
+    const QEvent::Type type = event->type();
+    if (m_delivering || (type != QEvent::ShortcutOverride && !isHeldKind(type)) || commandShowsBox())
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    return hold(watched, event);
 }
 
-// After the work, until the held input has been delivered: input that comes meanwhile waits
-// behind it, except what the command's box takes.
-class QueueKeeper : public QObject
+void LongWork::HeldInput::keepQueue(bool on)
 {
-public:
-    using QObject::QObject;
-    void watch(bool on)
-    {
-        if (on != m_watching) {
-            m_watching = on;
-            if (on)
-                qApp->installEventFilter(this);
-            else
-                qApp->removeEventFilter(this);
-        }
+    if (on != m_watching) {
+        m_watching = on;
+        if (on)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
     }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const QEvent::Type type = event->type();
-        if (g_delivering || (type != QEvent::ShortcutOverride && !isHeldKind(type)) || commandShowsBox())
-            return false;
-        if (type == QEvent::ShortcutOverride) {
-            event->accept();
-            return true;
-        }
-        return hold(watched, event);
-    }
-
-private:
-    bool m_watching = false;
-};
-
-QPointer<QueueKeeper> g_keeper;
-
-void keepQueue(bool on)
-{
-    if (!g_keeper) {
-        if (!on)
-            return;
-        g_keeper = new QueueKeeper(qApp);
-    }
-    g_keeper->watch(on);
 }
 
-void postReplay(int delayMs = 0)
+void LongWork::HeldInput::postReplay(int delayMs)
 {
-    if (g_replayPosted || (g_held.empty() && !g_closing))
+    if (m_replayPosted || (held.empty() && !closing))
         return;
-    g_replayPosted = true;
-    QTimer::singleShot(delayMs, qApp, &replayHeldInput);
+    m_replayPosted = true;
+    QTimer::singleShot(delayMs, this, [this] { replay(); });
 }
 
-void deliver(QObject *receiver, QEvent *event)
+void LongWork::HeldInput::deliver(QObject *receiver, QEvent *event)
 {
-    const sulvana::ScopedValue<bool> delivering(g_delivering, true);
+    const sulvana::ScopedValue<bool> delivering(m_delivering, true);
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -176,32 +216,32 @@ void deliver(QObject *receiver, QEvent *event)
 // Runs from the event loop, so after the handler that ran the work (and updated the memos)
 // has returned. One event at a time from the front: input held by work that a delivered event
 // starts comes after what is still waiting.
-void replayHeldInput()
+void LongWork::HeldInput::replay()
 {
-    g_replayPosted = false;
+    m_replayPosted = false;
     for (;;) {
         // Long work ends by posting this again.
-        if (g_running)
+        if (working)
             return;
         // The command's box is part of the command.
         if (commandShowsBox()) {
             postReplay(kModalRetryMs);
             return;
         }
-        if (g_closing) {
-            const QPointer<QWidget> window = g_closing;
-            g_closing = nullptr;
-            g_held.clear();
+        if (closing) {
+            const QPointer<QWidget> window = closing;
+            closing = nullptr;
+            held.clear();
             keepQueue(false);
             window->close();
             return;
         }
-        if (g_held.empty()) {
+        if (held.empty()) {
             keepQueue(false);
             return;
         }
-        HeldEvent next = std::move(g_held.front());
-        g_held.pop_front();
+        HeldEvent next = std::move(held.front());
+        held.pop_front();
         if (next.receiver)
             deliver(next.receiver, next.event.get());
     }
@@ -210,15 +250,16 @@ void replayHeldInput()
 // While the work runs: input is held back before it reaches any widget, so no command starts on
 // top of the work, and is delivered in order once the command has ended. Esc asks the work to
 // stop and goes no further; closing the window stops the work and closes the window after it.
-class InputGate : public QObject
+class LongWork::InputGate : public QObject
 {
 public:
-    InputGate(QWidget *window, WorkControl &control)
+    InputGate(QWidget *window, WorkControl &control, HeldInput &input)
         : m_window(window)
         , m_control(control)
+        , m_input(input)
     {
         // A close asked during earlier work of the same command stops this work at once.
-        if (g_closing)
+        if (m_input.closing)
             m_control.cancel();
         qApp->installEventFilter(this);
     }
@@ -226,11 +267,11 @@ public:
     {
         qApp->removeEventFilter(this);
         try {
-            keepQueue(!g_held.empty() || g_closing);
-            postReplay();
+            m_input.keepQueue(!m_input.held.empty() || m_input.closing);
+            m_input.postReplay();
         } catch (...) {
             // Without memory for the call the held input is dropped.
-            g_held.clear();
+            m_input.held.clear();
         }
     }
 
@@ -252,14 +293,14 @@ protected:
                     m_control.cancel();
                 return true;
             }
-            return hold(watched, event);
+            return m_input.hold(watched, event);
         case QEvent::Close:
             if (watched != m_window)
                 return false;
             m_control.cancel();
             // The window goes: the input meant for it goes with it.
-            g_closing = m_window;
-            g_held.clear();
+            m_input.closing = m_window;
+            m_input.held.clear();
             event->ignore();
             return true;
         case QEvent::TouchBegin:
@@ -279,14 +320,17 @@ protected:
             event->ignore();
             return true;
         default:
-            return isHeldKind(event->type()) && hold(watched, event);
+            return isHeldKind(event->type()) && m_input.hold(watched, event);
         }
     }
 
 private:
     QWidget *m_window;
     WorkControl &m_control;
+    HeldInput &m_input;
 };
+
+namespace {
 
 // What the status bar says while work goes on, once it has gone on for a moment. The message lives
 // in a label of its own so that a screen reader hears it change; it goes with the work, leaving
@@ -365,13 +409,29 @@ QString longWorkStatusText(WorkControl::Phase phase, int percent, qint64 seconds
     return text + QStringLiteral(" (%1 s)").arg(seconds);
 }
 
-void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<void(WorkControl *)> &work,
-    const std::function<void(WorkControl &)> &started, const sulvana::DataBoundRule &dataBound)
+LongWork::LongWork(QWidget *window, QStatusBar *statusBar, StartedHook started, sulvana::DataBoundRule dataBound)
+    : m_window(window)
+    , m_statusBar(statusBar)
+    , m_started(std::move(started))
+    , m_dataBound(std::move(dataBound))
+    , m_input(std::make_unique<HeldInput>())
 {
-    if (g_running)
-        throw sulvana::Abort();
-    const sulvana::ScopedValue<bool> running(g_running, true);
+}
 
+LongWork::~LongWork() = default;
+
+bool LongWork::running() const
+{
+    return m_input->working;
+}
+
+void LongWork::run(const std::function<void(WorkControl *)> &work)
+{
+    if (m_input->working)
+        throw sulvana::Abort();
+    const sulvana::ScopedValue<bool> running(m_input->working, true);
+
+    keepPaintThreads();
     sulvana::holdMemoryReserve();
     WorkControl control;
     std::exception_ptr failure;
@@ -386,15 +446,15 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
     thread->setStackSize(kWorkerStackBytes);
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
 
-    StatusMessage message(statusBar,
+    StatusMessage message(m_statusBar,
         [&control](qint64 seconds) { return longWorkStatusText(control.phase(), control.percent(), seconds); });
 
     {
-        const InputGate gate(window, control);
-        if (started)
-            started(control);
+        const InputGate gate(m_window, control, *m_input);
+        if (m_started)
+            m_started(control);
         // Lifted before anything is reported, so that the box has room.
-        const sulvana::DataBound bound(dataBound ? dataBound() : std::nullopt);
+        const sulvana::DataBound bound(m_dataBound ? m_dataBound() : std::nullopt);
         thread->start();
         if (!thread->isRunning() && !thread->isFinished())
             throw std::bad_alloc(); // no thread to be had: memory ran out
@@ -413,18 +473,12 @@ void runLongWork(QWidget *window, QStatusBar *statusBar, const std::function<voi
         std::rethrow_exception(failure);
 }
 
-bool longWorkRunning()
+void LongWork::waitOnWindowThread(
+    const QString &status, const std::function<void(const std::function<void()> &done)> &begin)
 {
-    return g_running;
-}
-
-void waitOnWindowThread(QWidget *window, QStatusBar *statusBar, const QString &status,
-    const std::function<void(const std::function<void()> &done)> &begin,
-    const std::function<void(WorkControl &)> &started)
-{
-    if (g_running)
+    if (m_input->working)
         throw sulvana::Abort();
-    const sulvana::ScopedValue<bool> running(g_running, true);
+    const sulvana::ScopedValue<bool> running(m_input->working, true);
 
     struct Wait {
         bool done = false;
@@ -444,12 +498,12 @@ void waitOnWindowThread(QWidget *window, QStatusBar *statusBar, const QString &s
     const WorkControl::StopHook stop(&control, [&loop] { loop.quit(); });
 
     StatusMessage message(
-        statusBar, [&status](qint64 seconds) { return status + QStringLiteral(" (%1 s)").arg(seconds); });
+        m_statusBar, [&status](qint64 seconds) { return status + QStringLiteral(" (%1 s)").arg(seconds); });
 
     {
-        const InputGate gate(window, control);
-        if (started)
-            started(control);
+        const InputGate gate(m_window, control, *m_input);
+        if (m_started)
+            m_started(control);
         begin(done);
         if (!wait->done && !control.cancelled()) {
             message.start();

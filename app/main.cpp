@@ -1,10 +1,9 @@
 #include "app/AppStart.h"
 #include "app/BrowserView.h"
-#include "app/ErrorReport.h"
 #include "app/WindowArguments.h"
 #include "app/uXMLMain.h"
-#include "start/AllocatorSetup.h"
 
+#include <QApplication>
 #include <QTimer>
 #include <QWindow>
 
@@ -42,28 +41,32 @@ private:
 
 int main(int argc, char *argv[])
 {
-    sulvana::prepareAllocator();
+    ApplicationStart start;
     // The application would look for a display first, which a terminal may not have.
-    if (const auto early = earlyWindowAction(argc, argv); early != WindowArguments::Action::Open)
-        return answerWindowArguments({ early, {}, {} });
-    prepareApplicationStart();
-    sulvana::GuardedApplication app(argc, argv);
-    configureApplication(app);
-    // Qt has taken its own options (-platform, ...) out of the arguments by now.
-    const WindowArguments arguments = parseWindowArguments(QCoreApplication::arguments().mid(1));
-    if (const int code = answerWindowArguments(arguments); code >= 0)
-        return code;
-    TfXMLMain window;
-    window.show();
-    // The page's browser engine loads meanwhile, off the window's thread: at once when files were
-    // given (the page will want it soon), else once the window is on the screen, since mapping its
-    // libraries competes with the first paint.
-    if (arguments.files.isEmpty())
-        new AfterFirstPaint(window.windowHandle(), [] { BrowserView::preloadModule(); });
-    else
-        QTimer::singleShot(0, &window, [] { BrowserView::preloadModule(); });
-    // The window paints before the files are read.
-    if (!arguments.files.isEmpty())
-        QTimer::singleShot(0, &window, [&] { window.openFromArguments(arguments.files); });
-    return app.exec();
+    start.early = [&]() -> std::optional<int> {
+        if (const auto early = earlyWindowAction(argc, argv); early != WindowArguments::Action::Open)
+            return answerWindowArguments({ early, {}, {} });
+        return std::nullopt;
+    };
+    start.run = [&](QApplication &app) {
+        // Qt has taken its own options (-platform, ...) out of the arguments by now.
+        const WindowArguments arguments = parseWindowArguments(QCoreApplication::arguments().mid(1));
+        if (const int code = answerWindowArguments(arguments); code >= 0)
+            return code;
+        TfXMLMain fXMLMain;
+        fXMLMain.show();
+        // The page's browser engine loads meanwhile, off the window's thread: at once when files
+        // were given (the page will want it soon), else once the window is on the screen, since
+        // mapping its libraries competes with the first paint.
+        BrowserView *browser = fXMLMain.wbHTML;
+        if (arguments.files.isEmpty())
+            new AfterFirstPaint(fXMLMain.windowHandle(), [browser] { browser->preloadModule(); });
+        else
+            QTimer::singleShot(0, browser, [browser] { browser->preloadModule(); });
+        // The window paints before the files are read.
+        if (!arguments.files.isEmpty())
+            QTimer::singleShot(0, &fXMLMain, [&] { fXMLMain.openFromArguments(arguments.files); });
+        return app.exec();
+    };
+    return startApplication(argc, argv, start);
 }

@@ -38,8 +38,6 @@
 
 using namespace sulvana;
 
-TfXMLMain *fXMLMain = nullptr;
-
 namespace {
 
 // How soon a page turned while other work runs asks again to do its own work.
@@ -48,16 +46,13 @@ constexpr int kPageRetryMs = 50;
 // Sharp on paper, modest in memory (see actPrintExecute).
 constexpr int kPrintDpi = 300;
 
-// The wait cursor for the length of a page's work; back to normal on every path.
+// The wait cursor for the length of a page's work; on every path the cursor is back to what it
+// was before.
 class WaitCursor
 {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor()
-    {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-    }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
@@ -118,18 +113,15 @@ StylesheetParams usableParams(const StylesheetParams &values, const QByteArray &
 
 } // namespace
 
-TfXMLMain::TfXMLMain(QWidget *parent)
+TfXMLMain::TfXMLMain(WindowServices services, QWidget *parent)
     : QMainWindow(parent)
+    , m_services(std::move(services))
 {
     buildControls();
-    fXMLMain = this;
+    m_longWork = std::make_unique<LongWork>(this, StatusBar1, m_services.longWorkStarted, m_services.dataBound);
 }
 
-TfXMLMain::~TfXMLMain()
-{
-    if (fXMLMain == this)
-        fXMLMain = nullptr;
-}
+TfXMLMain::~TfXMLMain() = default;
 
 void TfXMLMain::buildControls()
 {
@@ -195,7 +187,7 @@ void TfXMLMain::buildControls()
     // Page 3: the result as a web page.
     Panel4 = buttonBar(TabSheet4);
     btnSaveHtmlTxt = pictureButton(Panel4, QStringLiteral("Salvesta tekstina"), savePicture(), 145);
-    wbHTML = new BrowserView(TabSheet4);
+    wbHTML = new BrowserView(m_services.browserModule, TabSheet4);
     wbHTML->setAccessibleName(QStringLiteral("Vaata tulemust HTMLina"));
     TabSheet4->layout()->addWidget(Panel4);
     TabSheet4->layout()->addWidget(wbHTML);
@@ -232,7 +224,8 @@ void TfXMLMain::buildControls()
     // Queued, as the page turns below: a screen reader's press on a menu entry returns first.
     connect(actPrint, &QAction::triggered, this, &TfXMLMain::actPrintExecute, Qt::QueuedConnection);
     connect(actSavePdf, &QAction::triggered, this, &TfXMLMain::actSavePdfExecute, Qt::QueuedConnection);
-    connect(pcLehed, &QTabWidget::currentChanged, actPrint, [this](int index) { actPrint->setEnabled(index == 3); });
+    connect(
+        pcLehed, &QTabWidget::currentChanged, actPrint, [this](int index) { actPrint->setEnabled(index == PageHtml); });
     // Chosen from a menu, or pressed by a screen reader inside its call: the dialog opens once the
     // menu has closed and the call has been answered.
     connect(miParams, &QAction::triggered, this, &TfXMLMain::miParamsClick, Qt::QueuedConnection);
@@ -274,18 +267,13 @@ void TfXMLMain::runCommand(const std::function<void()> &work)
 {
     // Input during long work waits for its end, but a screen reader can still press a button or
     // turn a page through its actions; no command starts on top of the work.
-    if (!longWorkRunning())
-        guarded(this, work);
-}
-
-QString TfXMLMain::programFolder() const
-{
-    return m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
+    if (!m_longWork->running())
+        guarded(this, m_services.errorBox, work);
 }
 
 void TfXMLMain::runLongWork(const std::function<void(sulvana::WorkControl *)> &work)
 {
-    ::runLongWork(this, StatusBar1, work, m_longWorkStarted, m_dataBound);
+    m_longWork->run(work);
 }
 
 void TfXMLMain::pcLehedChange(int index)
@@ -296,7 +284,7 @@ void TfXMLMain::pcLehedChange(int index)
     // browser's first page makes Qt replace the window's native window, and Qt's X11 plugin
     // would keep the old one, which took the press, as the window of an unreleased click: the
     // next window hidden (a file dialog closing) then reads the freed window and crashes.
-    if (longWorkRunning() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+    if (m_longWork->running() || QGuiApplication::mouseButtons() != Qt::NoButton) {
         QTimer::singleShot(kPageRetryMs, this, [this, index] { pcLehedChange(index); });
         return;
     }
@@ -309,14 +297,15 @@ void TfXMLMain::pcLehedChange(int index)
 void TfXMLMain::runPageWork(int index)
 {
     switch (index) {
-    case 2:
+    case PageResult:
         transformPage();
         break;
-    case 3:
+    case PageHtml:
         // The address carries the path as built, blanks and all, unescaped.
-        wbHTML->navigate(QStringLiteral("file://") + writePreviewFile(programFolder(), mRes->text(), *m_writeCalls));
+        wbHTML->navigate(QStringLiteral("file://")
+            + writePreviewFile(m_services.programFolder(), mRes->text(), *m_services.writeCalls));
         break;
-    case 4:
+    case PageTree:
         showTreePage();
         break;
     default:
@@ -358,7 +347,7 @@ void TfXMLMain::transformPage()
 
 void TfXMLMain::showStylesheetLine(qint64 line)
 {
-    pcLehed->setCurrentIndex(1);
+    pcLehed->setCurrentIndex(PageStylesheet);
     mXSL->goToLine(memoLine(mXSL->document(), line));
     mXSL->setFocus();
 }
@@ -366,8 +355,9 @@ void TfXMLMain::showStylesheetLine(qint64 line)
 void TfXMLMain::showTreePage()
 {
     TreePage page;
-    const auto build
-        = [&](sulvana::WorkControl *work) { page = sulvana::treePage(XMLDoc, kTreeLogFileName, *m_writeCalls, work); };
+    const auto build = [&](sulvana::WorkControl *work) {
+        page = sulvana::treePage(XMLDoc, kTreeLogFileName, *m_services.writeCalls, work);
+    };
     // Without a document the page fails at once, with no long work to watch.
     if (XMLDoc.active())
         runLongWork(build);
@@ -381,7 +371,7 @@ void TfXMLMain::showTreePage()
 void TfXMLMain::bbtnLoadXMLClick()
 {
     runCommand([&] {
-        const QString chosen = promptForFile(
+        const QString chosen = m_services.filePrompt(
             this, { QStringLiteral("Ava XML fail"), QStringLiteral("*.xml"), QStringLiteral(".xml"), false });
         if (!chosen.isEmpty())
             loadXmlFile(chosen);
@@ -391,7 +381,7 @@ void TfXMLMain::bbtnLoadXMLClick()
 void TfXMLMain::loadXmlFile(const QString &chosen)
 {
     const bool packed = cbPacked->isChecked();
-    const WriteCalls &calls = *m_writeCalls;
+    const WriteCalls &calls = *m_services.writeCalls;
     LoadedXml load;
     runLongWork(
         [&](sulvana::WorkControl *work) { load = loadXml(chosen, packed, calls, work, XmlMemoText::WithLoad); });
@@ -402,7 +392,7 @@ void TfXMLMain::loadXmlFile(const QString &chosen)
 void TfXMLMain::bbtnLoadXSLClick()
 {
     runCommand([&] {
-        const QString chosen = promptForFile(
+        const QString chosen = m_services.filePrompt(
             this, { QStringLiteral("Ava XSL fail"), QStringLiteral("*.xsl"), QStringLiteral(".xsl"), false });
         if (!chosen.isEmpty())
             loadXslFile(chosen);
@@ -455,8 +445,8 @@ void TfXMLMain::openFromArguments(const QStringList &files)
     });
     if (showResult) {
         // As the user would turn the pages, each page's work in its turn.
-        pcLehed->setCurrentIndex(2);
-        pcLehed->setCurrentIndex(3);
+        pcLehed->setCurrentIndex(PageResult);
+        pcLehed->setCurrentIndex(PageHtml);
     }
 }
 
@@ -468,21 +458,21 @@ void TfXMLMain::bbtnVormindaClick()
 void TfXMLMain::bbtnSaveClick()
 {
     runCommand([&] {
-        const QString name
-            = promptForFile(this, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.*"), QString(), true });
+        const QString name = m_services.filePrompt(
+            this, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.*"), QString(), true });
         if (!name.isEmpty())
-            saveResultFile(name, mRes->text().toUtf8(), *m_writeCalls);
+            saveResultFile(name, mRes->text().toUtf8(), *m_services.writeCalls);
     });
 }
 
 void TfXMLMain::btnSaveHtmlTxtClick()
 {
     runCommand([&] {
-        const QString name = promptForFile(
+        const QString name = m_services.filePrompt(
             this, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.txt"), QStringLiteral(".txt"), true });
         if (!name.isEmpty())
             savePageText(
-                name, [&] { return pageText(); }, *m_writeCalls);
+                name, [&] { return pageText(); }, *m_services.writeCalls);
     });
 }
 
@@ -497,7 +487,7 @@ void TfXMLMain::miParamsClick()
         } catch (const MemoParseError &e) {
             request.error = e.message(); // told in the dialog, where the user asked
         }
-        if (std::optional<StylesheetParams> values = m_paramsPrompt(this, request))
+        if (std::optional<StylesheetParams> values = m_services.paramsPrompt(this, request))
             m_params = std::move(*values);
     });
 }
@@ -523,7 +513,7 @@ std::optional<PageText> TfXMLMain::pageText()
 
 void TfXMLMain::waitForBrowser(const std::function<void(const std::function<void()> &done)> &begin)
 {
-    waitOnWindowThread(this, StatusBar1, QStringLiteral("Ootan brauserit\u2026"), begin, m_longWorkStarted);
+    m_longWork->waitOnWindowThread(QStringLiteral("Ootan brauserit\u2026"), begin);
 }
 
 void TfXMLMain::actSavePdfExecute()
@@ -531,11 +521,11 @@ void TfXMLMain::actSavePdfExecute()
     runCommand([&] {
         if (!wbHTML->hasDocument())
             return;
-        const QString name = promptForFile(
+        const QString name = m_services.filePrompt(
             this, { QStringLiteral("Salvesta PDF-ina"), QStringLiteral("*.pdf"), QStringLiteral(".pdf"), true });
         if (!name.isEmpty())
             savePagePdf(
-                name, [&] { return pagePdf(); }, *m_writeCalls);
+                name, [&] { return pagePdf(); }, *m_services.writeCalls);
     });
 }
 
@@ -559,7 +549,7 @@ void TfXMLMain::actPrintExecute()
             return;
         // Shared with the browser, which prints on after an Esc has ended the wait.
         auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-        if (!m_printPrompt(this, *printer))
+        if (!m_services.printPrompt(this, *printer))
             return;
         // The engine prints each page as a picture: at a PDF file's 1200 dpi one A4 page takes
         // half a gigabyte.

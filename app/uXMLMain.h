@@ -1,16 +1,15 @@
 #pragma once
 
-#include "app/ParamsPrompt.h"
-#include "app/PrintPrompt.h"
+#include "app/ErrorReport.h"
+#include "app/WindowServices.h"
 #include "commands/XmlDocComponent.h"
-#include "io/DataBound.h"
 #include "io/StylesheetParams.h"
-#include "io/WriteCalls.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -21,6 +20,7 @@ class QStatusBar;
 class QTabWidget;
 class QTreeView;
 class BrowserView;
+class LongWork;
 class Memo;
 class MessageStrip;
 class TreeModel;
@@ -30,13 +30,17 @@ struct PageText;
 }
 
 // The one main window. Its controls are public so that the handlers of other files and the
-// tests reach them by the names the rest of the program uses.
-class TfXMLMain : public QMainWindow
+// tests reach them by the names the rest of the program uses. What it needs from outside (file
+// writes, folders, the modal prompts, the browser module) comes in its services.
+class TfXMLMain : public QMainWindow, public sulvana::ErrorBoxOwner
 {
     Q_OBJECT
 public:
-    explicit TfXMLMain(QWidget *parent = nullptr);
+    explicit TfXMLMain(sulvana::WindowServices services = {}, QWidget *parent = nullptr);
     ~TfXMLMain() override;
+
+    // The pages of pcLehed, by index.
+    enum Page : int { PageSource = 0, PageStylesheet = 1, PageResult = 2, PageHtml = 3, PageTree = 4 };
 
     QTabWidget *pcLehed = nullptr;
     QWidget *TabSheet1 = nullptr;
@@ -71,25 +75,8 @@ public:
     // The stylesheet's address for relative references: the XSL file last loaded, else empty
     // (the current folder).
     const QString &stylesheetBase() const { return m_xslFileName; }
-    // The writes and closes of the files the handlers write; tests pass a failing double.
-    void setWriteCalls(const sulvana::WriteCalls &calls) { m_writeCalls = &calls; }
-
-    // Where "temp.res" goes when this user may write there: the program's folder unless set
-    // (tests set another; empty restores the program's own).
-    QString programFolder() const;
-    void setProgramFolder(const QString &folder) { m_programFolder = folder; }
-    // Called on the window's thread with the control of each long work as it starts (tests stop
-    // or watch the work through it).
-    void setLongWorkStartedHook(std::function<void(sulvana::WorkControl &)> hook)
-    {
-        m_longWorkStarted = std::move(hook);
-    }
-    // The data-size bound long work runs under (see DataBound): the machine's unless set (tests
-    // set a small one; an empty rule leaves the limit as it is).
-    void setDataBoundRule(sulvana::DataBoundRule rule) { m_dataBound = std::move(rule); }
-    // The "Parameetrid" dialog and the print dialog: Qt's own unless set (tests answer them).
-    void setParamsPrompt(sulvana::ParamsPromptFn prompt) { m_paramsPrompt = std::move(prompt); }
-    void setPrintPrompt(sulvana::PrintPromptFn prompt) { m_printPrompt = std::move(prompt); }
+    // The box the application guard shows a failure of this window's events in.
+    const sulvana::ErrorBoxFn &errorBox() const override { return m_services.errorBox; }
 
     // The command line's files: an XML file (a stylesheet alone goes to mXSL) and its
     // stylesheet, else the one the file names, shown on page "Vaata tulemust HTMLina".
@@ -124,16 +111,10 @@ private:
     void loadXmlFile(const QString &chosen);
     void loadXslFile(const QString &chosen);
 
+    const sulvana::WindowServices m_services;
+    std::unique_ptr<LongWork> m_longWork;
     QString m_xslFileName;
     // The stylesheet parameter values given in "Parameetrid" for page "Tulemus", until another
     // stylesheet is loaded.
     sulvana::StylesheetParams m_params;
-    QString m_programFolder;
-    std::function<void(sulvana::WorkControl &)> m_longWorkStarted;
-    sulvana::DataBoundRule m_dataBound = sulvana::DataBound::forSystem;
-    const sulvana::WriteCalls *m_writeCalls = &sulvana::systemWriteCalls();
-    sulvana::ParamsPromptFn m_paramsPrompt = sulvana::promptForParams;
-    sulvana::PrintPromptFn m_printPrompt = sulvana::promptForPrinter;
 };
-
-extern TfXMLMain *fXMLMain;

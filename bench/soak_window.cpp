@@ -12,10 +12,10 @@
 
 #include "app/AppStart.h"
 #include "app/BrowserView.h"
-#include "app/ErrorReport.h"
-#include "app/FilePrompt.h"
+#include "app/WindowServices.h"
 #include "app/uXMLMain.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QTabWidget>
@@ -49,51 +49,52 @@ int main(int argc, char *argv[])
         return 2;
     }
     const int changes = argc > 3 ? QByteArray(argv[3]).toInt() : 1000;
-    prepareApplicationStart();
-    sulvana::GuardedApplication app(argc, argv);
-    configureApplication(app);
-    BrowserView::setModulePath(QStringLiteral(SULVANA_BROWSER_MODULE));
-
-    QStringList answers { QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]) };
-    int failures = 0;
-    sulvana::setFilePromptSeam([&](QWidget *, const sulvana::FilePromptRequest &) {
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    });
-    sulvana::setErrorBoxSeam([&](QWidget *, const QString &text) {
-        ++failures;
-        std::fprintf(stderr, "error box: %s\n", qPrintable(text));
-    });
-    TfXMLMain window;
-    window.show();
-    QApplication::processEvents();
-    window.bbtnLoadXMLClick();
-    window.bbtnLoadXSLClick();
-
-    bool loaded = false;
-    QObject::connect(window.wbHTML, &BrowserView::loadFinished, [&] { loaded = true; });
-    std::printf("changes window_rss_kib renderer_rss_kib\n");
-    std::printf("0 %ld 0\n", residentKib(0));
-    for (int i = 1; i <= changes; ++i) {
-        const int page = i % 5;
-        loaded = false;
-        window.pcLehed->setCurrentIndex(page);
-        if (page == 3) {
-            QEventLoop wait;
-            QTimer bound;
-            QObject::connect(window.wbHTML, &BrowserView::loadFinished, &wait, &QEventLoop::quit);
-            QObject::connect(&bound, &QTimer::timeout, &wait, &QEventLoop::quit);
-            bound.start(60000);
-            if (!loaded)
-                wait.exec();
-            if (!loaded)
-                std::fprintf(stderr, "change %d: the preview did not load\n", i);
-        }
+    ApplicationStart start;
+    start.run = [&](QApplication &) {
+        QStringList answers { QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]) };
+        int failures = 0;
+        sulvana::WindowServices services;
+        services.filePrompt = [&](QWidget *, const sulvana::FilePromptRequest &) {
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        };
+        services.errorBox = [&](QWidget *, const QString &text) {
+            ++failures;
+            std::fprintf(stderr, "error box: %s\n", qPrintable(text));
+        };
+        services.browserModule = QStringLiteral(SULVANA_BROWSER_MODULE);
+        TfXMLMain window(services);
+        window.show();
         QApplication::processEvents();
-        if (i % 10 == 0) {
-            std::printf("%d %ld %ld\n", i, residentKib(0),
-                residentKib(qobject_cast<QWebEngineView *>(window.wbHTML->view())->page()->renderProcessPid()));
-            std::fflush(stdout);
+        window.bbtnLoadXMLClick();
+        window.bbtnLoadXSLClick();
+
+        bool loaded = false;
+        QObject::connect(window.wbHTML, &BrowserView::loadFinished, [&] { loaded = true; });
+        std::printf("changes window_rss_kib renderer_rss_kib\n");
+        std::printf("0 %ld 0\n", residentKib(0));
+        for (int i = 1; i <= changes; ++i) {
+            const int page = i % 5;
+            loaded = false;
+            window.pcLehed->setCurrentIndex(page);
+            if (page == TfXMLMain::PageHtml) {
+                QEventLoop wait;
+                QTimer bound;
+                QObject::connect(window.wbHTML, &BrowserView::loadFinished, &wait, &QEventLoop::quit);
+                QObject::connect(&bound, &QTimer::timeout, &wait, &QEventLoop::quit);
+                bound.start(60000);
+                if (!loaded)
+                    wait.exec();
+                if (!loaded)
+                    std::fprintf(stderr, "change %d: the preview did not load\n", i);
+            }
+            QApplication::processEvents();
+            if (i % 10 == 0) {
+                std::printf("%d %ld %ld\n", i, residentKib(0),
+                    residentKib(qobject_cast<QWebEngineView *>(window.wbHTML->view())->page()->renderProcessPid()));
+                std::fflush(stdout);
+            }
         }
-    }
-    return failures == 0 ? 0 : 1;
+        return failures == 0 ? 0 : 1;
+    };
+    return startApplication(argc, argv, start);
 }

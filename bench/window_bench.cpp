@@ -11,10 +11,8 @@
 // standard error: the peak memory of each step (the kernel's high-water mark, reset before it).
 
 #include "app/AppStart.h"
-#include "app/ErrorReport.h"
-#include "app/FilePrompt.h"
+#include "app/WindowServices.h"
 #include "app/uXMLMain.h"
-#include "start/AllocatorSetup.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -76,47 +74,52 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: window_bench load|tree SOURCE | transform SOURCE XSL\n");
         return 2;
     }
-    sulvana::prepareAllocator();
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    prepareApplicationStart();
-    QApplication app(argc, argv);
-    configureApplication(app);
+    ApplicationStart start;
+    start.early = []() -> std::optional<int> {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::nullopt;
+    };
+    start.run = [&](QApplication &) {
+        QStringList answers;
+        int failures = 0;
+        sulvana::WindowServices services;
+        services.filePrompt = [&](QWidget *, const sulvana::FilePromptRequest &) {
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        };
+        services.errorBox = [&](QWidget *, const QString &text) {
+            ++failures;
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+        };
+        TfXMLMain window(services);
+        phase("window shown", [&] { window.show(); });
 
-    QStringList answers;
-    int failures = 0;
-    sulvana::setFilePromptSeam([&](QWidget *, const sulvana::FilePromptRequest &) {
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    });
-    sulvana::setErrorBoxSeam([&](QWidget *, const QString &text) {
-        ++failures;
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    });
-    TfXMLMain window;
-    phase("window shown", [&] { window.show(); });
-
-    const QString source = QString::fromLocal8Bit(argv[2]);
-    answers << source;
-    double seconds = 0;
-    if (command == "load") {
-        phase("load into mXML", [&] { seconds = timed([&] { window.bbtnLoadXMLClick(); }); });
-    } else if (command == "transform") {
-        answers << QString::fromLocal8Bit(argv[3]);
-        phase("load into mXML", [&] { window.bbtnLoadXMLClick(); });
-        phase("load into mXSL", [&] {
-            window.bbtnLoadXSLClick();
-            window.pcLehed->setCurrentIndex(1);
-        });
-        phase("page Tulemus", [&] { seconds = timed([&] { window.pcLehed->setCurrentIndex(2); }); });
-    } else {
-        phase("load into mXML", [&] { window.bbtnLoadXMLClick(); });
-        phase("page XML puu", [&] { seconds = timed([&] { window.pcLehed->setCurrentIndex(4); }); });
-        const double expand = timed([&] { window.TreeView1->expand(window.TreeView1->model()->index(0, 0)); });
-        const double scroll = timed([&] { window.TreeView1->scrollToBottom(); });
-        std::fprintf(stderr, "expand %.3f s, scroll %.3f s\n", expand, scroll);
-    }
-    if (failures)
-        return 1;
-    std::printf("%.2f\n", seconds);
-    return 0;
+        const QString source = QString::fromLocal8Bit(argv[2]);
+        answers << source;
+        double seconds = 0;
+        if (command == "load") {
+            phase("load into mXML", [&] { seconds = timed([&] { window.bbtnLoadXMLClick(); }); });
+        } else if (command == "transform") {
+            answers << QString::fromLocal8Bit(argv[3]);
+            phase("load into mXML", [&] { window.bbtnLoadXMLClick(); });
+            phase("load into mXSL", [&] {
+                window.bbtnLoadXSLClick();
+                window.pcLehed->setCurrentIndex(TfXMLMain::PageStylesheet);
+            });
+            phase("page Tulemus",
+                [&] { seconds = timed([&] { window.pcLehed->setCurrentIndex(TfXMLMain::PageResult); }); });
+        } else {
+            phase("load into mXML", [&] { window.bbtnLoadXMLClick(); });
+            phase("page XML puu",
+                [&] { seconds = timed([&] { window.pcLehed->setCurrentIndex(TfXMLMain::PageTree); }); });
+            const double expand = timed([&] { window.TreeView1->expand(window.TreeView1->model()->index(0, 0)); });
+            const double scroll = timed([&] { window.TreeView1->scrollToBottom(); });
+            std::fprintf(stderr, "expand %.3f s, scroll %.3f s\n", expand, scroll);
+        }
+        if (failures)
+            return 1;
+        std::printf("%.2f\n", seconds);
+        return 0;
+    };
+    return startApplication(argc, argv, start);
 }

@@ -1,7 +1,6 @@
 #include "WindowFixture.h"
 
 #include "app/BrowserView.h"
-#include "app/ErrorReport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,28 +28,61 @@ bool WindowFixture::start(const QString &subfolder)
     cursorBusyAtBox = false;
     paramsRequests.clear();
     paramsAnswer.reset();
-    setErrorBoxSeam([this](QWidget *, const QString &text) {
-        boxes << text;
-        cursorBusyAtBox = QApplication::overrideCursor() != nullptr;
-    });
-    setFilePromptSeam([this](QWidget *, const FilePromptRequest &request) {
-        prompts << request;
-        return answers.isEmpty() ? standingAnswer : answers.takeFirst();
-    });
-    m_win = std::make_unique<TfXMLMain>();
-    m_win->setParamsPrompt([this](QWidget *, const ParamsPromptRequest &request) {
-        paramsRequests << request;
-        return paramsAnswer;
-    });
+    onBox = nullptr;
+    printPrompt = nullptr;
+    programFolder.clear();
+    writeCalls.target = &systemWriteCalls();
+    dataBound = DataBound::forSystem;
+    longWorkStarted = nullptr;
+    return reopen({});
+}
+
+bool WindowFixture::reopen(const std::function<void(WindowServices &)> &adjust)
+{
+    m_win.reset();
+    WindowServices own = services();
+    if (adjust)
+        adjust(own);
+    m_win = std::make_unique<TfXMLMain>(std::move(own));
     m_win->show();
     return QTest::qWaitForWindowExposed(m_win.get());
+}
+
+WindowServices WindowFixture::services()
+{
+    WindowServices services;
+    services.writeCalls = &writeCalls;
+    services.programFolder
+        = [this] { return programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder; };
+    services.dataBound = [this] { return dataBound ? dataBound() : std::nullopt; };
+    services.errorBox = [this](QWidget *parent, const QString &text) {
+        boxes << text;
+        const QCursor *cursor = QApplication::overrideCursor();
+        cursorBusyAtBox = cursor && cursor->shape() == Qt::WaitCursor;
+        if (onBox)
+            onBox(parent, text);
+    };
+    services.filePrompt = [this](QWidget *, const FilePromptRequest &request) {
+        prompts << request;
+        return answers.isEmpty() ? standingAnswer : answers.takeFirst();
+    };
+    services.paramsPrompt = [this](QWidget *, const ParamsPromptRequest &request) {
+        paramsRequests << request;
+        return paramsAnswer;
+    };
+    services.printPrompt
+        = [this](QWidget *parent, QPrinter &printer) { return printPrompt && printPrompt(parent, printer); };
+    services.browserModule = QStringLiteral(SULVANA_BROWSER_MODULE);
+    services.longWorkStarted = [this](WorkControl &control) {
+        if (longWorkStarted)
+            longWorkStarted(control);
+    };
+    return services;
 }
 
 void WindowFixture::stop()
 {
     m_win.reset();
-    setErrorBoxSeam(nullptr);
-    setFilePromptSeam(nullptr);
     if (!m_oldCwd.isEmpty())
         QDir::setCurrent(m_oldCwd);
     m_dir.reset();

@@ -2,26 +2,43 @@
 
 #include "app/FilePrompt.h"
 #include "app/ParamsPrompt.h"
+#include "app/PrintPrompt.h"
+#include "app/WindowServices.h"
 #include "app/uXMLMain.h"
+#include "io/WriteCalls.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class BrowserView;
 class QWebEngineView;
 
-// One window session of a test: a fresh temporary folder as the current folder (work files go
-// there), the error box and the file prompt answered through their seams, and the real window,
-// shown. start() in a test's init(), stop() in its cleanup().
 // Turns the window to a page as a click on its tab does, and runs the page's work, which the
 // window starts once the change has been signalled.
 void turnPage(TfXMLMain *window, int index);
 
+// The writes of a window in a test: the system's calls, or the fault double a test puts in.
+class SwitchedWriteCalls : public sulvana::WriteCalls
+{
+public:
+    const sulvana::WriteCalls *target = &sulvana::systemWriteCalls();
+
+    int open(const char *path, int flags, mode_t mode) const override { return target->open(path, flags, mode); }
+    long write(int fd, const char *data, std::size_t size) const override { return target->write(fd, data, size); }
+    int close(int fd) const override { return target->close(fd); }
+    int fstatvfs(int fd, struct statvfs *info) const override { return target->fstatvfs(fd, info); }
+};
+
+// One window session of a test: a fresh temporary folder as the current folder (work files go
+// there), and the real window, shown, built with the fixture's services: the error box and the
+// prompts answered and recorded here, the hooks and doubles below passed on. start() in a
+// test's init(), stop() in its cleanup().
 class WindowFixture
 {
 public:
@@ -29,6 +46,12 @@ public:
     // folder is that folder inside the temporary one (made here).
     bool start(const QString &subfolder = {});
     void stop();
+    // Replaces the window by one built with the fixture's services as adjust changes them.
+    bool reopen(const std::function<void(sulvana::WindowServices &)> &adjust);
+
+    // Services that answer, record and pass on through this fixture, for a window of the test's
+    // own.
+    sulvana::WindowServices services();
 
     TfXMLMain *win() const { return m_win.get(); }
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -45,6 +68,14 @@ public:
     bool cursorBusyAtBox = false; // the wait cursor was still set when the last box came
     QList<sulvana::ParamsPromptRequest> paramsRequests; // every "Parameetrid" dialog asked
     std::optional<sulvana::StylesheetParams> paramsAnswer; // what the dialog returns (none: cancel)
+
+    // Passed on to the window; reset by start().
+    sulvana::ErrorBoxFn onBox; // called after the box has been recorded
+    sulvana::PrintPromptFn printPrompt; // unset: the print dialog is cancelled
+    QString programFolder; // empty: the test program's folder
+    SwitchedWriteCalls writeCalls;
+    sulvana::DataBoundRule dataBound = sulvana::DataBound::forSystem;
+    std::function<void(sulvana::WorkControl &)> longWorkStarted;
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;

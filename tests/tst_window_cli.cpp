@@ -101,7 +101,7 @@ void TestWindowCli::stylesheetReadAsTheMemoHoldsIt()
     m_fx.answers = { source, xsl };
     m_fx.win()->bbtnLoadXMLClick();
     m_fx.win()->bbtnLoadXSLClick();
-    turnPage(m_fx.win(), 2);
+    turnPage(m_fx.win(), TfXMLMain::PageResult);
     QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'\n')));
     QCOMPARE(m_fx.win()->mRes->utf8Text(), result);
     QCOMPARE(cliOutput({ QStringLiteral("transform"), source, xsl }, m_fx.path(QStringLiteral("cli"))), result);
@@ -114,8 +114,8 @@ void TestWindowCli::commandsGiveTheSameBytes()
     m_fx.answers = { source, xsl };
     m_fx.win()->bbtnLoadXMLClick();
     m_fx.win()->bbtnLoadXSLClick();
-    turnPage(m_fx.win(), 2);
-    turnPage(m_fx.win(), 4);
+    turnPage(m_fx.win(), TfXMLMain::PageResult);
+    turnPage(m_fx.win(), TfXMLMain::PageTree);
     QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'\n')));
     QVERIFY(m_fx.win()->mXML->text().contains(u'\u00a0'));
 

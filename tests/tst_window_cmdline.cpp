@@ -150,7 +150,7 @@ void TestWindowCmdline::openFromArguments()
     TfXMLMain *win = m_fx.win();
     win->openFromArguments(paths);
 
-    QCOMPARE(win->pcLehed->currentIndex(), 0);
+    QCOMPARE(win->pcLehed->currentIndex(), TfXMLMain::PageSource);
     QCOMPARE(win->mXML->text(), shownXml.isEmpty() ? QString() : shownText(m_fx.path(shownXml)));
     QCOMPARE(win->mXSL->text(), shownXsl.isEmpty() ? QString() : Memo::normalized(QString::fromUtf8(kStylesheet)));
     QCOMPARE(win->stylesheetBase(), shownXsl.isEmpty() ? QString() : m_fx.path(shownXsl));
@@ -173,7 +173,7 @@ void TestWindowCmdline::linkedStylesheetShowsResult()
     win->openFromArguments({ m_fx.path(QStringLiteral("doc.xml")) });
 
     QVERIFY(m_fx.boxes.isEmpty());
-    QCOMPARE(win->pcLehed->currentIndex(), 3);
+    QCOMPARE(win->pcLehed->currentIndex(), TfXMLMain::PageHtml);
     QCOMPARE(win->stylesheetBase(), m_fx.path(QStringLiteral("xsl dir/v\u00f5ti.xsl")));
     // Each page's work runs once its turn has been signalled.
     QTRY_VERIFY(win->mRes->text().contains(QStringLiteral("<td>\u00d5un</td>")));

@@ -72,7 +72,7 @@ private slots:
     void init()
     {
         QVERIFY(m_fx.start());
-        m_fx.win()->setProgramFolder(m_fx.folder());
+        m_fx.programFolder = m_fx.folder();
     }
     void cleanup() { m_fx.stop(); }
 
@@ -120,7 +120,7 @@ void TestWindowEvents::exceptionInEventLoopReachesErrorBox()
     } else {
         QWidget *target = win->mXML;
         if (where == u"tree key") {
-            turnPage(win, 4); // runs the tree page: "No active document"
+            turnPage(win, TfXMLMain::PageTree); // runs the tree page: "No active document"
             m_fx.boxes.clear();
             target = win->TreeView1;
         }
@@ -133,10 +133,10 @@ void TestWindowEvents::exceptionInEventLoopReachesErrorBox()
 
     // The program goes on: the memo takes typing, and pages turn with their work.
     m_fx.boxes.clear();
-    turnPage(win, 0);
+    turnPage(win, TfXMLMain::PageSource);
     QTest::keyClicks(win->mXML, QStringLiteral("<a/>"));
     QCOMPARE(win->mXML->text(), QStringLiteral("<a/>"));
-    turnPage(win, 4);
+    turnPage(win, TfXMLMain::PageTree);
     QCOMPARE(m_fx.boxes, QStringList { QStringLiteral("No active document.") });
 }
 
@@ -144,10 +144,10 @@ void TestWindowEvents::wheelOverTabRowTurnsNoPage_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<int>("delta");
-    QTest::newRow("down from the first page") << 0 << -120;
-    QTest::newRow("down into the result page") << 1 << -120;
-    QTest::newRow("up from the second page") << 1 << 120;
-    QTest::newRow("many notches") << 0 << -480;
+    QTest::newRow("down from the first page") << int(TfXMLMain::PageSource) << -120;
+    QTest::newRow("down into the result page") << int(TfXMLMain::PageStylesheet) << -120;
+    QTest::newRow("up from the second page") << int(TfXMLMain::PageStylesheet) << 120;
+    QTest::newRow("many notches") << int(TfXMLMain::PageSource) << -480;
 }
 
 void TestWindowEvents::wheelOverTabRowTurnsNoPage()
@@ -176,7 +176,7 @@ void TestWindowEvents::droppedFileAcceptedByNoControl()
     TfXMLMain *win = m_fx.win();
     win->mRes->setText(QStringLiteral("<p>Tulemus</p>"));
     QSignalSpy loaded(win->wbHTML, &BrowserView::loadFinished);
-    turnPage(win, 3);
+    turnPage(win, TfXMLMain::PageHtml);
     QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
     const QUrl shown = engineView(win->wbHTML)->url();
 
@@ -192,8 +192,10 @@ void TestWindowEvents::droppedFileAcceptedByNoControl()
         int page;
         QWidget *control;
     };
-    const Target targets[] = { { 3, win->wbHTML }, { 0, win->mXML }, { 1, win->mXSL }, { 2, win->mRes },
-        { 4, win->TreeView1 }, { 0, win->cbPacked }, { 0, win->pcLehed->tabBar() } };
+    const Target targets[] = { { TfXMLMain::PageHtml, win->wbHTML }, { TfXMLMain::PageSource, win->mXML },
+        { TfXMLMain::PageStylesheet, win->mXSL }, { TfXMLMain::PageResult, win->mRes },
+        { TfXMLMain::PageTree, win->TreeView1 }, { TfXMLMain::PageSource, win->cbPacked },
+        { TfXMLMain::PageSource, win->pcLehed->tabBar() } };
     for (const Target &target : targets) {
         turnPage(win, target.page);
         const QPoint at = target.control->mapTo(win, target.control->rect().center());
@@ -207,7 +209,7 @@ void TestWindowEvents::droppedFileAcceptedByNoControl()
         QDragLeaveEvent leave;
         QApplication::sendEvent(window, &leave);
     }
-    turnPage(win, 3);
+    turnPage(win, TfXMLMain::PageHtml);
     QTest::qWait(0);
     QCOMPARE(engineView(win->wbHTML)->url(), shown);
     QCOMPARE(win->mXML->text(), QString());

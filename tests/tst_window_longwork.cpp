@@ -22,12 +22,15 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtGui/private/qguiapplication_p.h>
 
 #include <atomic>
 #include <sys/resource.h>
@@ -79,6 +82,16 @@ QStringList statusTexts(QStatusBar *bar)
     return texts;
 }
 
+// The pool the raster engine fills large areas on (as the window finds it).
+template <typename Gui> auto paintPool(int) -> decltype(Gui::qtGuiThreadPool())
+{
+    return Gui::qtGuiThreadPool();
+}
+template <typename Gui> QThreadPool *paintPool(long)
+{
+    return QThreadPool::globalInstance();
+}
+
 // Every file of a folder with its contents.
 QMap<QString, QByteArray> folderFiles(const QString &folder)
 {
@@ -111,6 +124,7 @@ private slots:
     void closeDuringWorkClosesAfter();
     void outOfMemoryLeavesEverythingAsItWas_data();
     void outOfMemoryLeavesEverythingAsItWas();
+    void paintUnderTheDataBoundWaitsForNoNewThread();
 
 private:
     // Starts the command of the row: "load" clicks "Lae XML fail" for next.xml ("load packed":
@@ -144,9 +158,9 @@ void TestLongWork::prepare(bool packed)
     m_fx.answerPrompts({ m_fx.path(QStringLiteral("first.xml")) });
     m_fx.win()->bbtnLoadXMLClick();
     m_fx.win()->mXSL->setUtf8Text(kSheet);
-    m_fx.turnTo(2);
-    m_fx.turnTo(4);
-    m_fx.turnTo(0);
+    m_fx.turnTo(TfXMLMain::PageResult);
+    m_fx.turnTo(TfXMLMain::PageTree);
+    m_fx.turnTo(TfXMLMain::PageSource);
     m_fx.win()->cbPacked->setChecked(packed);
     QVERIFY(m_fx.boxes.isEmpty());
     QVERIFY(!m_fx.win()->mRes->text().isEmpty());
@@ -161,7 +175,7 @@ void TestLongWork::runCommand(const QString &command)
         m_fx.answerPrompts({ m_fx.path(name) });
         m_fx.win()->bbtnLoadXMLClick();
     } else {
-        m_fx.turnTo(command == u"tree" ? 4 : 2);
+        m_fx.turnTo(command == u"tree" ? TfXMLMain::PageTree : TfXMLMain::PageResult);
     }
 }
 
@@ -214,7 +228,7 @@ void TestLongWork::escLeavesEverythingAsItWas()
     TfXMLMain *win = m_fx.win();
     if (command == u"tree") { // a document other than the one the tree shows
         runCommand(QStringLiteral("load"));
-        m_fx.turnTo(0);
+        m_fx.turnTo(TfXMLMain::PageSource);
     }
     // The memo of the source differs from the document, as after an edit.
     if (command != u"transform unedited")
@@ -231,7 +245,7 @@ void TestLongWork::escLeavesEverythingAsItWas()
 
     std::atomic<bool> reached { false };
     std::atomic<bool> stopped { false };
-    win->setLongWorkStartedHook([&](WorkControl &control) {
+    m_fx.longWorkStarted = [&](WorkControl &control) {
         control.setPhaseListener([&, win](Phase now) {
             if (now != phase || reached.exchange(true))
                 return;
@@ -240,7 +254,7 @@ void TestLongWork::escLeavesEverythingAsItWas()
                 win, [win] { QTest::keyClick(win, Qt::Key_Escape); }, Qt::QueuedConnection);
             stopped = waitUntil([&] { return control.cancelled(); });
         });
-    });
+    };
     runCommand(command);
 
     QVERIFY(reached);
@@ -298,13 +312,13 @@ void TestLongWork::statusBarShowsWorkThenEmpties()
             said = said || text.startsWith(shown);
         }
     });
-    win->setLongWorkStartedHook([&](WorkControl &control) {
+    m_fx.longWorkStarted = [&](WorkControl &control) {
         watch.start();
         control.setPhaseListener([&](Phase now) {
             if (now == phase)
                 waitUntil([&] { return said.load(); });
         });
-    });
+    };
     runCommand(command);
     watch.stop();
 
@@ -325,28 +339,31 @@ void TestLongWork::inputDuringWorkComesAfter_data()
     // Steps of input, '|' between them: "type" is keys through the window to the focused widget,
     // "type mXSL" keys sent to mXSL.
     QTest::newRow("Tulemus: keys to mXSL") << QStringLiteral("transform") << QString() << QStringLiteral("type mXSL")
-                                           << QStringLiteral("mXSL") << 2 << false << 0;
+                                           << QStringLiteral("mXSL") << int(TfXMLMain::PageResult) << false << 0;
     // Had the keys come before the handler's end, the result would have replaced them.
     QTest::newRow("Tulemus: keys to the focused mRes come after the result")
         << QStringLiteral("transform") << QStringLiteral("mRes") << QStringLiteral("type") << QStringLiteral("mRes")
-        << 2 << false << 0;
+        << int(TfXMLMain::PageResult) << false << 0;
     QTest::newRow("load: keys to the focused mXML come after the loaded text")
-        << QStringLiteral("load") << QStringLiteral("mXML") << QStringLiteral("type") << QStringLiteral("mXML") << 0
-        << false << 0;
+        << QStringLiteral("load") << QStringLiteral("mXML") << QStringLiteral("type") << QStringLiteral("mXML")
+        << int(TfXMLMain::PageSource) << false << 0;
     QTest::newRow("Tulemus: a click on the tab XSL fail")
-        << QStringLiteral("transform") << QString() << QStringLiteral("tab 1") << QString() << 1 << false << 0;
+        << QStringLiteral("transform") << QString() << QStringLiteral("tab 1") << QString()
+        << int(TfXMLMain::PageStylesheet) << false << 0;
     // The page's own work runs then, on the document just loaded.
-    QTest::newRow("load: a click on the tab XML puu")
-        << QStringLiteral("load") << QString() << QStringLiteral("tab 4") << QString() << 4 << false << 0;
+    QTest::newRow("load: a click on the tab XML puu") << QStringLiteral("load") << QString() << QStringLiteral("tab 4")
+                                                      << QString() << int(TfXMLMain::PageTree) << false << 0;
     QTest::newRow("load: a click on Lae XML fail asks for a file then")
-        << QStringLiteral("load") << QString() << QStringLiteral("click bbtnLoadXML") << QString() << 0 << false << 1;
+        << QStringLiteral("load") << QString() << QStringLiteral("click bbtnLoadXML") << QString()
+        << int(TfXMLMain::PageSource) << false << 1;
     // Esc is the work's, not the find bar's: the bar stays open; keys after it still land.
     QTest::newRow("Tulemus: Esc in the find bar of mRes, then keys to mXSL")
         << QStringLiteral("transform") << QStringLiteral("find bar") << QStringLiteral("esc|type mXSL")
-        << QStringLiteral("mXSL") << 2 << true << 0;
+        << QStringLiteral("mXSL") << int(TfXMLMain::PageResult) << true << 0;
     // Actions of assistive technology are no input: the command is refused, not held.
     QTest::newRow("load: a press on Lae XML fail through assistive technology")
-        << QStringLiteral("load") << QString() << QStringLiteral("a11y bbtnLoadXML") << QString() << 0 << false << 0;
+        << QStringLiteral("load") << QString() << QStringLiteral("a11y bbtnLoadXML") << QString()
+        << int(TfXMLMain::PageSource) << false << 0;
 }
 
 void TestLongWork::inputDuringWorkComesAfter()
@@ -369,7 +386,7 @@ void TestLongWork::inputDuringWorkComesAfter()
     // The work is held at its first phase until the input has been given.
     std::atomic<bool> given { false };
     const Phase phase = command == u"load" ? Phase::Reading : Phase::Transforming;
-    win->setLongWorkStartedHook([&](WorkControl &control) {
+    m_fx.longWorkStarted = [&](WorkControl &control) {
         control.setPhaseListener([&, win](Phase now) {
             if (now != phase || given)
                 return;
@@ -412,12 +429,12 @@ void TestLongWork::inputDuringWorkComesAfter()
                 Qt::QueuedConnection);
             QVERIFY(waitUntil([&] { return given.load(); }));
         });
-    });
+    };
     runCommand(command);
 
     // Nothing of the input has come yet: the handler has just ended.
     QVERIFY(given);
-    QCOMPARE(win->pcLehed->currentIndex(), command == u"load" ? 0 : 2);
+    QCOMPARE(win->pcLehed->currentIndex(), command == u"load" ? TfXMLMain::PageSource : TfXMLMain::PageResult);
     for (Memo *memo : { win->mXML, win->mXSL, win->mRes })
         QVERIFY(!memo->text().contains(u"zy"));
     const int loads = command == u"load" ? 1 : 0;
@@ -437,7 +454,7 @@ void TestLongWork::inputDuringWorkComesAfter()
         QVERIFY(win->mXML->text().contains(u"<c>"));
     if (focus == u"find bar")
         QVERIFY(win->mRes->findBar()->isVisible());
-    if (page == 4)
+    if (page == TfXMLMain::PageTree)
         QTRY_VERIFY(win->TreeView1Model->data().text(0).toByteArray() != tree); // the page turns, then its work runs
 }
 
@@ -452,8 +469,7 @@ void TestLongWork::inputWaitsForTheCommandsBox()
     // come, wait behind them.
     bool typedDuringBox = false;
     QString typedIntoBox;
-    setErrorBoxSeam([&](QWidget *parent, const QString &text) {
-        m_fx.boxes << text;
+    m_fx.onBox = [&](QWidget *parent, const QString &) {
         QDialog box(parent);
         box.setModal(true);
         auto *field = new QLineEdit(&box);
@@ -465,9 +481,9 @@ void TestLongWork::inputWaitsForTheCommandsBox()
         });
         box.exec();
         QTest::keyClicks(win->mXSL, QStringLiteral("xw"));
-    });
+    };
     std::atomic<bool> given { false };
-    win->setLongWorkStartedHook([&](WorkControl &control) {
+    m_fx.longWorkStarted = [&](WorkControl &control) {
         control.setPhaseListener([&, win](Phase now) {
             if (now != Phase::Reading || given)
                 return;
@@ -480,8 +496,8 @@ void TestLongWork::inputWaitsForTheCommandsBox()
                 Qt::QueuedConnection);
             QVERIFY(waitUntil([&] { return given.load(); }));
         });
-    });
-    m_fx.turnTo(2);
+    };
+    m_fx.turnTo(TfXMLMain::PageResult);
 
     QCOMPARE(m_fx.boxes.size(), 1);
     QVERIFY(!typedDuringBox);
@@ -510,7 +526,7 @@ void TestLongWork::closeDuringWorkClosesAfter()
     bool closedAtOnce = false;
     bool visibleAfterClose = false;
     std::atomic<bool> stopped { false };
-    win->setLongWorkStartedHook([&](WorkControl &control) {
+    m_fx.longWorkStarted = [&](WorkControl &control) {
         control.setPhaseListener([&, win](Phase now) {
             if (now != Phase::Transforming)
                 return;
@@ -518,10 +534,10 @@ void TestLongWork::closeDuringWorkClosesAfter()
                 win, [&, win] { closedAtOnce = win->windowHandle()->close(); }, Qt::QueuedConnection);
             stopped = waitUntil([&] { return control.cancelled(); });
         });
-    });
+    };
     QTimer::singleShot(0, win, [&, win] {
         if (working) {
-            m_fx.turnTo(2);
+            m_fx.turnTo(TfXMLMain::PageResult);
             visibleAfterClose = win->isVisible();
         } else {
             closedAtOnce = win->windowHandle()->close();
@@ -578,16 +594,16 @@ void TestLongWork::outOfMemoryLeavesEverythingAsItWas()
     const rlim_t limitBefore = dataLimit();
 
     rlim_t limitDuring = 0;
-    win->setLongWorkStartedHook([&](WorkControl &) {
+    m_fx.longWorkStarted = [&](WorkControl &) {
         QTimer::singleShot(0, win, [&] { limitDuring = dataLimit(); }); // seen while the work runs
-    });
-    win->setDataBoundRule([roomMb]() -> std::optional<quint64> {
+    };
+    m_fx.dataBound = [roomMb]() -> std::optional<quint64> {
         const std::optional<quint64> data = DataBound::currentDataSize();
         return data ? std::optional(*data + (quint64(roomMb) << 20)) : std::nullopt;
-    });
+    };
     runCommand(command);
-    win->setDataBoundRule({});
-    win->setLongWorkStartedHook({});
+    m_fx.dataBound = nullptr;
+    m_fx.longWorkStarted = nullptr;
 
     QCOMPARE(m_fx.boxes, QStringList { QStringLiteral("Out of memory.") });
     if (roomMb > 0)
@@ -604,11 +620,52 @@ void TestLongWork::outOfMemoryLeavesEverythingAsItWas()
 
     // The next command works.
     m_fx.boxes.clear();
-    m_fx.turnTo(0);
+    m_fx.turnTo(TfXMLMain::PageSource);
     win->mXSL->setUtf8Text(kSheet);
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'|')));
     QVERIFY(win->mRes->utf8Text().contains("<out>"));
+}
+
+// The window paints while bounded work runs, and a large fill runs on the threads of a pool. A
+// thread the pool would make only then could not be had under the bound, and the paint waited
+// for it for ever.
+void TestLongWork::paintUnderTheDataBoundWaitsForNoNewThread()
+{
+    prepare();
+    TfXMLMain *win = m_fx.win();
+    QThreadPool *pool = paintPool<QGuiApplicationPrivate>(0);
+    const uint stack = pool->stackSize();
+    pool->waitForDone(); // its threads gone, as after their idle time
+    // Larger than any stack the system keeps from threads gone before, so a new thread maps one.
+    pool->setStackSize(24u << 20);
+    const auto restore = qScopeGuard([&] { pool->setStackSize(stack); });
+    // The worker's stack takes 64 MB of the room; what is left holds no pool thread.
+    m_fx.dataBound = []() -> std::optional<quint64> {
+        const std::optional<quint64> data = DataBound::currentDataSize();
+        return data ? std::optional(*data + (quint64(80) << 20)) : std::nullopt;
+    };
+    std::atomic<bool> painted { false };
+    m_fx.longWorkStarted = [&](WorkControl &control) {
+        control.setPhaseListener([&, win](Phase now) {
+            if (now != Phase::Reading || painted)
+                return;
+            QMetaObject::invokeMethod(
+                win,
+                [&] {
+                    QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
+                    QPainter(&image).fillRect(image.rect(), Qt::red);
+                    painted = true;
+                },
+                Qt::QueuedConnection);
+            QVERIFY(waitUntil([&] { return painted.load(); }));
+        });
+    };
+    runCommand(QStringLiteral("load"));
+
+    QVERIFY(painted);
+    QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'|')));
+    QVERIFY(win->mXML->text().contains(u"<c>"));
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestLongWork)

@@ -52,6 +52,8 @@ private slots:
     void dispatchRunsPageWorkEveryVisit();
     void clickedPageWorkWaitsForButtonRelease();
     void failedPageWorkRestoresCursorBeforeBox();
+    void pageWorkRestoresTheCursorItFound_data();
+    void pageWorkRestoresTheCursorItFound();
     void ctrlTabWrapsAround();
     void transformParseErrors_data();
     void transformParseErrors();
@@ -89,7 +91,7 @@ void TestWindow::startUpState()
     QCOMPARE(m_fx.win()->windowTitle(), QStringLiteral("Sulvana :: IT Virelant 2005"));
     QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.2005.812"));
-    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 0);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageSource);
     const QStringList captions { QString::fromUtf8("XML l\xc3\xa4htefail"), QStringLiteral("XSL fail"),
         QStringLiteral("Tulemus"), QStringLiteral("Vaata tulemust HTMLina"), QStringLiteral("XML puu") };
     for (int i = 0; i < captions.size(); ++i)
@@ -178,17 +180,17 @@ void TestWindow::dispatchRunsPageWorkEveryVisit()
     m_fx.win()->mXML->setText(QStringLiteral("<r>one</r>"));
     m_fx.win()->mXSL->setText(
         xslText("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
-    m_fx.turnTo(1);
+    m_fx.turnTo(TfXMLMain::PageStylesheet);
     QVERIFY(m_fx.win()->mRes->text().isEmpty()); // page 1 has no work
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("one"));
-    m_fx.turnTo(0);
+    m_fx.turnTo(TfXMLMain::PageSource);
     m_fx.win()->mXML->setText(QStringLiteral("<r>two</r>"));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("two"));
     // clicking the active tab runs nothing
     m_fx.win()->mXML->setText(QStringLiteral("<r>three</r>"));
-    const QRect tab = m_fx.win()->pcLehed->tabBar()->tabRect(2);
+    const QRect tab = m_fx.win()->pcLehed->tabBar()->tabRect(TfXMLMain::PageResult);
     QTest::mouseClick(m_fx.win()->pcLehed->tabBar(), Qt::LeftButton, {}, tab.center());
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("two"));
     QVERIFY(m_fx.boxes.isEmpty());
@@ -205,10 +207,10 @@ void TestWindow::clickedPageWorkWaitsForButtonRelease()
         xslText("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
     QTabBar *tabs = m_fx.win()->pcLehed->tabBar();
     QWindow *window = m_fx.win()->windowHandle();
-    const QPoint at = tabs->mapTo(m_fx.win(), tabs->tabRect(2).center());
+    const QPoint at = tabs->mapTo(m_fx.win(), tabs->tabRect(TfXMLMain::PageResult).center());
     // Through the window, as the platform delivers it, so that the application sees the button down.
     QTest::mousePress(window, Qt::LeftButton, {}, at);
-    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 2);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageResult);
     QCoreApplication::processEvents(); // where the queued page work would run
     QVERIFY(m_fx.win()->mRes->text().isEmpty());
     QTest::mouseRelease(window, Qt::LeftButton, {}, at);
@@ -219,31 +221,70 @@ void TestWindow::clickedPageWorkWaitsForButtonRelease()
 void TestWindow::failedPageWorkRestoresCursorBeforeBox()
 {
     m_fx.win()->mXML->setText(QStringLiteral("<r>"));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QCOMPARE(m_fx.boxes.size(), 1);
     QVERIFY(!m_fx.cursorBusyAtBox);
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 2);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageResult);
+}
+
+void TestWindow::pageWorkRestoresTheCursorItFound_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("Tulemus") << int(TfXMLMain::PageResult) << QStringLiteral("<r>one</r>") << false;
+    QTest::newRow("Tulemus, the source does not parse") << int(TfXMLMain::PageResult) << QStringLiteral("<r>") << true;
+    QTest::newRow("XML puu without a document") << int(TfXMLMain::PageTree) << QString() << true;
+}
+
+// A cursor someone else set before the page's work is still set after it: the page takes off
+// its own wait cursor and nothing more.
+void TestWindow::pageWorkRestoresTheCursorItFound()
+{
+    QFETCH(int, page);
+    QFETCH(QString, source);
+    QFETCH(bool, fails);
+    m_fx.win()->mXML->setText(source);
+    m_fx.win()->mXSL->setText(xslText("<xsl:template match='/'>ok</xsl:template>"));
+    QApplication::setOverrideCursor(Qt::CrossCursor);
+    const auto restore = qScopeGuard([] {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    });
+    std::optional<Qt::CursorShape> working; // while the page's long work runs
+    m_fx.longWorkStarted = [&](WorkControl &) { working = QApplication::overrideCursor()->shape(); };
+
+    m_fx.turnTo(page);
+
+    QCOMPARE(m_fx.boxes.size(), fails ? 1 : 0);
+    QVERIFY(!m_fx.cursorBusyAtBox);
+    if (page == TfXMLMain::PageResult)
+        QCOMPARE(working, std::optional(Qt::WaitCursor));
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    QApplication::restoreOverrideCursor();
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestWindow::ctrlTabWrapsAround()
 {
     m_fx.win()->mXML->setText(QStringLiteral("<r>x</r>"));
     m_fx.win()->mXSL->setText(xslText("<xsl:output method='text'/><xsl:template match='/'>ok</xsl:template>"));
-    m_fx.turnTo(1);
+    m_fx.turnTo(TfXMLMain::PageStylesheet);
     m_fx.win()->mXSL->setFocus();
     QTest::keyClick(m_fx.win()->mXSL, Qt::Key_Tab, Qt::ControlModifier);
-    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 2);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageResult);
     QTRY_COMPARE(m_fx.win()->mRes->text(), QStringLiteral("ok")); // the page work ran
 
-    m_fx.turnTo(4);
+    m_fx.turnTo(TfXMLMain::PageTree);
     m_fx.win()->TreeView1->setFocus();
     QTest::keyClick(m_fx.win()->TreeView1, Qt::Key_Tab, Qt::ControlModifier);
-    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 0);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageSource);
 
     m_fx.win()->cbPacked->setFocus();
     QTest::keyClick(m_fx.win()->cbPacked, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 4);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageTree);
     // the tree work ran: there is no document yet
     QTRY_COMPARE(m_fx.boxes.value(m_fx.boxes.size() - 1), QStringLiteral("No active document."));
 }
@@ -272,7 +313,7 @@ void TestWindow::transformParseErrors()
     m_fx.win()->mRes->setText(QStringLiteral("earlier result"));
     m_fx.win()->mXML->setText(xml);
     m_fx.win()->mXSL->setText(xsl);
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QCOMPARE(m_fx.boxes.size(), 1);
     const QStringList parts = m_fx.boxes[0].split(QStringLiteral("\r\n"));
     QCOMPARE(parts.size(), 3);
@@ -287,14 +328,14 @@ void TestWindow::transformProcessorErrorGoesToResult()
     m_fx.win()->mRes->setText(QStringLiteral("earlier result"));
     m_fx.win()->mXML->setText(QStringLiteral("<r/>"));
     m_fx.win()->mXSL->setText(QStringLiteral("<not-a-stylesheet/>"));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY(m_fx.boxes.isEmpty());
     QVERIFY(m_fx.win()->mRes->text().contains(QStringLiteral("not a stylesheet")));
 
-    m_fx.turnTo(0);
+    m_fx.turnTo(TfXMLMain::PageSource);
     m_fx.win()->mXSL->setText(
         xslText("<xsl:template match='/'><xsl:message terminate='yes'>halt</xsl:message></xsl:template>"));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY(m_fx.boxes.isEmpty());
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("halt"));
 }
@@ -304,11 +345,11 @@ void TestWindow::equalResultLeavesMemoAlone()
     m_fx.win()->mXML->setText(QStringLiteral("<r/>"));
     m_fx.win()->mXSL->setText(
         xslText("<xsl:output method='text'/><xsl:template match='/'>line1&#10;line2&#10;line3</xsl:template>"));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("line1\nline2\nline3"));
     m_fx.win()->mRes->setCursorPosition({ 1, 2 });
-    m_fx.turnTo(0);
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageSource);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QCOMPARE(m_fx.win()->mRes->cursorPosition(), (MemoPos { 1, 2 }));
 }
 
@@ -319,7 +360,7 @@ void TestWindow::nonAsciiSurvivesMemoToResult()
                           "\xc5\xa1\xc5\xbe \xe2\x82\xac \xf0\x9f\x98\x80</r>"));
     m_fx.win()->mXSL->setText(
         xslText("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select='r'/></xsl:template>"));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY(m_fx.boxes.isEmpty());
     QCOMPARE(m_fx.win()->mRes->text(),
         QString::fromUtf8("\xc3\xb5\xc3\xa4\xc3\xb6\xc3\xbc \xc5\xa1\xc5\xbe \xe2\x82\xac \xf0\x9f\x98\x80"));
@@ -351,7 +392,7 @@ void TestWindow::loadXmlEncodings()
     // The memo transforms to what the file itself gives.
     m_fx.win()->mXSL->setText(xslText("<xsl:output method='text'/><xsl:template match='/'><xsl:value-of "
                                       "select='r/@a'/>|<xsl:value-of select='r/t'/></xsl:template>"));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY(m_fx.win()->mRes->text().startsWith(QString::fromUtf8("\xc3\xa4|\xc3\xb5")));
     // The source file is untouched by loading, the pages and releasing.
     m_fx.win()->XMLDoc.setActive(false);
@@ -468,7 +509,7 @@ void TestWindow::importResolvesBesideLoadedStylesheet()
     m_fx.answerPrompts({ folder + QStringLiteral("/main.xsl") });
     m_fx.win()->bbtnLoadXSLClick();
     m_fx.win()->mXML->setText(QStringLiteral("<r/>"));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY(m_fx.boxes.isEmpty());
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("imported"));
 }

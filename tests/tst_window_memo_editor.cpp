@@ -144,7 +144,7 @@ void TestMemoEditor::cleanupTestCase()
 void TestMemoEditor::init()
 {
     QVERIFY(m_fx.start());
-    m_fx.win()->setProgramFolder(m_fx.folder());
+    m_fx.programFolder = m_fx.folder();
     setLinePromptSeam([this](QWidget *, qint64, qint64) { return m_line; });
     m_fx.win()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_fx.win()));
@@ -161,9 +161,9 @@ void TestMemoEditor::memosAreNamedEditableTexts_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("name");
-    QTest::newRow("mXML") << 0 << QStringLiteral("XML l\u00e4htefail");
-    QTest::newRow("mXSL") << 1 << QStringLiteral("XSL fail");
-    QTest::newRow("mRes") << 2 << QStringLiteral("Tulemus");
+    QTest::newRow("mXML") << int(TfXMLMain::PageSource) << QStringLiteral("XML l\u00e4htefail");
+    QTest::newRow("mXSL") << int(TfXMLMain::PageStylesheet) << QStringLiteral("XSL fail");
+    QTest::newRow("mRes") << int(TfXMLMain::PageResult) << QStringLiteral("Tulemus");
 }
 
 void TestMemoEditor::memosAreNamedEditableTexts()
@@ -237,7 +237,7 @@ void TestMemoEditor::readWriteAndOffsets()
     QCOMPARE(memo->utf8Text(), QByteArray("a\xc3\xb5\xf0\x9f\x98\x80z\r\nb\rc"));
 
     // Where a character stands on screen, and back.
-    m_fx.turnTo(0);
+    m_fx.turnTo(TfXMLMain::PageSource);
     for (int offset : { 0, 1, 4, 8, 9 }) {
         const QRect rect = text->characterRect(offset);
         QVERIFY2(rect.isValid(), qPrintable(QString::number(offset)));
@@ -290,7 +290,7 @@ void TestMemoEditor::boundaries()
 void TestMemoEditor::notifications()
 {
     Memo *memo = m_fx.win()->mXSL;
-    m_fx.turnTo(1);
+    m_fx.turnTo(TfXMLMain::PageStylesheet);
     memo->setText(QString::fromUtf8("\xc3\xb5\xf0\x9f\x98\x80\r\nx"));
     memo->setFocus();
     QTRY_VERIFY(memo->hasFocus());
@@ -374,7 +374,7 @@ void TestMemoEditor::resultBytes()
                                        .arg(output));
     m_fx.win()->mXML->setText(QStringLiteral("<r/>"));
     m_fx.win()->mXSL->setText(xsl);
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'\n')));
     QCOMPARE(m_fx.win()->mRes->utf8Text(), bytes);
 
@@ -383,7 +383,7 @@ void TestMemoEditor::resultBytes()
     m_fx.win()->bbtnSaveClick();
     QCOMPARE(readFile(saved), bytes);
 
-    m_fx.turnTo(3);
+    m_fx.turnTo(TfXMLMain::PageHtml);
     QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'\n')));
     QCOMPARE(readFile(m_fx.path(QStringLiteral("temp.res"))), bytes);
 
@@ -404,7 +404,7 @@ void TestMemoEditor::resultBytes()
 void TestMemoEditor::enterTypesLf()
 {
     Memo *memo = m_fx.win()->mRes;
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     memo->setUtf8Text("a\r\nb");
     memo->setFocus();
     QTRY_VERIFY(memo->hasFocus());
@@ -472,7 +472,7 @@ void TestMemoEditor::findBar()
 void TestMemoEditor::goToLine()
 {
     Memo *memo = m_fx.win()->mXSL;
-    m_fx.turnTo(1);
+    m_fx.turnTo(TfXMLMain::PageStylesheet);
     memo->setUtf8Text(numberedLines(5000));
     memo->setFocus();
     QTRY_VERIFY(memo->hasFocus());
@@ -524,17 +524,17 @@ void TestMemoEditor::caretOnParseErrorLine()
     m_fx.win()->mRes->setText(QStringLiteral("earlier"));
     m_fx.win()->mXML->setUtf8Text(xml);
     m_fx.win()->mXSL->setUtf8Text(xsl);
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QCOMPARE(m_fx.boxes.size(), 1);
     QVERIFY2(m_fx.boxes[0].contains(QStringLiteral("Line: %1").arg(line)), qPrintable(m_fx.boxes[0]));
-    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 2); // the page stays
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageResult); // the page stays
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("earlier"));
 
     Memo *memo = failing == 0 ? m_fx.win()->mXML : m_fx.win()->mXSL;
     Memo *other = failing == 0 ? m_fx.win()->mXSL : m_fx.win()->mXML;
     QCOMPARE(memo->cursorPosition(), (MemoPos { memoLine - 1, 0 }));
     QCOMPARE(other->cursorPosition(), (MemoPos {}));
-    m_fx.turnTo(failing);
+    m_fx.turnTo(failing == 0 ? TfXMLMain::PageSource : TfXMLMain::PageStylesheet);
     const QScrollBar *v = memo->verticalScrollBar();
     QTRY_VERIFY(v->value() <= memoLine - 1 && memoLine - 1 < v->value() + v->pageStep());
 }

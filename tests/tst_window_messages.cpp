@@ -116,7 +116,7 @@ void TestWindowMessages::strip()
     QFETCH(int, activated);
     QFETCH(int, caretLine);
     loadStylesheet(numberedStylesheet(body, imports));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY(m_fx.boxes.isEmpty());
     QCOMPARE(bar()->isVisible(), !entries.isEmpty());
     if (entries.isEmpty()) {
@@ -141,10 +141,10 @@ void TestWindowMessages::strip()
     bar()->list()->setCurrentRow(activated);
     QTest::keyClick(bar()->list(), Qt::Key_Return);
     if (caretLine == 0) {
-        QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 2);
+        QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageResult);
         QCOMPARE(m_fx.win()->mXSL->cursorPosition().line, 0);
     } else {
-        QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 1);
+        QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageStylesheet);
         QCOMPARE(m_fx.win()->mXSL->cursorPosition().line, caretLine - 1);
     }
 }
@@ -152,11 +152,11 @@ void TestWindowMessages::strip()
 void TestWindowMessages::runWithoutMessagesRemovesStrip()
 {
     m_fx.win()->mXSL->setText(QString::fromUtf8(numberedStylesheet("<xsl:message>said</xsl:message><a/>")));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY(bar()->isVisible());
-    m_fx.turnTo(0);
+    m_fx.turnTo(TfXMLMain::PageSource);
     m_fx.win()->mXSL->setText(QString::fromUtf8(numberedStylesheet("<a/>")));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY(!bar()->isVisible());
     QCOMPARE(bar()->list()->count(), 0);
 }
@@ -170,7 +170,7 @@ void TestWindowMessages::floodKeepsFirstOnes()
     m_fx.win()->mXML->setText(source + QStringLiteral("</r>"));
     m_fx.win()->mXSL->setText(QString::fromUtf8(numberedStylesheet(
         "<xsl:for-each select='//i'><xsl:message><xsl:value-of select='.'/></xsl:message></xsl:for-each>")));
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QCOMPARE(bar()->heading()->text(), QStringLiteral("Teated: 10050"));
     QListWidget *list = bar()->list();
     QCOMPARE(list->count(), 10001);
@@ -203,7 +203,7 @@ void TestWindowMessages::failingInstructionGetsCaret()
     QFETCH(QString, names);
     loadStylesheet(numberedStylesheet(body, true));
     m_fx.win()->mXSL->setCursorPosition({ 1, 3 });
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageResult);
     QVERIFY(m_fx.boxes.isEmpty());
     QVERIFY2(m_fx.win()->mRes->text().contains(names), qPrintable(m_fx.win()->mRes->text()));
     const MemoPos expected = caretLine ? MemoPos { caretLine - 1, 0 } : MemoPos { 1, 3 };

@@ -85,8 +85,8 @@ void TestWindowParams::giveParams(const std::optional<StylesheetParams> &values)
 
 QString TestWindowParams::result()
 {
-    m_fx.turnTo(1);
-    m_fx.turnTo(2);
+    m_fx.turnTo(TfXMLMain::PageStylesheet);
+    m_fx.turnTo(TfXMLMain::PageResult);
     return m_fx.win()->mRes->text();
 }
 
@@ -121,7 +121,7 @@ void TestWindowParams::valuesReachResult()
 void TestWindowParams::keyboardOpensDialog()
 {
     // Shift+F10 on the memo, the entry chosen with the keys: the dialog lists the memo's params.
-    m_fx.win()->pcLehed->setCurrentIndex(1);
+    m_fx.win()->pcLehed->setCurrentIndex(TfXMLMain::PageStylesheet);
     m_fx.win()->activateWindow();
     m_fx.win()->mXSL->setFocus();
     QTest::keyClick(m_fx.win()->mXSL, Qt::Key_F10, Qt::ShiftModifier);
@@ -142,7 +142,7 @@ void TestWindowParams::keyboardOpensDialog()
 void TestWindowParams::accessibleActionsOpenDialog()
 {
     // As a screen reader: the memo's "ShowMenu", then the entry's press.
-    m_fx.win()->pcLehed->setCurrentIndex(1);
+    m_fx.win()->pcLehed->setCurrentIndex(TfXMLMain::PageStylesheet);
     QAccessibleInterface *memo = QAccessible::queryAccessibleInterface(m_fx.win()->mXSL);
     QVERIFY(memo && memo->actionInterface());
     QVERIFY(memo->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));

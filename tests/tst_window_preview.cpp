@@ -105,7 +105,7 @@ void TestWindowPreview::init()
     QVERIFY(m_fx.start());
     m_folder = m_fx.path(QStringLiteral("program"));
     QVERIFY(QDir().mkpath(m_folder));
-    m_fx.win()->setProgramFolder(m_folder);
+    m_fx.programFolder = m_folder;
 }
 
 void TestWindowPreview::cleanup()
@@ -115,9 +115,9 @@ void TestWindowPreview::cleanup()
 
 void TestWindowPreview::turnToPreview()
 {
-    if (m_fx.win()->pcLehed->currentIndex() == 3)
-        turnPage(m_fx.win(), 0);
-    turnPage(m_fx.win(), 3);
+    if (m_fx.win()->pcLehed->currentIndex() == TfXMLMain::PageHtml)
+        turnPage(m_fx.win(), TfXMLMain::PageSource);
+    turnPage(m_fx.win(), TfXMLMain::PageHtml);
 }
 
 bool TestWindowPreview::previewAndWait(bool *ok)
@@ -187,7 +187,7 @@ void TestWindowPreview::transformedResultPreviews()
                        "<xsl:for-each select='r/i'><tr><td><xsl:value-of select='position()'/></td>"
                        "<td><xsl:value-of select='.'/></td></tr></xsl:for-each>"
                        "</table></body></html></xsl:template></xsl:stylesheet>"));
-    turnPage(m_fx.win(), 2);
+    turnPage(m_fx.win(), TfXMLMain::PageResult);
     QVERIFY(m_fx.boxes.isEmpty());
     QVERIFY(m_fx.win()->mRes->text().contains(QStringLiteral("<td>\u00d5un</td>")));
 
@@ -229,7 +229,7 @@ void TestWindowPreview::programFolderWithBlankAndEveryVisitRewrites()
 {
     m_folder = m_fx.folder() + QStringLiteral("/program folder \u00f5%20#1");
     QVERIFY(QDir().mkpath(m_folder));
-    m_fx.win()->setProgramFolder(m_folder);
+    m_fx.programFolder = m_folder;
     const QString workFile = m_folder + QStringLiteral("/temp.res");
 
     m_fx.win()->mRes->setText(QStringLiteral("<p>Esimene</p>"));
@@ -276,19 +276,19 @@ void TestWindowPreview::failedWorkFileKeepsEarlierPage()
         badFolder = m_fx.folder() + QStringLiteral("/full");
         QVERIFY(QDir().mkpath(badFolder));
     }
-    m_fx.win()->setProgramFolder(badFolder);
+    m_fx.programFolder = badFolder;
     m_fx.win()->mRes->setText(QStringLiteral("<p>Teine</p>"));
 
     QSignalSpy started(engineView(m_fx.win()->wbHTML), &QWebEngineView::loadStarted);
     {
         const FullDisk full(3);
         if (kind == u"full")
-            m_fx.win()->setWriteCalls(full);
-        const auto restore = qScopeGuard([&] { m_fx.win()->setWriteCalls(systemWriteCalls()); });
+            m_fx.writeCalls.target = &full;
+        const auto restore = qScopeGuard([&] { m_fx.writeCalls.target = &systemWriteCalls(); });
         turnToPreview();
     }
     QCOMPARE(m_fx.boxes, QStringList { expectedMessage(error, badFolder + QStringLiteral("/temp.res")) });
-    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), 3);
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageHtml);
     QCOMPARE(m_fx.win()->wbHTML->address(), firstAddress);
     // The browser still shows the earlier page; a navigation would have replaced it.
     QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("Esimene"));
@@ -497,8 +497,8 @@ void TestWindowPreview::failedSaveKeepsOldFile()
     {
         const FullDisk full(4096);
         const FailingClose close(EDQUOT);
-        m_fx.win()->setWriteCalls(fault == u"full" ? static_cast<const WriteCalls &>(full) : close);
-        const auto restore = qScopeGuard([&] { m_fx.win()->setWriteCalls(systemWriteCalls()); });
+        m_fx.writeCalls.target = fault == u"full" ? static_cast<const WriteCalls *>(&full) : &close;
+        const auto restore = qScopeGuard([&] { m_fx.writeCalls.target = &systemWriteCalls(); });
         (pageText ? m_fx.win()->btnSaveHtmlTxt : m_fx.win()->bbtnSave)->click();
     }
     QCOMPARE(m_fx.boxes, QStringList { QStringLiteral("Stream write error.") });
@@ -627,7 +627,7 @@ void TestWindowPreview::silentRendererWaitStopsOnEsc()
 // load and then shows as ever.
 void TestWindowPreview::preloadedModuleShowsPage()
 {
-    BrowserView::preloadModule();
+    m_fx.win()->wbHTML->preloadModule();
     m_fx.win()->mRes->setText(QStringLiteral("<p>tekst</p>"));
     bool ok = false;
     QVERIFY(previewAndWait(&ok));
@@ -657,9 +657,7 @@ void TestWindowPreview::unloadableBrowserModule()
         QVERIFY(writeFile(path, QByteArrayLiteral("x")));
     else if (module == u"libz.so")
         path = QStringLiteral(SULVANA_ZLIB_LIBRARY);
-    const QString working = BrowserView::modulePath();
-    BrowserView::setModulePath(path);
-    const auto restore = qScopeGuard([&] { BrowserView::setModulePath(working); });
+    QVERIFY(m_fx.reopen([&](WindowServices &services) { services.browserModule = path; }));
 
     m_fx.win()->mRes->setText(QStringLiteral("<p>tekst</p>"));
     for (int visit = 1; visit <= 2; ++visit) {

@@ -136,14 +136,14 @@ void TestWindowPrint::initTestCase()
     QVERIFY(m_fx.start());
     const QString program = m_fx.path(QStringLiteral("program"));
     QVERIFY(QDir().mkpath(program));
-    m_fx.win()->setProgramFolder(program);
+    m_fx.programFolder = program;
     // As the dialog does for "Print to file": a PDF by the name the test gives.
-    m_fx.win()->setPrintPrompt([this](QWidget *, QPrinter &printer) {
+    m_fx.printPrompt = [this](QWidget *, QPrinter &printer) {
         ++m_printPrompts;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(m_fx.path(QStringLiteral("prinditud.pdf")));
         return m_printAnswer;
-    });
+    };
 }
 
 void TestWindowPrint::cleanupTestCase()
@@ -165,13 +165,13 @@ void TestWindowPrint::init()
 
 bool TestWindowPrint::show(const QString &html)
 {
-    if (m_shown == html && m_fx.win()->pcLehed->currentIndex() == 3)
+    if (m_shown == html && m_fx.win()->pcLehed->currentIndex() == TfXMLMain::PageHtml)
         return true;
     m_fx.win()->mRes->setText(html);
     QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
-    if (m_fx.win()->pcLehed->currentIndex() == 3)
-        m_fx.turnTo(0);
-    m_fx.turnTo(3);
+    if (m_fx.win()->pcLehed->currentIndex() == TfXMLMain::PageHtml)
+        m_fx.turnTo(TfXMLMain::PageSource);
+    m_fx.turnTo(TfXMLMain::PageHtml);
     if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound) || !loaded.first().first().toBool())
         return false;
     m_shown = html;
@@ -188,7 +188,7 @@ QWidget *TestWindowPrint::surface() const
 // Before any page has been shown both entries do nothing: no prompt, no box, no file.
 void TestWindowPrint::nothingWithoutPage()
 {
-    TfXMLMain bare;
+    TfXMLMain bare(m_fx.services());
     bare.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bare));
     QVERIFY(!bare.wbHTML->hasDocument());
@@ -306,10 +306,10 @@ void TestWindowPrint::savePdf()
         const FullDisk full(4096);
         const FailingClose close(EDQUOT);
         if (fault == u"full")
-            m_fx.win()->setWriteCalls(full);
+            m_fx.writeCalls.target = &full;
         else if (fault == u"close")
-            m_fx.win()->setWriteCalls(close);
-        const auto restore = qScopeGuard([&] { m_fx.win()->setWriteCalls(systemWriteCalls()); });
+            m_fx.writeCalls.target = &close;
+        const auto restore = qScopeGuard([&] { m_fx.writeCalls.target = &systemWriteCalls(); });
         m_fx.win()->actSavePdf->trigger();
         runQueued();
     }

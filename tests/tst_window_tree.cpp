@@ -104,7 +104,7 @@ void TestWindowTree::treePageShowsDocument()
     const QByteArray log = "*catalog\r\n\t[xmlns:x = urn:a]\r\n\t*book\r\n\t\t[id = 7]\r\n\t\t[x:lang = ]\r\n"
                            "\t\ttitle = Tree\r\n\t\t*note\r\n\t\tempty\r\n";
     for (int visit = 0; visit < 2; ++visit) {
-        turnTo(4);
+        turnTo(TfXMLMain::PageTree);
         QCOMPARE(takeErrors(), QStringList());
         QCOMPARE(tree(), expected);
         QCOMPARE(readFile(QStringLiteral("XMLTree.log")), log);
@@ -115,7 +115,7 @@ void TestWindowTree::treePageShowsDocument()
         // An edited label lasts until the next visit rebuilds the tree from the document.
         QVERIFY(m_fx.win()->TreeView1->model()->setData(top, QStringLiteral("renamed \u00e4")));
         QCOMPARE(tree().front(), QStringLiteral("renamed \u00e4"));
-        turnTo(0);
+        turnTo(TfXMLMain::PageSource);
     }
     // The source is only read.
     QCOMPARE(readFile(QStringLiteral("doc.xml")), kWorkedExample);
@@ -124,7 +124,7 @@ void TestWindowTree::treePageShowsDocument()
 void TestWindowTree::noActiveDocument()
 {
     QVERIFY(writeFile(QStringLiteral("XMLTree.log"), "earlier\r\n"));
-    turnTo(4);
+    turnTo(TfXMLMain::PageTree);
     QCOMPARE(takeErrors(), QStringList { QStringLiteral("No active document.") });
     QVERIFY(QFileInfo(QStringLiteral("XMLTree.log")).isFile());
     QCOMPARE(readFile(QStringLiteral("XMLTree.log")), QByteArray());
@@ -136,12 +136,12 @@ void TestWindowTree::failedParseKeepsEarlierTree()
     QVERIFY(writeFile(QStringLiteral("good.xml"), "<r><a/></r>"));
     QVERIFY(writeFile(QStringLiteral("bad.xml"), "<r><a></r>"));
     loadXml(QStringLiteral("good.xml"));
-    turnTo(4);
+    turnTo(TfXMLMain::PageTree);
     QCOMPARE(tree(), (QStringList { QStringLiteral("*r"), QStringLiteral(">a") }));
-    turnTo(0);
+    turnTo(TfXMLMain::PageSource);
     loadXml(QStringLiteral("bad.xml"));
     QCOMPARE(takeErrors().size(), 1); // the parse error
-    turnTo(4);
+    turnTo(TfXMLMain::PageTree);
     QCOMPARE(takeErrors(), QStringList { QStringLiteral("No active document.") });
     QCOMPARE(tree(), (QStringList { QStringLiteral("*r"), QStringLiteral(">a") }));
     QCOMPARE(readFile(QStringLiteral("XMLTree.log")), QByteArray());
@@ -183,7 +183,7 @@ void TestWindowTree::failures()
     QVERIFY(writeFile(QStringLiteral("doc.xml"), xml));
     loadXml(QStringLiteral("doc.xml"));
     QCOMPARE(takeErrors(), QStringList());
-    turnTo(4);
+    turnTo(TfXMLMain::PageTree);
     QCOMPARE(takeErrors(), error.isEmpty() ? QStringList() : QStringList { error });
     QCOMPARE(this->tree(), tree);
 }
@@ -193,15 +193,15 @@ void TestWindowTree::logIsFolder()
     QVERIFY(writeFile(QStringLiteral("a.xml"), "<a><x/></a>"));
     QVERIFY(writeFile(QStringLiteral("b.xml"), "<b/>"));
     loadXml(QStringLiteral("a.xml"));
-    turnTo(4);
+    turnTo(TfXMLMain::PageTree);
     const QStringList first { QStringLiteral("*a"), QStringLiteral(">x") };
     QCOMPARE(tree(), first);
-    turnTo(0);
+    turnTo(TfXMLMain::PageSource);
 
     QVERIFY(QFile::remove(QStringLiteral("XMLTree.log")));
     QVERIFY(QDir().mkdir(QStringLiteral("XMLTree.log")));
     loadXml(QStringLiteral("b.xml"));
-    turnTo(4);
+    turnTo(TfXMLMain::PageTree);
     const QStringList errors = takeErrors();
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.front().startsWith(u"I/O error ") || errors.front() == u"File access denied.",

@@ -111,11 +111,11 @@ void TestWindowUserFiles::sessionWritesOnlyWorkFiles()
 
     {
         TfXMLMain &window = *m_fx.win();
-        window.setProgramFolder(dir.filePath(QStringLiteral("program")));
+        m_fx.programFolder = dir.filePath(QStringLiteral("program"));
         // Every prompt until the next answer gets this name.
         const auto answer = [&](const QString &name) { m_fx.answerPrompts(QStringList(8, name)); };
         const auto turnTo = [&](int page) {
-            turnPage(&window, 0);
+            turnPage(&window, TfXMLMain::PageSource);
             turnPage(&window, page);
         };
 
@@ -124,7 +124,7 @@ void TestWindowUserFiles::sessionWritesOnlyWorkFiles()
         answer(sources + QStringLiteral("/pakitud.xml"));
         window.bbtnLoadXMLClick();
         QVERIFY(window.mXML->text().contains(QStringLiteral("pakitud")));
-        turnTo(4);
+        turnTo(TfXMLMain::PageTree);
         // The plain file with the box still ticked, then without; the stylesheet.
         answer(sources + QStringLiteral("/arved.xml"));
         window.bbtnLoadXMLClick();
@@ -132,12 +132,12 @@ void TestWindowUserFiles::sessionWritesOnlyWorkFiles()
         window.bbtnLoadXMLClick();
         answer(sources + QStringLiteral("/sheets/arved.xsl"));
         window.bbtnLoadXSLClick();
-        turnTo(4);
-        turnTo(2);
+        turnTo(TfXMLMain::PageTree);
+        turnTo(TfXMLMain::PageResult);
         QVERIFY2(window.mRes->text().contains(QStringLiteral("otsing")), qPrintable(window.mRes->text()));
         // The preview, then saving the result where the user chooses.
         QSignalSpy loaded(window.wbHTML, &BrowserView::loadFinished);
-        turnTo(3);
+        turnTo(TfXMLMain::PageHtml);
         QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
         answer(dir.filePath(QStringLiteral("saved/tulemus.html")));
         window.bbtnSaveClick();

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/ErrorReport.h"
+#include "app/FilePrompt.h"
+#include "app/ParamsPrompt.h"
+#include "app/PrintPrompt.h"
+#include "io/DataBound.h"
+#include "io/WriteCalls.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <functional>
+
+namespace sulvana {
+
+class WorkControl;
+
+// What the window takes from outside itself, given once to its constructor. As initialised here,
+// the real program's; tests pass their own (recording prompts, fault doubles, folders of their
+// own).
+struct WindowServices {
+    // The writes and closes of the files the handlers write; must outlive the window.
+    const WriteCalls *writeCalls = &systemWriteCalls();
+    // Where "temp.res" goes when this user may write there.
+    std::function<QString()> programFolder = &QCoreApplication::applicationDirPath;
+    // The data-size bound long work runs under (see DataBound); an empty rule leaves the limit as
+    // it is.
+    DataBoundRule dataBound = DataBound::forSystem;
+    // The modal questions: the error box (also for failures the application guard catches while
+    // this window is in front), the file prompt, "Parameetrid" and the print dialog.
+    ErrorBoxFn errorBox = showErrorBox;
+    FilePromptFn filePrompt = promptForFile;
+    ParamsPromptFn paramsPrompt = promptForParams;
+    PrintPromptFn printPrompt = promptForPrinter;
+    // The browser module's file; empty: beside the installed program's libraries, else beside
+    // the program.
+    QString browserModule;
+    // Called on the window's thread with the control of each long work as it starts (tests stop
+    // or watch the work through it).
+    std::function<void(WorkControl &)> longWorkStarted;
+};
+
+} // namespace sulvana
