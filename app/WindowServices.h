@@ -6,6 +6,7 @@
 #include "app/PrintPrompt.h"
 #include "io/DataBound.h"
 #include "io/WriteCalls.h"
+#include "memo/view/LinePrompt.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -28,9 +29,11 @@ struct WindowServices {
     // it is.
     DataBoundRule dataBound = DataBound::forSystem;
     // The modal questions: the error box (also for failures the application guard catches while
-    // this window is in front), the file prompt, "Parameetrid" and the print dialog.
+    // this window is in front), the file prompt, the memos' go-to-line prompt, "Parameetrid" and
+    // the print dialog.
     ErrorBoxFn errorBox = showErrorBox;
     FilePromptFn filePrompt = promptForFile;
+    LinePromptFn linePrompt = promptForLine;
     ParamsPromptFn paramsPrompt = promptForParams;
     PrintPromptFn printPrompt = promptForPrinter;
     // The browser module's file; empty: beside the installed program's libraries, else beside

@@ -183,6 +183,8 @@ void TfXMLMain::buildControls()
     TabSheet3->layout()->addWidget(Panel3);
     TabSheet3->layout()->addWidget(mRes);
     TabSheet3->layout()->addWidget(MessageStrip1);
+    for (Memo *memo : { mXML, mXSL, mRes })
+        memo->setLinePrompt(m_services.linePrompt);
 
     // Page 3: the result as a web page.
     Panel4 = buttonBar(TabSheet4);

@@ -30,6 +30,7 @@ bool WindowFixture::start(const QString &subfolder)
     paramsAnswer.reset();
     onBox = nullptr;
     printPrompt = nullptr;
+    linePrompt = nullptr;
     programFolder.clear();
     writeCalls.target = &systemWriteCalls();
     dataBound = DataBound::forSystem;
@@ -72,6 +73,9 @@ WindowServices WindowFixture::services()
     };
     services.printPrompt
         = [this](QWidget *parent, QPrinter &printer) { return printPrompt && printPrompt(parent, printer); };
+    services.linePrompt = [this](QWidget *parent, qint64 current, qint64 last) {
+        return linePrompt ? linePrompt(parent, current, last) : std::nullopt;
+    };
     services.browserModule = QStringLiteral(SULVANA_BROWSER_MODULE);
     services.longWorkStarted = [this](WorkControl &control) {
         if (longWorkStarted)

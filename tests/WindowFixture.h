@@ -72,6 +72,7 @@ public:
     // Passed on to the window; reset by start().
     sulvana::ErrorBoxFn onBox; // called after the box has been recorded
     sulvana::PrintPromptFn printPrompt; // unset: the print dialog is cancelled
+    sulvana::LinePromptFn linePrompt; // unset: the go-to-line prompt is cancelled
     QString programFolder; // empty: the test program's folder
     SwitchedWriteCalls writeCalls;
     sulvana::DataBoundRule dataBound = sulvana::DataBound::forSystem;

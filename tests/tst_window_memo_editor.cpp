@@ -145,7 +145,7 @@ void TestMemoEditor::init()
 {
     QVERIFY(m_fx.start());
     m_fx.programFolder = m_fx.folder();
-    setLinePromptSeam([this](QWidget *, qint64, qint64) { return m_line; });
+    m_fx.linePrompt = [this](QWidget *, qint64, qint64) { return m_line; };
     m_fx.win()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_fx.win()));
     g_notices.clear();
@@ -153,7 +153,6 @@ void TestMemoEditor::init()
 
 void TestMemoEditor::cleanup()
 {
-    setLinePromptSeam(nullptr);
     m_fx.stop();
 }
 

@@ -7,25 +7,8 @@
 
 namespace sulvana {
 
-namespace {
-
-LinePromptFn &linePromptSeam()
-{
-    static LinePromptFn seam;
-    return seam;
-}
-
-} // namespace
-
-void setLinePromptSeam(LinePromptFn fn)
-{
-    linePromptSeam() = std::move(fn);
-}
-
 std::optional<qint64> promptForLine(QWidget *parent, qint64 current, qint64 last)
 {
-    if (linePromptSeam())
-        return linePromptSeam()(parent, current, last);
     bool ok = false;
     const int line = QInputDialog::getInt(parent, QStringLiteral("Mine reale"), QStringLiteral("Rea number:"),
         int(std::min<qint64>(current, INT_MAX)), 1, int(std::min<qint64>(last, INT_MAX)), 1, &ok);

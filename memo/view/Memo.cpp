@@ -230,8 +230,7 @@ void Memo::goToLine(qint64 line)
 
 void Memo::askLineNumber()
 {
-    if (const std::optional<qint64> line
-        = sulvana::promptForLine(this, cursorPosition().line + 1, document().lineCount()))
+    if (const std::optional<qint64> line = m_linePrompt(this, cursorPosition().line + 1, document().lineCount()))
         goToLine(*line);
 }
 

@@ -2,6 +2,7 @@
 
 #include "memo/edit/MemoEditor.h"
 #include "memo/text/MemoText.h"
+#include "memo/view/LinePrompt.h"
 #include "memo/view/MemoNotices.h"
 #include "memo/view/MemoRenderer.h"
 
@@ -70,6 +71,8 @@ public:
     MemoFindBar *findBar() const { return m_findBar; }
     // Ctrl+G: asks for a line number and goes there.
     void askLineNumber();
+    // What Ctrl+G asks through: the go-to-line dialog unless set (the window passes its own).
+    void setLinePrompt(sulvana::LinePromptFn prompt) { m_linePrompt = std::move(prompt); }
     // Undo, Redo, Cut, Copy, Paste, Delete and Select All; the caller owns the menu.
     QMenu *createStandardContextMenu();
     // The menu the memo opens (right click, the menu key, Shift+F10): the standard one, then the
@@ -140,4 +143,5 @@ private:
     QBasicTimer m_dragScroll;
     MemoFindBar *m_findBar = nullptr;
     bool m_scrollOnShow = false;
+    sulvana::LinePromptFn m_linePrompt = sulvana::promptForLine;
 };
