@@ -2,9 +2,11 @@
 // user names it or a stylesheet reaches it, is refused with the program's message before
 // anything can block on it.
 #include "TestFiles.h"
+#include "commands/TransformPage.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
-#include "xml/XmlDocument.h"
+#include "xml/Transform.h"
+#include "xml/XmlErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,6 +62,8 @@ private slots:
     void fifoHangsTheCommand();
     void missingFileGivesNoSuchFileOrDirectory_data();
     void missingFileGivesNoSuchFileOrDirectory();
+    void recursionLimitNamesForeignOption_data();
+    void recursionLimitNamesForeignOption();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -211,6 +215,44 @@ void TestFifo::missingFileGivesNoSuchFileOrDirectory()
         thrown = e.message();
     }
     QCOMPARE(thrown, cannotOpenMessage(file, reason));
+}
+
+// The recursion limits are reported in the program's words, at the instruction that hit them,
+// not as advice on options of libxslt's own tool.
+void TestFifo::recursionLimitNamesForeignOption_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("wording");
+
+    QTest::newRow("nested calls") << QByteArray("<xsl:template match='/'><xsl:call-template name='t'/></xsl:template>"
+                                                "<xsl:template name='t'>\n<xsl:call-template name='t'/>"
+                                                "</xsl:template>")
+                                  << QStringLiteral("Too many nested template calls or variables (the limit is ");
+    QByteArray params;
+    QByteArray withParams;
+    for (int i = 0; i < 20; ++i) {
+        params += "<xsl:param name='p" + QByteArray::number(i) + "'/>";
+        withParams += "<xsl:with-param name='p" + QByteArray::number(i) + "' select='1'/>";
+    }
+    QTest::newRow("variables") << "<xsl:template match='/'><xsl:call-template name='t'/></xsl:template>"
+                                  "<xsl:template name='t'>"
+            + params + "\n<xsl:call-template name='t'>" + withParams + "</xsl:call-template></xsl:template>"
+                               << QStringLiteral("Too many variables and parameters in use at once (the limit is ");
+}
+
+void TestFifo::recursionLimitNamesForeignOption()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, wording);
+    const QString base = path(QStringLiteral("s.xsl"));
+    const TransformOutcome outcome = transformPage(kSource, stylesheet(body), base, {});
+    QVERIFY(outcome.failed);
+    const QString text = QString::fromUtf8(outcome.text);
+    QVERIFY2(text.contains(wording), outcome.text.constData());
+    QVERIFY2(
+        text.contains(QStringLiteral("): the stylesheet probably recurses without end")), outcome.text.constData());
+    QVERIFY2(!text.contains(QStringLiteral("--max")), outcome.text.constData());
+    QVERIFY2(text.contains(QStringLiteral("line ")), outcome.text.constData());
 }
 
 QTEST_GUILESS_MAIN(TestFifo)
