@@ -1,7 +1,11 @@
 #include "commands/DocumentProlog.h"
 
+#include "io/FileServices.h"
+
 #include <QFile>
 #include <QXmlStreamReader>
+
+#include <unistd.h>
 
 namespace sulvana {
 
@@ -15,9 +19,15 @@ constexpr qint64 kChunk = 4096;
 
 std::optional<DocumentProlog> readDocumentProlog(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    int err = 0;
+    const int fd = openRegularFile(path, err);
+    if (fd < 0)
         return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     QXmlStreamReader reader;
     DocumentProlog prolog;
     qint64 fed = 0;

@@ -149,7 +149,12 @@ void throwIoError(int err)
 
 QString cannotOpenMessage(const QString &path, int err)
 {
-    return QStringLiteral("Cannot open file \"%1\". %2").arg(fullPath(path), systemErrorText(err));
+    return cannotOpenMessage(path, systemErrorText(err));
+}
+
+QString cannotOpenMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(fullPath(path), reason);
 }
 
 QString cannotCreateMessage(const QString &path, int err)
@@ -159,8 +164,48 @@ QString cannotCreateMessage(const QString &path, int err)
 
 void throwNoFile(const QString &name)
 {
-    const QFileInfo info(name);
-    throw FileOpenError(cannotOpenMessage(name, info.exists() && info.isDir() ? EISDIR : ENOENT));
+    struct stat st;
+    if (name.isEmpty() || ::stat(nativePath(name).constData(), &st) != 0) {
+        const int err = name.isEmpty() ? ENOENT : errno;
+        throw FileOpenError(cannotOpenMessage(name, err == ENOENT ? ioErrorMessage(err) : systemErrorText(err)));
+    }
+    if (S_ISDIR(st.st_mode))
+        throw FileOpenError(cannotOpenMessage(name, EISDIR));
+    throw FileOpenError(cannotOpenMessage(name, openFailureText(kNotRegularFile)));
+}
+
+int openRegularFile(const QByteArray &path, int &err)
+{
+    // O_NONBLOCK: a FIFO that no one writes would hold the open itself.
+    const int fd = openRetrying(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        err = errno;
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+    else
+        err = 0;
+    if (err != 0) {
+        ::close(fd);
+        return -1;
+    }
+    // A regular file never blocks; the flag only served the open.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int openRegularFile(const QString &path, int &err)
+{
+    return openRegularFile(nativePath(path), err);
+}
+
+QString openFailureText(int err)
+{
+    return err == kNotRegularFile ? QStringLiteral("Not a regular file") : systemErrorText(err);
 }
 
 void deleteFile(const QString &path)
@@ -224,14 +269,10 @@ void writeTextFile(const QString &path, const QByteArray &bytes, const WriteCall
 
 FileStream FileStream::openRead(const QString &path)
 {
-    const int fd = openRetrying(nativePath(path), O_RDONLY);
+    int err = 0;
+    const int fd = openRegularFile(path, err);
     if (fd < 0)
-        throw FileOpenError(cannotOpenMessage(path, errno));
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw FileOpenError(cannotOpenMessage(path, EISDIR));
-    }
+        throw FileOpenError(cannotOpenMessage(path, openFailureText(err)));
     return FileStream(fd);
 }
 

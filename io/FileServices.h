@@ -28,12 +28,25 @@ QString ioErrorMessage(int err);
 
 // "Cannot open file "%s". %s" / "Cannot create file "%s". %s" with the full path.
 QString cannotOpenMessage(const QString &path, int err);
+QString cannotOpenMessage(const QString &path, const QString &reason);
 QString cannotCreateMessage(const QString &path, int err);
 
 // The window's commands end silently when a chosen name is no file; where a name was given
 // rather than chosen (sulvana-cli, the window's command line) the user hears of it, in the
-// program's own message for a file that cannot be opened (FileOpenError).
+// program's own message for a file that cannot be opened (FileOpenError): "File not found" for
+// a missing one, "Not a regular file" for a FIFO, a device or a socket.
 [[noreturn]] void throwNoFile(const QString &name);
+
+// Every file the program reads (the source, a stylesheet, a packed file, what a stylesheet reads)
+// is opened here. Only a regular file is taken: a FIFO would block the open until a writer
+// came, a device could block any read, so those are refused before anything can wait. The type
+// is read from the open file, so nothing can be swapped in between. The descriptor (close on
+// exec, blocking) or -1 with err set: an errno value, or kNotRegularFile.
+constexpr int kNotRegularFile = -1;
+int openRegularFile(const QString &path, int &err);
+int openRegularFile(const QByteArray &nativePath, int &err);
+// The reason for messages for an err of openRegularFile.
+QString openFailureText(int err);
 
 // Removes a file by name; the outcome is not looked at.
 void deleteFile(const QString &path);

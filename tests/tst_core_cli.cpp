@@ -365,7 +365,7 @@ void TestCli::failures()
         "</xsl:stylesheet>"));
     const QString name = message.section(u' ', 1);
     if (message.startsWith(u"@open")) {
-        message = cannotOpenMessage(name, ENOENT);
+        message = cannotOpenMessage(name, ioErrorMessage(ENOENT));
     } else if (message.startsWith(u"@folder")) {
         message = cannotOpenMessage(name, EISDIR);
     } else if (message.startsWith(u"@create")) {

@@ -371,7 +371,7 @@ void TestXml::deepNestingParsesAndTransforms()
             {});
         QFAIL("expected a recursion error");
     } catch (const TransformError &e) {
-        QVERIFY(e.message().contains(QStringLiteral("recursion")));
+        QVERIFY(e.message().contains(QStringLiteral("Too many nested template calls")));
     }
 }
 
@@ -410,7 +410,7 @@ void TestXml::deepDocumentOnSmallStackGetsMessage()
             transformTexts(text, xsl, {}, {}, kSmallStack);
             QFAIL("the recursion bound was not reached");
         } catch (const TransformError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("recursion")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("Too many nested template calls")), qPrintable(e.message()));
         }
     }
 }

@@ -156,8 +156,9 @@ void TestWindowCmdline::openFromArguments()
     QCOMPARE(win->stylesheetBase(), shownXsl.isEmpty() ? QString() : m_fx.path(shownXsl));
     QCOMPARE(win->cbPacked->isChecked(), packedTicked);
     QCOMPARE(m_fx.boxes,
-        missing.isEmpty() ? QStringList()
-                          : QStringList { errorBoxText(cannotOpenMessage(m_fx.path(missing), ENOENT)) });
+        missing.isEmpty()
+            ? QStringList()
+            : QStringList { errorBoxText(cannotOpenMessage(m_fx.path(missing), ioErrorMessage(ENOENT))) });
     QVERIFY(win->mRes->text().isEmpty());
 }
 

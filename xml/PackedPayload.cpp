@@ -5,10 +5,14 @@
 #include "xml/TextCodec.h"
 #include "xml/XmlErrors.h"
 
+#include "io/FileServices.h"
+
 #include <QFile>
 
 #include <libxml/SAX2.h>
 #include <libxml/tree.h>
+
+#include <unistd.h>
 
 namespace sulvana {
 
@@ -188,9 +192,15 @@ private:
 // Whether the file starts with an XML declaration, judged as the parse judges it.
 bool fileStartsWithDeclaration(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    int err = 0;
+    const int fd = openRegularFile(path, err);
+    if (fd < 0)
+        return false; // the parse that follows reports why
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return false;
+    }
     return startsWithXmlDeclaration(file.read(256));
 }
 

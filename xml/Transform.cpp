@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -193,8 +194,32 @@ private:
             return;
         char buffer[kPieceLimit + 1];
         const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-        if (n > 0)
+        if (n <= 0)
+            return;
+        const QByteArray own = ownWording(buffer);
+        if (!own.isEmpty())
+            keep(own.constData(), std::size_t(own.size()));
+        else
             keep(buffer, std::size_t(n));
+    }
+
+    // libxslt's recursion limits tell the user to adjust options of its own command-line tool,
+    // which this program does not have; those messages are put in the program's words.
+    static QByteArray ownWording(const char *piece)
+    {
+        static constexpr const char *kLimits[][2] = {
+            { "xsltMaxDepth (--maxdepth)", "Too many nested template calls or variables" },
+            { "maxTemplateVars (--maxvars)", "Too many variables and parameters in use at once" },
+        };
+        const char *const setTo = std::strstr(piece, "currently set to ");
+        for (const auto &[option, wording] : kLimits) {
+            if (!setTo || !std::strstr(piece, option))
+                continue;
+            const long limit = std::strtol(setTo + std::strlen("currently set to "), nullptr, 10);
+            return QByteArray(wording) + " (the limit is " + QByteArray::number(qlonglong(limit))
+                + "): the stylesheet probably recurses without end\n";
+        }
+        return {};
     }
 
     // A runaway stylesheet must not fill memory with messages: the text stops growing past

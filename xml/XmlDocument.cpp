@@ -1,5 +1,6 @@
 #include "xml/XmlDocument.h"
 
+#include "io/Errors.h"
 #include "io/FileServices.h"
 #include "io/Work.h"
 #include "xml/ParseInternals.h"
@@ -100,11 +101,12 @@ XmlDocument XmlDocument::parseFile(const QString &path, WorkControl *work, const
     FileInput input;
     input.work = work;
     const QByteArray native = QFile::encodeName(path);
-    do {
-        input.fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    } while (input.fd < 0 && errno == EINTR);
+    int err = 0;
+    input.fd = openRegularFile(native, err);
+    if (err == kNotRegularFile)
+        throw FileOpenError(cannotOpenMessage(path, openFailureText(err)));
     if (input.fd < 0)
-        throwParseError(systemErrorText(errno).toUtf8(), 0, {});
+        throwParseError(systemErrorText(err).toUtf8(), 0, {});
     struct stat info;
     enterPhase(work, WorkControl::Phase::Reading, ::fstat(input.fd, &info) == 0 ? qint64(info.st_size) : 0);
 

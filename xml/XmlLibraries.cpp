@@ -5,7 +5,11 @@
 #include "xml/XmlDocument.h"
 #include "xml/fastpaths/FastPaths.h"
 
+#include "io/Errors.h"
+#include "io/FileServices.h"
 #include "io/OutOfMemory.h"
+
+#include <QFile>
 
 #include <libexslt/exslt.h>
 #include <libxml/parserInternals.h>
@@ -15,6 +19,8 @@
 #include <libxslt/xslt.h>
 
 #include <mutex>
+
+#include <unistd.h>
 
 namespace sulvana {
 
@@ -33,6 +39,43 @@ xmlParserInputPtr noNetLoad(const char *url, const char *id, xmlParserCtxtPtr ct
 }
 #pragma GCC diagnostic pop
 
+// The local file an address names as libxml2's file opener reads it; empty for another scheme.
+QByteArray localPathOf(const char *url)
+{
+    const QByteArray address(url);
+    if (address.startsWith("file://localhost/"))
+        return address.mid(16);
+    if (address.startsWith("file:///"))
+        return address.mid(7);
+    if (address.startsWith("file:/"))
+        return address.mid(5);
+    const qsizetype colon = address.indexOf(':');
+    const qsizetype slash = address.indexOf('/');
+    if (colon > 0 && (slash < 0 || colon < slash))
+        return {};
+    return address;
+}
+
+// libxml2 opens a local file with a blocking open, which a FIFO holds until a writer comes. A
+// name that is no regular file is refused before it is handed on (as the address stands, or
+// unescaped, the two ways libxml2 tries it); a missing file is left to libxml2 to report.
+void refuseIrregularFile(const char *url)
+{
+    const QByteArray path = url ? localPathOf(url) : QByteArray();
+    if (path.isEmpty())
+        return;
+    for (const QByteArray &name : { path, QByteArray::fromPercentEncoding(path) }) {
+        int err = 0;
+        const int fd = openRegularFile(name, err);
+        if (fd >= 0) {
+            ::close(fd);
+            return;
+        }
+        if (err == kNotRegularFile)
+            throw FileOpenError(cannotOpenMessage(QFile::decodeName(name), openFailureText(err)));
+    }
+}
+
 // No document loads external entities or DTDs: ours are parsed with a ParseState, and so are the
 // documents a stylesheet loads (stylesheetDocLoader). A stylesheet module reads its own local
 // ones; that and anything else that libxml2 loads on its own stays off the network.
@@ -40,6 +83,7 @@ xmlParserInputPtr loadEntity(const char *url, const char *id, xmlParserCtxtPtr c
 {
     if (parse && !parse->loadsLocalFiles)
         return nullptr;
+    refuseIrregularFile(url);
     return noNetLoad(url, id, ctxt);
 }
 
@@ -57,6 +101,7 @@ xmlDocPtr loadStylesheetDoc(const xmlChar *uri, xmlDictPtr dict, int options, xs
     ParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt || !uri)
         return nullptr;
+    refuseIrregularFile(reinterpret_cast<const char *>(uri));
     ctxt->_private = &state;
     installDeclarationHooks(ctxt.get());
     if (dict) { // names are compared by address within one transformation: share its dictionary
