@@ -203,6 +203,9 @@ int transform(const QStringList &rest, WorkControl *work)
         [&](const StylesheetMessageView &message) { messages.write(message); });
     messages.flush(); // before a failure's message or the output on the same terminal
     doc.setActive(false);
+    // The message that stopped the run is the failure's whole text, and it is out already.
+    if (outcome.terminated)
+        return 1;
     if (outcome.failed)
         throw Error(QString::fromUtf8(outcome.text));
     // What mRes holds, and so what "Salvesta tulemus faili" saves.

@@ -111,6 +111,9 @@ private slots:
     void messageValues();
     void runtimeErrorPlace_data();
     void runtimeErrorPlace();
+    void errorLostBehindMessages();
+    void messagesPrintedTwiceOnTerminate_data();
+    void messagesPrintedTwiceOnTerminate();
     void progressLineText_data();
     void progressLineText();
     void progressLine_data();
@@ -381,7 +384,7 @@ void TestCli::failures()
         const TransformOutcome outcome = transformPage(
             readFile(kData + QStringLiteral("/source.xml")), readFile(QStringLiteral("stop.xsl")), QString());
         QVERIFY(outcome.failed);
-        QVERIFY(outcome.text.contains("halt here"));
+        QCOMPARE(outcome.text, QByteArray("halt here"));
         message = QString::fromUtf8(outcome.text);
     }
 
@@ -390,9 +393,7 @@ void TestCli::failures()
     QCOMPARE(run.out, QByteArray());
     if (message.isEmpty())
         QVERIFY(run.err.contains("sulvana-cli --help"));
-    else if (message.contains(u"halt here")) // the message as it came, then the failure
-        QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("halt here\n") + stderrText(message));
-    else
+    else // a stopping message is the failure's text, printed once as it came
         QCOMPARE(QString::fromUtf8(run.err), stderrText(message));
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("out.txt"))));
 }
@@ -593,7 +594,7 @@ void TestCli::messages()
     QByteArray lines;
     for (const StylesheetMessage &message : got)
         lines += message.text.toUtf8() + '\n';
-    if (status == 0)
+    if (status == 0 || outcome.terminated) // the message that stopped the run is out already
         QCOMPARE(run.err, lines);
     else // then the failure, as before
         QCOMPARE(run.err, lines + stderrText(QString::fromUtf8(outcome.text)).toUtf8());
@@ -711,6 +712,87 @@ void TestCli::runtimeErrorPlace()
     QVERIFY(outcome.failed);
     QCOMPARE(outcome.failedLine, line);
     QVERIFY2(outcome.text.contains(names.toUtf8()), outcome.text.constData());
+}
+
+// A failure after a flood of messages: the result memo held the messages up to 64 KB and never
+// the error. It holds the processor's description alone now; the messages went their own way.
+void TestCli::errorLostBehindMessages()
+{
+    constexpr int count = 20000;
+    QByteArray source = "<r>";
+    for (int i = 0; i < count; ++i)
+        source += "<i>" + QByteArray::number(i) + "</i>";
+    source += "</r>";
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("many.xml")), source));
+    const QString xsl = m_dir->filePath(QStringLiteral("fails.xsl"));
+    QVERIFY(writeFile(xsl,
+        numberedStylesheet("<xsl:for-each select='//i'><xsl:message><xsl:value-of select='.'/></xsl:message>"
+                           "</xsl:for-each>\n<xsl:value-of select='f:none()' xmlns:f='urn:f'/>",
+            false)));
+
+    int messages = 0;
+    const TransformOutcome outcome
+        = transformPage(source, readFile(xsl), xsl, {}, nullptr, [&](const StylesheetMessageView &) { ++messages; });
+    QCOMPARE(messages, count);
+    QVERIFY(outcome.failed);
+    QVERIFY(!outcome.terminated);
+    QCOMPARE(outcome.failedLine, qint64(5));
+    QVERIFY2(outcome.text.contains("Unregistered function"), outcome.text.constData());
+    QVERIFY2(!outcome.text.contains("19999") && outcome.text.size() < 1024, outcome.text.constData());
+    // As without any message.
+    const TransformOutcome alone = transformPage(source,
+        readFile(xsl).replace("<xsl:message>", "<xsl:if test='0'>").replace("</xsl:message>", "</xsl:if>"), xsl);
+    QCOMPARE(outcome.text, alone.text);
+
+    const CliRun run = runCli({ QStringLiteral("transform"), QStringLiteral("many.xml"), xsl }, m_dir->path());
+    QCOMPARE(run.status, 1);
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += QByteArray::number(i) + '\n';
+    QCOMPARE(run.err, lines + stderrText(QString::fromUtf8(outcome.text)).toUtf8());
+}
+
+void TestCli::messagesPrintedTwiceOnTerminate_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("printed"); // standard error, whole
+    QTest::addColumn<QByteArray>("failure"); // the outcome's text, as mRes shows it
+
+    QTest::newRow("after messages") << QByteArray("<xsl:message>first</xsl:message>\n<xsl:message>second</xsl:message>"
+                                                  "\n<xsl:message terminate='yes'>last</xsl:message>")
+                                    << QByteArray("first\nsecond\nlast\n") << QByteArray("last");
+    QTest::newRow("alone, text of several lines")
+        << QByteArray("<xsl:message terminate='yes'>one&#10;two</xsl:message>") << QByteArray("one\ntwo\n")
+        << QByteArray("one\ntwo");
+    // The quick path takes the messages that cannot stop the run; libxslt the one that does.
+    QTest::newRow("after many quick ones")
+        << QByteArray("<xsl:for-each select='//i'><xsl:message><xsl:value-of select='.'/></xsl:message>"
+                      "</xsl:for-each>\n<xsl:message terminate='yes'>end <xsl:value-of select='count(//i)'/>"
+                      "</xsl:message>")
+        << QByteArray("a\nb\nc\nend 3\n") << QByteArray("end 3");
+}
+
+// The messages went to standard error as they came, and the failure's text (all of them again,
+// then only the last) after them. The stopping message is printed once; the status still says
+// the run failed, and the window's mRes still shows it.
+void TestCli::messagesPrintedTwiceOnTerminate()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, printed);
+    QFETCH(QByteArray, failure);
+    const QString xsl = m_dir->filePath(QStringLiteral("main.xsl"));
+    QVERIFY(writeFile(xsl, numberedStylesheet(body, false)));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("items.xml")), kItems));
+
+    const TransformOutcome outcome = transformPage(kItems, readFile(xsl), xsl);
+    QVERIFY(outcome.failed);
+    QVERIFY(outcome.terminated);
+    QCOMPARE(outcome.text, failure);
+
+    const CliRun run = runCli({ QStringLiteral("transform"), QStringLiteral("items.xml"), xsl }, m_dir->path());
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, printed);
+    QVERIFY(run.out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCli)
