@@ -2,6 +2,7 @@
 // the memo text rules it relies on, and the failures (message on standard error, status).
 #include "TestFiles.h"
 #include "cli/ProgressLine.h"
+#include "cli/TerminalText.h"
 #include "commands/MessageLog.h"
 #include "commands/TransformPage.h"
 #include "commands/TreeLog.h"
@@ -23,8 +24,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace sulvana;
 
@@ -50,6 +56,63 @@ CliRun runCli(const QStringList &args, const QString &folder)
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+// sulvana-cli with its standard error (and output) on a pseudo-terminal, which passes the bytes
+// as they are written (no line end conversion).
+CliRun runCliOnTerminal(const QStringList &args, const QString &folder)
+{
+    CliRun run;
+    std::vector<QByteArray> words { QByteArrayLiteral(SULVANA_CLI) };
+    for (const QString &arg : args)
+        words.push_back(QFile::encodeName(arg));
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const QByteArray dir = QFile::encodeName(folder);
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        return run;
+    if (pid == 0) {
+        termios mode {};
+        if (::tcgetattr(STDERR_FILENO, &mode) == 0) {
+            ::cfmakeraw(&mode);
+            ::tcsetattr(STDERR_FILENO, TCSANOW, &mode);
+        }
+        if (::chdir(dir.constData()) == 0)
+            ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n > 0)
+            run.err.append(buffer, n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break; // EIO: the program has ended and closed its side
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    ::close(terminal);
+    return run;
+}
+
+// A control character a terminal would act on: C0 but tab and line end, DEL, C1 in UTF-8.
+bool hasRawControl(const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7f)
+            return true;
+        if (c == 0xc2 && i + 1 < bytes.size() && (static_cast<unsigned char>(bytes[i + 1]) & 0xe0) == 0x80)
+            return true;
+    }
+    return false;
 }
 
 // What the window's result memo holds after page "Tulemus", following the window's own
@@ -114,6 +177,10 @@ private slots:
     void errorLostBehindMessages();
     void messagesPrintedTwiceOnTerminate_data();
     void messagesPrintedTwiceOnTerminate();
+    void inputTextReachesTerminalRaw_data();
+    void inputTextReachesTerminalRaw();
+    void terminalText_data();
+    void terminalText();
     void progressLineText_data();
     void progressLineText();
     void progressLine_data();
@@ -793,6 +860,86 @@ void TestCli::messagesPrintedTwiceOnTerminate()
     QCOMPARE(run.status, 1);
     QCOMPARE(run.err, printed);
     QVERIFY(run.out.isEmpty());
+}
+
+void TestCli::inputTextReachesTerminalRaw_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("stylesheet"); // empty: "show" of the source
+    QTest::addColumn<QByteArray>("asWritten"); // in standard error through a pipe
+    QTest::addColumn<QByteArray>("asShown"); // on a terminal
+
+    // The parser quotes the line it stopped on, bytes the document may not hold included.
+    QTest::newRow("escape sequence and bell in a parse error's excerpt")
+        << QByteArray("<r>\n<a>say\x1b[31mred\x1b]0;title\x07</a>\n</r>") << QByteArray()
+        << QByteArray("<a>say\x1b[31mred\x1b]0;title\x07</a>")
+        << QByteArray("<a>say\\x1b[31mred\\x1b]0;title\\x07</a>");
+    QTest::newRow("backspace and carriage return in a parse error's excerpt") << QByteArray("<r>ab\x08\x08"
+                                                                                            "cd\rx\x01</r>")
+                                                                              << QByteArray()
+                                                                              << QByteArray("ab\x08\x08"
+                                                                                            "cd")
+                                                                              << QByteArray("ab\\x08\\x08cd");
+    // XML allows DEL and the C1 controls in text; U+009B is a one-character ESC [.
+    const QByteArray message
+        = numberedStylesheet("<xsl:message><xsl:value-of select='/r'/>&#9;tab</xsl:message><o/>", false);
+    QTest::newRow("C1 controls and DEL in a message") << QByteArray("<r>a\xc2\x9b"
+                                                                    "2Jb\x7f\xc2\x85"
+                                                                    "c \xc2\xa0\xc3\xb5</r>")
+                                                      << message
+                                                      << QByteArray("a\xc2\x9b"
+                                                                    "2Jb\x7f\xc2\x85"
+                                                                    "c \xc2\xa0\xc3\xb5\ttab\n")
+                                                      << QByteArray("a\\x9b2Jb\\x7f\\x85c \xc2\xa0\xc3\xb5\ttab\n");
+}
+
+// Text of the input in a failure's message or an xsl:message reached the terminal as it was: an
+// escape sequence could recolour it, retitle the window or move the cursor. On a terminal its
+// controls are shown escaped; tab, line end and other characters stay. A pipe or a log file
+// still gets the bytes.
+void TestCli::inputTextReachesTerminalRaw()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, stylesheet);
+    QFETCH(QByteArray, asWritten);
+    QFETCH(QByteArray, asShown);
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("input.xml")), source));
+    QStringList args { QStringLiteral("show"), QStringLiteral("input.xml") };
+    if (!stylesheet.isEmpty()) {
+        QVERIFY(writeFile(m_dir->filePath(QStringLiteral("main.xsl")), stylesheet));
+        args = QStringList { QStringLiteral("transform"), QStringLiteral("input.xml"), QStringLiteral("main.xsl"),
+            QStringLiteral("-o"), QStringLiteral("out.txt") };
+    }
+
+    const CliRun piped = runCli(args, m_dir->path());
+    QVERIFY2(piped.err.contains(asWritten), piped.err.constData());
+
+    const CliRun shown = runCliOnTerminal(args, m_dir->path());
+    QCOMPARE(shown.status, piped.status);
+    QVERIFY2(shown.err.contains(asShown), shown.err.constData());
+    QVERIFY2(!hasRawControl(shown.err), shown.err.toPercentEncoding(" <>/\\\n").constData());
+    QCOMPARE(shown.err.count('\n'), piped.err.count('\n'));
+}
+
+void TestCli::terminalText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("shown");
+
+    QTest::newRow("plain, tab and line end") << QByteArray("a\tb\nc \\x") << QByteArray("a\tb\nc \\x");
+    QTest::newRow("C0 and DEL") << QByteArray("\x00\x01\x1b\r\x1f\x7f", 6)
+                                << QByteArray("\\x00\\x01\\x1b\\x0d\\x1f\\x7f");
+    QTest::newRow("C1, first and last") << QByteArray("\xc2\x80\xc2\x9f") << QByteArray("\\x80\\x9f");
+    QTest::newRow("characters beside C1 stay")
+        << QByteArray("\xc2\xa0\xc2\x7f\xc3\x80\xe2\x80\x9b") << QByteArray("\xc2\xa0\xc2\\x7f\xc3\x80\xe2\x80\x9b");
+    QTest::newRow("lead byte at the end") << QByteArray("x\xc2") << QByteArray("x\xc2");
+}
+
+void TestCli::terminalText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, shown);
+    QCOMPARE(cli::terminalText(text), shown);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
