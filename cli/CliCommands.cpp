@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 #include "cli/ProgressLine.h"
+#include "cli/TerminalText.h"
 
 #include "commands/ResultFiles.h"
 #include "commands/TransformPage.h"
@@ -50,7 +51,8 @@ const char kUsage[] = "Usage: sulvana-cli COMMAND [ARGUMENTS]\n"
                       "--packed ticks \"Fail mille avad on pakitud\": a packed FILE is unpacked first.\n"
                       "Failures print the window's message to standard error and exit with status 1.\n"
                       "When standard error is a terminal, work that takes more than a second shows what it\n"
-                      "is doing there on one line, wiped when it ends.\n";
+                      "is doing there on one line, wiped when it ends, and control characters of\n"
+                      "the input in its messages are shown as \\xHH.\n";
 
 class UsageError : public std::exception
 {
@@ -76,10 +78,14 @@ void writeStdout(const QByteArray &bytes)
         throw StreamWriteError();
 }
 
+// A failure's message names the input and quotes it (a parse error's excerpt): on a terminal its
+// control characters are shown, not obeyed; a log file gets the bytes.
 void printError(const QString &message)
 {
     QByteArray text = message.toUtf8();
     text.replace("\r\n", "\n");
+    if (::isatty(STDERR_FILENO))
+        text = terminalText(text);
     text.append('\n');
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
 }
@@ -105,7 +111,10 @@ public:
             g_progress->end();
         if (m_pending.isEmpty())
             m_since = std::chrono::steady_clock::now();
-        m_pending += message.text;
+        if (m_terminal) // as for a failure's message
+            m_pending += terminalText(message.text);
+        else
+            m_pending += message.text;
         m_pending += '\n';
         if (m_terminal || m_pending.size() >= kBufferBytes || std::chrono::steady_clock::now() - m_since >= kMaxDelay)
             flush();
@@ -203,6 +212,9 @@ int transform(const QStringList &rest, WorkControl *work)
         [&](const StylesheetMessageView &message) { messages.write(message); });
     messages.flush(); // before a failure's message or the output on the same terminal
     doc.setActive(false);
+    // The message that stopped the run is the failure's whole text, and it is out already.
+    if (outcome.terminated)
+        return 1;
     if (outcome.failed)
         throw Error(QString::fromUtf8(outcome.text));
     // What mRes holds, and so what "Salvesta tulemus faili" saves.

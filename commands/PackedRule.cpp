@@ -6,7 +6,11 @@ namespace sulvana {
 
 bool isPackedByLoad(const std::vector<TopLevelEntry> &topLevel)
 {
-    return topLevel.size() >= 2 && !topLevel[1].isComment && topLevel[1].name == "CompressedData";
+    for (const TopLevelEntry &entry : topLevel) {
+        if (entry.isElement)
+            return entry.name == "CompressedData";
+    }
+    return false;
 }
 
 bool isPackedRoot(const DocumentProlog &prolog)

@@ -36,6 +36,7 @@ XmlDocument parseStylesheetMemo(const QByteArray &memo, const QString &base, Wor
 TransformOutcome failureOutcome(const TransformError &e, const QString &stylesheetBase)
 {
     TransformOutcome outcome { e.message().toUtf8(), true };
+    outcome.terminated = e.terminated();
     if (e.line() <= 0)
         return outcome;
     if (inMainStylesheet(e.uri(), stylesheetBase)) {

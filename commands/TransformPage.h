@@ -18,6 +18,9 @@ struct TransformOutcome {
     // The main stylesheet's line of the instruction that failed (0: not known, or in a module,
     // which the text then names with its line).
     qint64 failedLine = 0;
+    // Stopped by xsl:message terminate="yes": text is that message's, which the messages' sink
+    // has had already.
+    bool terminated = false;
 };
 
 // mXML's text as page "Tulemus" takes it: the memo's own bytes, for which the document loaded

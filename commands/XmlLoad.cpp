@@ -21,7 +21,7 @@ bool packedByLoad(const std::vector<XmlDocument::TopLevelNode> &nodes)
     std::vector<TopLevelEntry> entries;
     entries.reserve(nodes.size());
     for (const XmlDocument::TopLevelNode &node : nodes)
-        entries.push_back({ node.type == XmlNode::Type::Comment, node.name });
+        entries.push_back({ node.type == XmlNode::Type::Element, node.name });
     return isPackedByLoad(entries);
 }
 

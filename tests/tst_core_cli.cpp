@@ -2,6 +2,7 @@
 // the memo text rules it relies on, and the failures (message on standard error, status).
 #include "TestFiles.h"
 #include "cli/ProgressLine.h"
+#include "cli/TerminalText.h"
 #include "commands/MessageLog.h"
 #include "commands/TransformPage.h"
 #include "commands/TreeLog.h"
@@ -23,8 +24,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace sulvana;
 
@@ -50,6 +56,63 @@ CliRun runCli(const QStringList &args, const QString &folder)
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+// sulvana-cli with its standard error (and output) on a pseudo-terminal, which passes the bytes
+// as they are written (no line end conversion).
+CliRun runCliOnTerminal(const QStringList &args, const QString &folder)
+{
+    CliRun run;
+    std::vector<QByteArray> words { QByteArrayLiteral(SULVANA_CLI) };
+    for (const QString &arg : args)
+        words.push_back(QFile::encodeName(arg));
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const QByteArray dir = QFile::encodeName(folder);
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        return run;
+    if (pid == 0) {
+        termios mode {};
+        if (::tcgetattr(STDERR_FILENO, &mode) == 0) {
+            ::cfmakeraw(&mode);
+            ::tcsetattr(STDERR_FILENO, TCSANOW, &mode);
+        }
+        if (::chdir(dir.constData()) == 0)
+            ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n > 0)
+            run.err.append(buffer, n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break; // EIO: the program has ended and closed its side
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    ::close(terminal);
+    return run;
+}
+
+// A control character a terminal would act on: C0 but tab and line end, DEL, C1 in UTF-8.
+bool hasRawControl(const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7f)
+            return true;
+        if (c == 0xc2 && i + 1 < bytes.size() && (static_cast<unsigned char>(bytes[i + 1]) & 0xe0) == 0x80)
+            return true;
+    }
+    return false;
 }
 
 // What the window's result memo holds after page "Tulemus", following the window's own
@@ -111,6 +174,13 @@ private slots:
     void messageValues();
     void runtimeErrorPlace_data();
     void runtimeErrorPlace();
+    void errorLostBehindMessages();
+    void messagesPrintedTwiceOnTerminate_data();
+    void messagesPrintedTwiceOnTerminate();
+    void inputTextReachesTerminalRaw_data();
+    void inputTextReachesTerminalRaw();
+    void terminalText_data();
+    void terminalText();
     void progressLineText_data();
     void progressLineText();
     void progressLine_data();
@@ -381,7 +451,7 @@ void TestCli::failures()
         const TransformOutcome outcome = transformPage(
             readFile(kData + QStringLiteral("/source.xml")), readFile(QStringLiteral("stop.xsl")), QString());
         QVERIFY(outcome.failed);
-        QVERIFY(outcome.text.contains("halt here"));
+        QCOMPARE(outcome.text, QByteArray("halt here"));
         message = QString::fromUtf8(outcome.text);
     }
 
@@ -390,9 +460,7 @@ void TestCli::failures()
     QCOMPARE(run.out, QByteArray());
     if (message.isEmpty())
         QVERIFY(run.err.contains("sulvana-cli --help"));
-    else if (message.contains(u"halt here")) // the message as it came, then the failure
-        QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("halt here\n") + stderrText(message));
-    else
+    else // a stopping message is the failure's text, printed once as it came
         QCOMPARE(QString::fromUtf8(run.err), stderrText(message));
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("out.txt"))));
 }
@@ -593,7 +661,7 @@ void TestCli::messages()
     QByteArray lines;
     for (const StylesheetMessage &message : got)
         lines += message.text.toUtf8() + '\n';
-    if (status == 0)
+    if (status == 0 || outcome.terminated) // the message that stopped the run is out already
         QCOMPARE(run.err, lines);
     else // then the failure, as before
         QCOMPARE(run.err, lines + stderrText(QString::fromUtf8(outcome.text)).toUtf8());
@@ -711,6 +779,167 @@ void TestCli::runtimeErrorPlace()
     QVERIFY(outcome.failed);
     QCOMPARE(outcome.failedLine, line);
     QVERIFY2(outcome.text.contains(names.toUtf8()), outcome.text.constData());
+}
+
+// A failure after a flood of messages: the result memo held the messages up to 64 KB and never
+// the error. It holds the processor's description alone now; the messages went their own way.
+void TestCli::errorLostBehindMessages()
+{
+    constexpr int count = 20000;
+    QByteArray source = "<r>";
+    for (int i = 0; i < count; ++i)
+        source += "<i>" + QByteArray::number(i) + "</i>";
+    source += "</r>";
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("many.xml")), source));
+    const QString xsl = m_dir->filePath(QStringLiteral("fails.xsl"));
+    QVERIFY(writeFile(xsl,
+        numberedStylesheet("<xsl:for-each select='//i'><xsl:message><xsl:value-of select='.'/></xsl:message>"
+                           "</xsl:for-each>\n<xsl:value-of select='f:none()' xmlns:f='urn:f'/>",
+            false)));
+
+    int messages = 0;
+    const TransformOutcome outcome
+        = transformPage(source, readFile(xsl), xsl, {}, nullptr, [&](const StylesheetMessageView &) { ++messages; });
+    QCOMPARE(messages, count);
+    QVERIFY(outcome.failed);
+    QVERIFY(!outcome.terminated);
+    QCOMPARE(outcome.failedLine, qint64(5));
+    QVERIFY2(outcome.text.contains("Unregistered function"), outcome.text.constData());
+    QVERIFY2(!outcome.text.contains("19999") && outcome.text.size() < 1024, outcome.text.constData());
+    // As without any message.
+    const TransformOutcome alone = transformPage(source,
+        readFile(xsl).replace("<xsl:message>", "<xsl:if test='0'>").replace("</xsl:message>", "</xsl:if>"), xsl);
+    QCOMPARE(outcome.text, alone.text);
+
+    const CliRun run = runCli({ QStringLiteral("transform"), QStringLiteral("many.xml"), xsl }, m_dir->path());
+    QCOMPARE(run.status, 1);
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += QByteArray::number(i) + '\n';
+    QCOMPARE(run.err, lines + stderrText(QString::fromUtf8(outcome.text)).toUtf8());
+}
+
+void TestCli::messagesPrintedTwiceOnTerminate_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("printed"); // standard error, whole
+    QTest::addColumn<QByteArray>("failure"); // the outcome's text, as mRes shows it
+
+    QTest::newRow("after messages") << QByteArray("<xsl:message>first</xsl:message>\n<xsl:message>second</xsl:message>"
+                                                  "\n<xsl:message terminate='yes'>last</xsl:message>")
+                                    << QByteArray("first\nsecond\nlast\n") << QByteArray("last");
+    QTest::newRow("alone, text of several lines")
+        << QByteArray("<xsl:message terminate='yes'>one&#10;two</xsl:message>") << QByteArray("one\ntwo\n")
+        << QByteArray("one\ntwo");
+    // The quick path takes the messages that cannot stop the run; libxslt the one that does.
+    QTest::newRow("after many quick ones")
+        << QByteArray("<xsl:for-each select='//i'><xsl:message><xsl:value-of select='.'/></xsl:message>"
+                      "</xsl:for-each>\n<xsl:message terminate='yes'>end <xsl:value-of select='count(//i)'/>"
+                      "</xsl:message>")
+        << QByteArray("a\nb\nc\nend 3\n") << QByteArray("end 3");
+}
+
+// The messages went to standard error as they came, and the failure's text (all of them again,
+// then only the last) after them. The stopping message is printed once; the status still says
+// the run failed, and the window's mRes still shows it.
+void TestCli::messagesPrintedTwiceOnTerminate()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, printed);
+    QFETCH(QByteArray, failure);
+    const QString xsl = m_dir->filePath(QStringLiteral("main.xsl"));
+    QVERIFY(writeFile(xsl, numberedStylesheet(body, false)));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("items.xml")), kItems));
+
+    const TransformOutcome outcome = transformPage(kItems, readFile(xsl), xsl);
+    QVERIFY(outcome.failed);
+    QVERIFY(outcome.terminated);
+    QCOMPARE(outcome.text, failure);
+
+    const CliRun run = runCli({ QStringLiteral("transform"), QStringLiteral("items.xml"), xsl }, m_dir->path());
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, printed);
+    QVERIFY(run.out.isEmpty());
+}
+
+void TestCli::inputTextReachesTerminalRaw_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("stylesheet"); // empty: "show" of the source
+    QTest::addColumn<QByteArray>("asWritten"); // in standard error through a pipe
+    QTest::addColumn<QByteArray>("asShown"); // on a terminal
+
+    // The parser quotes the line it stopped on, bytes the document may not hold included.
+    QTest::newRow("escape sequence and bell in a parse error's excerpt")
+        << QByteArray("<r>\n<a>say\x1b[31mred\x1b]0;title\x07</a>\n</r>") << QByteArray()
+        << QByteArray("<a>say\x1b[31mred\x1b]0;title\x07</a>")
+        << QByteArray("<a>say\\x1b[31mred\\x1b]0;title\\x07</a>");
+    QTest::newRow("backspace and carriage return in a parse error's excerpt") << QByteArray("<r>ab\x08\x08"
+                                                                                            "cd\rx\x01</r>")
+                                                                              << QByteArray()
+                                                                              << QByteArray("ab\x08\x08"
+                                                                                            "cd")
+                                                                              << QByteArray("ab\\x08\\x08cd");
+    // XML allows DEL and the C1 controls in text; U+009B is a one-character ESC [.
+    const QByteArray message
+        = numberedStylesheet("<xsl:message><xsl:value-of select='/r'/>&#9;tab</xsl:message><o/>", false);
+    QTest::newRow("C1 controls and DEL in a message") << QByteArray("<r>a\xc2\x9b"
+                                                                    "2Jb\x7f\xc2\x85"
+                                                                    "c \xc2\xa0\xc3\xb5</r>")
+                                                      << message
+                                                      << QByteArray("a\xc2\x9b"
+                                                                    "2Jb\x7f\xc2\x85"
+                                                                    "c \xc2\xa0\xc3\xb5\ttab\n")
+                                                      << QByteArray("a\\x9b2Jb\\x7f\\x85c \xc2\xa0\xc3\xb5\ttab\n");
+}
+
+// Text of the input in a failure's message or an xsl:message reached the terminal as it was: an
+// escape sequence could recolour it, retitle the window or move the cursor. On a terminal its
+// controls are shown escaped; tab, line end and other characters stay. A pipe or a log file
+// still gets the bytes.
+void TestCli::inputTextReachesTerminalRaw()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, stylesheet);
+    QFETCH(QByteArray, asWritten);
+    QFETCH(QByteArray, asShown);
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("input.xml")), source));
+    QStringList args { QStringLiteral("show"), QStringLiteral("input.xml") };
+    if (!stylesheet.isEmpty()) {
+        QVERIFY(writeFile(m_dir->filePath(QStringLiteral("main.xsl")), stylesheet));
+        args = QStringList { QStringLiteral("transform"), QStringLiteral("input.xml"), QStringLiteral("main.xsl"),
+            QStringLiteral("-o"), QStringLiteral("out.txt") };
+    }
+
+    const CliRun piped = runCli(args, m_dir->path());
+    QVERIFY2(piped.err.contains(asWritten), piped.err.constData());
+
+    const CliRun shown = runCliOnTerminal(args, m_dir->path());
+    QCOMPARE(shown.status, piped.status);
+    QVERIFY2(shown.err.contains(asShown), shown.err.constData());
+    QVERIFY2(!hasRawControl(shown.err), shown.err.toPercentEncoding(" <>/\\\n").constData());
+    QCOMPARE(shown.err.count('\n'), piped.err.count('\n'));
+}
+
+void TestCli::terminalText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("shown");
+
+    QTest::newRow("plain, tab and line end") << QByteArray("a\tb\nc \\x") << QByteArray("a\tb\nc \\x");
+    QTest::newRow("C0 and DEL") << QByteArray("\x00\x01\x1b\r\x1f\x7f", 6)
+                                << QByteArray("\\x00\\x01\\x1b\\x0d\\x1f\\x7f");
+    QTest::newRow("C1, first and last") << QByteArray("\xc2\x80\xc2\x9f") << QByteArray("\\x80\\x9f");
+    QTest::newRow("characters beside C1 stay")
+        << QByteArray("\xc2\xa0\xc2\x7f\xc3\x80\xe2\x80\x9b") << QByteArray("\xc2\xa0\xc2\\x7f\xc3\x80\xe2\x80\x9b");
+    QTest::newRow("lead byte at the end") << QByteArray("x\xc2") << QByteArray("x\xc2");
+}
+
+void TestCli::terminalText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, shown);
+    QCOMPARE(cli::terminalText(text), shown);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

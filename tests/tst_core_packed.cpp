@@ -364,28 +364,28 @@ void TestCorePacked::markerTest_data()
     QTest::newRow("declaration then CompressedData") << decl + body << true;
     QTest::newRow("white space between makes no node") << decl + "\n  \n" + body << true;
     QTest::newRow("declaration naming an encoding") << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body << true;
-    QTest::newRow("root only") << body << false;
-    QTest::newRow("comment between declaration and root") << decl + "<!-- x -->" + body << false;
+    // The root element decides, whatever comes before or after it.
+    QTest::newRow("root only") << body << true;
+    QTest::newRow("comment between declaration and root") << decl + "<!-- x -->" + body << true;
     QTest::newRow("one comment before root, no declaration") << "<!-- x -->\n" + body << true;
     QTest::newRow("processing instruction before root") << "<?style x?>\n" + body << true;
-    QTest::newRow("two nodes before root") << "<!-- x --><?style x?>" + body << false;
+    QTest::newRow("two nodes before root") << "<!-- x --><?style x?>" + body << true;
     QTest::newRow("prefixed name") << decl + "<p:CompressedData xmlns:p=\"urn:p\">" + payload + "</p:CompressedData>"
                                    << false;
     QTest::newRow("namespace without prefix")
         << decl + "<CompressedData xmlns=\"urn:p\">" + payload + "</CompressedData>" << true;
     QTest::newRow("other case") << decl + "<compresseddata>" + payload + "</compresseddata>" << false;
     QTest::newRow("other root name") << decl + "<data>" + payload + "</data>" << false;
-    QTest::newRow("comment reading CompressedData") << decl + "<!--CompressedData-->" + body << false;
-    // The second node's name decides, whatever its kind; the payload is still the root's text.
+    QTest::newRow("comment reading CompressedData") << decl + "<!--CompressedData-->" + body << true;
+    // A node of that name that is not the root makes no packed file.
     QTest::newRow("DOCTYPE named CompressedData before another root")
-        << decl + "<!DOCTYPE CompressedData>\n<data>" + payload + "</data>" << true;
+        << decl + "<!DOCTYPE CompressedData>\n<data>" + payload + "</data>" << false;
     QTest::newRow("processing instruction named CompressedData")
-        << decl + "<?CompressedData x?>\n<data>" + payload + "</data>" << true;
+        << decl + "<?CompressedData x?>\n<data>" + payload + "</data>" << false;
     QTest::newRow("DOCTYPE of another name, no declaration") << "<!DOCTYPE other>\n" + body << true;
-    // The element first: only a node after it can be the second.
     QTest::newRow("root first, processing instruction named CompressedData after it") << body + "<?CompressedData x?>\n"
                                                                                       << true;
-    QTest::newRow("root first, comment after it") << body + "<!-- x -->\n" << false;
+    QTest::newRow("root first, comment after it") << body + "<!-- x -->\n" << true;
 }
 
 void TestCorePacked::markerTest()

@@ -12,7 +12,7 @@ using namespace sulvana;
 
 // The two rules that call a file packed, side by side on the same files: the load's (does "Lae
 // XML fail" with the box ticked unpack it?) and the command line's (does a file named there tick
-// the box?). Each row says where they part and why; neither may drift towards the other.
+// the box?). Both go by the root element; the rows where they still part say why.
 class TestCorePackedRule : public QObject
 {
     Q_OBJECT
@@ -51,26 +51,30 @@ void TestCorePackedRule::bothRules_data()
     const QByteArray decl = "<?xml version=\"1.0\"?>\n";
     const QByteArray root = "<CompressedData>" + p + "</CompressedData>\n";
 
-    // Where they agree.
+    // Where they agree: both ask what the root element is.
     QTest::newRow("declaration, then the root") << decl + root << true << true;
     QTest::newRow("one processing instruction, then the root") << "<?style x?>\n" + root << true << true;
     QTest::newRow("one comment, then the root") << "<!-- x -->\n" + root << true << true;
-    QTest::newRow("prefixed root: a name of its own to the load, a namespace to the command line")
+    QTest::newRow("DOCTYPE before the root") << decl + "<!DOCTYPE CompressedData>\n" + root << true << true;
+    // Each loaded as plain XML, its base64 shown, while the load read the second node.
+    QTest::newRow("packed without a declaration shown as base64") << root << true << true;
+    QTest::newRow("packed with a comment before the root shown as base64")
+        << decl + "<!-- x -->" + root << true << true;
+    QTest::newRow("packed behind two nodes shown as base64") << "<!-- x --><?style x?>" + root << true << true;
+    QTest::newRow("prefixed root: another name to the load, a namespace to the command line")
         << decl + "<p:CompressedData xmlns:p=\"urn:p\">" + p + "</p:CompressedData>" << false << false;
     QTest::newRow("other case") << decl + "<compresseddata>" + p + "</compresseddata>" << false << false;
+    // A node of that name that is no root element makes no packed file.
+    QTest::newRow("DOCTYPE of that name before another root")
+        << decl + "<!DOCTYPE CompressedData>\n<data>" + p + "</data>" << false << false;
+    QTest::newRow("processing instruction of that name before another root")
+        << decl + "<?CompressedData x?>\n<data>" + p + "</data>" << false << false;
+    QTest::newRow("processing instruction of that name after another root") << "<data>" + p
+            + "</data><?CompressedData x?>\n" << false << false;
+    QTest::newRow("plain document") << decl + "<data>" + p + "</data>" << false << false;
 
-    // The command line asks what the root is; the load asks what the second node is.
-    QTest::newRow("root alone: the root is the first node") << root << false << true;
-    QTest::newRow("comment between declaration and root: the comment is second")
-        << decl + "<!-- x -->" + root << false << true;
-    QTest::newRow("two nodes before the root: the root is third") << "<!-- x --><?style x?>" + root << false << true;
-    QTest::newRow("DOCTYPE of that name before another root: the load takes any kind")
-        << decl + "<!DOCTYPE CompressedData>\n<data>" + p + "</data>" << true << false;
-    QTest::newRow("processing instruction of that name before another root: the load takes any kind")
-        << decl + "<?CompressedData x?>\n<data>" + p + "</data>" << true << false;
-    QTest::newRow("processing instruction of that name after the root: the load reads past the root") << "<data>" + p
-            + "</data><?CompressedData x?>\n" << true << false;
-    // The load compares the name as written; the command line wants no namespace.
+    // Where they part: the load compares the name as written, and has always unpacked such a
+    // file; the command line wants no namespace before it ticks the box.
     QTest::newRow("root in a default namespace")
         << decl + "<CompressedData xmlns=\"urn:p\">" + p + "</CompressedData>" << true << false;
 }

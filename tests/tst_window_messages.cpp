@@ -47,6 +47,7 @@ private slots:
     void floodKeepsFirstOnes();
     void failingInstructionGetsCaret_data();
     void failingInstructionGetsCaret();
+    void errorLostBehindMessages();
 
 private:
     // mXSL from a file of the folder (its address resolves the import), the module beside it.
@@ -208,6 +209,27 @@ void TestWindowMessages::failingInstructionGetsCaret()
     QVERIFY2(m_fx.win()->mRes->text().contains(names), qPrintable(m_fx.win()->mRes->text()));
     const MemoPos expected = caretLine ? MemoPos { caretLine - 1, 0 } : MemoPos { 1, 3 };
     QCOMPARE(m_fx.win()->mXSL->cursorPosition(), expected);
+}
+
+// mRes held every earlier message before the error, up to 64 KB, so that after a flood the error
+// was not there at all. The strip has the messages; mRes the error alone, the caret its line.
+void TestWindowMessages::errorLostBehindMessages()
+{
+    constexpr int count = 20000;
+    QString source = QStringLiteral("<r>");
+    for (int i = 0; i < count; ++i)
+        source += QStringLiteral("<i>%1</i>").arg(i);
+    m_fx.win()->mXML->setText(source + QStringLiteral("</r>"));
+    m_fx.win()->mXSL->setText(QString::fromUtf8(
+        numberedStylesheet("<xsl:for-each select='//i'><xsl:message><xsl:value-of select='.'/></xsl:message>"
+                           "</xsl:for-each>\n<xsl:value-of select='f:none()' xmlns:f='urn:f'/>")));
+    m_fx.turnTo(TfXMLMain::PageResult);
+    QVERIFY(m_fx.boxes.isEmpty());
+    const QString shown = m_fx.win()->mRes->text();
+    QVERIFY2(shown.contains(QStringLiteral("Unregistered function")), qPrintable(shown.left(300)));
+    QVERIFY2(!shown.contains(QStringLiteral("19999")) && shown.size() < 1024, qPrintable(shown.left(300)));
+    QCOMPARE(bar()->heading()->text(), QStringLiteral("Teated: 20000"));
+    QCOMPARE(m_fx.win()->mXSL->cursorPosition().line, 4);
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowMessages)

@@ -112,8 +112,13 @@ void TestWindowPacked::loadXml_data()
     QTest::newRow("packed file, box clear: shown as it is") << good << false << QString() << itself << a << false;
     QTest::newRow("plain file passes through")
         << QByteArray("<?xml version=\"1.0\"?>\n<r><t>x</t></r>") << true << QString() << itself << a << false;
-    QTest::newRow("root only passes through")
-        << QByteArray("<CompressedData>eJwDAAAAAAE=</CompressedData>") << true << QString() << itself << a << false;
+    // The root decides, not what comes before it: these were shown as base64.
+    const QByteArray root = good.mid(good.indexOf("<CompressedData>"));
+    QTest::newRow("packed without a declaration shown as base64") << root << true << QString() << carried << at << true;
+    QTest::newRow("packed with a comment first shown as base64")
+        << "<?xml version=\"1.0\"?>\n<!-- pakitud -->\n" + root << true << QString() << carried << at << true;
+    QTest::newRow("other root passes through")
+        << QByteArray("<Data>eJwDAAAAAAE=</Data>") << true << QString() << itself << a << false;
     QTest::newRow("missing name: parse error instead of silence")
         << QByteArray() << true << line << unchanged << QString() << false;
 

@@ -95,10 +95,7 @@ private:
             const XmlNode node(child);
             nodes.push_back({ node.type(), node.nameUtf8(), node });
         }
-        if (nodes.size() < 2)
-            m_mode = Mode::Undecided;
-        else
-            m_mode = m_isPacked(nodes) ? Mode::Packed : Mode::NotPacked;
+        m_mode = m_isPacked(nodes) ? Mode::Packed : Mode::NotPacked;
         if (m_mode != Mode::Packed)
             restore(ctxt);
     }

@@ -18,7 +18,7 @@ namespace sulvana {
 struct PackedFileScan {
     enum class Outcome {
         NotPacked, // document: the file, exactly as parseFile gives it
-        Undecided, // the element is the first top-level node; document: the whole file
+        Undecided, // the parse made no element to decide on; document: the whole file
         Streamed, // packed: the sink got the text of the element's single text or CDATA node
                   // (or nothing, for no node), and no document is kept
         NeedsTree, // packed, but its content is no single text (or it does not parse): the
@@ -28,7 +28,7 @@ struct PackedFileScan {
     std::optional<XmlDocument> document;
 };
 
-// Sees the top-level nodes up to and including the document element, when it is not the first.
+// Sees the top-level nodes up to and including the document element.
 using PackedTest = std::function<bool(const std::vector<XmlDocument::TopLevelNode> &)>;
 // Pieces of the element's text in order, as UTF-8; white space that makes no text may be left
 // out.

@@ -126,16 +126,12 @@ public:
     }
 
     // The text of an xsl:message handed over directly, its instruction running: taken as the
-    // handler takes libxslt's ("%s" with the text, then a line end unless it ends one), without
-    // the formatting. False where the handler has to sort it out.
+    // handler takes libxslt's, without the formatting. False where the handler has to sort it out.
     bool message(xmlNode *inst, const char *text, std::size_t size)
     {
         if (!m_ctxt || m_afterHeading)
             return false;
         take(inst, text, size);
-        keep(text, size);
-        if (size > 0 && text[size - 1] != '\n')
-            keep("\n", 1);
         return true;
     }
 
@@ -163,21 +159,18 @@ public:
         va_end(args);
     }
 
-    // Trailing white space, control characters and full stops removed.
-    QString description(const char *fallback) const
-    {
-        QString text = QString::fromUtf8(m_text);
-        while (!text.isEmpty() && (text.back().isSpace() || text.back().unicode() < 0x20 || text.back() == u'.'))
-            text.chop(1);
-        return text.isEmpty() ? QString::fromUtf8(fallback) : text;
-    }
+    // What the processor reported, the xsl:message texts left out (they have their own way to
+    // the user); trailing white space, control characters and full stops removed.
+    QString description(const char *fallback) const { return trimmed(m_text, fallback); }
 
-    // The failure of the run: the first error's instruction, else (terminate="yes") the message
-    // that stopped it.
+    // The failure of the run: the first error with its instruction, else (terminate="yes") the
+    // message that stopped it, the only word the processor gives of the stop.
     TransformError failure(const char *fallback) const
     {
-        const Place &place = m_errorNoted ? m_errorPlace : m_lastMessagePlace;
-        return TransformError(description(fallback), place.line, place.uri);
+        if (m_errorNoted || !m_stoppingMessage)
+            return TransformError(description(fallback), m_errorPlace.line, m_errorPlace.uri);
+        return TransformError(
+            trimmed(*m_stoppingMessage, fallback), m_lastMessagePlace.line, m_lastMessagePlace.uri, true);
     }
 
 private:
@@ -186,21 +179,38 @@ private:
         QString uri;
     };
 
+    static QString trimmed(const QByteArray &utf8, const char *fallback)
+    {
+        QString text = QString::fromUtf8(utf8);
+        while (!text.isEmpty() && (text.back().isSpace() || text.back().unicode() < 0x20 || text.back() == u'.'))
+            text.chop(1);
+        return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+    }
+
     void collect(const char *format, va_list args)
     {
-        if (m_ctxt)
-            sort(format, args);
+        if (m_ctxt && sort(format, args))
+            return;
         if (m_text.size() > kTextLimit)
             return;
-        char buffer[kPieceLimit + 1];
+        va_list copy;
+        va_copy(copy, args);
+        char buffer[4096];
         const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-        if (n <= 0)
-            return;
-        const QByteArray own = ownWording(buffer);
-        if (!own.isEmpty())
-            keep(own.constData(), std::size_t(own.size()));
-        else
-            keep(buffer, std::size_t(n));
+        if (n > 0 && std::size_t(n) < sizeof buffer) {
+            const QByteArray own = ownWording(buffer);
+            if (!own.isEmpty())
+                keep(own.constData(), std::size_t(own.size()));
+            else
+                keep(buffer, std::size_t(n));
+        } else if (n > 0) { // a long piece (an expression quoted whole) is kept whole
+            callbacks::guardVoid(callbacks::Site::TransformMessage, &m_failure, [&] {
+                QByteArray piece(n, Qt::Uninitialized);
+                std::vsnprintf(piece.data(), std::size_t(n) + 1, format, copy);
+                keep(piece.constData(), std::size_t(n));
+            });
+        }
+        va_end(copy);
     }
 
     // libxslt's recursion limits tell the user to adjust options of its own command-line tool,
@@ -222,22 +232,23 @@ private:
         return {};
     }
 
-    // A runaway stylesheet must not fill memory with messages: the text stops growing past
-    // kTextLimit, and each piece is cut at kPieceLimit.
-    static constexpr qsizetype kTextLimit = 64 * 1024;
-    static constexpr std::size_t kPieceLimit = 4095;
+    // Only the processor's reports are kept, the messages never: a stylesheet that warns without
+    // end must still not fill memory, so the text stops growing past kTextLimit, far beyond any
+    // description a person reads.
+    static constexpr qsizetype kTextLimit = 1024 * 1024;
     void keep(const char *piece, std::size_t size)
     {
         if (m_text.size() > kTextLimit)
             return;
-        callbacks::guardVoid(callbacks::Site::TransformMessage, &m_failure,
-            [&] { m_text.append(piece, qsizetype(std::min(size, kPieceLimit))); });
+        callbacks::guardVoid(
+            callbacks::Site::TransformMessage, &m_failure, [&] { m_text.append(piece, qsizetype(size)); });
     }
 
     // libxslt's xsl:message passes its text alone ("%s", then "\n" unless it ends one) while the
     // running instruction is the xsl:message; an error raised there comes after a heading of its
-    // own ("runtime error: file ...", a format that starts "%s:" or is "%s\n").
-    void sort(const char *format, va_list args)
+    // own ("runtime error: file ...", a format that starts "%s:" or is "%s\n"). True for the
+    // pieces of a message, which stay out of the text.
+    bool sort(const char *format, va_list args)
     {
         const bool text = std::strcmp(format, "%s") == 0;
         const bool lineEnd = std::strcmp(format, "\n") == 0;
@@ -247,11 +258,20 @@ private:
             va_copy(copy, args);
             const char *message = va_arg(copy, const char *);
             va_end(copy);
-            take(inst, message, message ? std::strlen(message) : 0);
-            return;
+            const std::size_t size = message ? std::strlen(message) : 0;
+            take(inst, message, size);
+            // Only libxslt's own xsl:message stops the run (terminate="yes"): its text may be
+            // the failure's.
+            callbacks::guardVoid(callbacks::Site::TransformMessage, &m_failure, [&] {
+                if (!m_stoppingMessage)
+                    m_stoppingMessage.emplace();
+                m_stoppingMessage->resize(0); // its room kept for the next one
+                m_stoppingMessage->append(message, qsizetype(size));
+            });
+            return true;
         }
         if (lineEnd && m_inMessage)
-            return;
+            return true;
         m_inMessage = false;
         m_afterHeading = !text && (std::strncmp(format, "%s:", 3) == 0 || std::strcmp(format, "%s\n") == 0);
         if (!m_errorNoted) {
@@ -259,6 +279,7 @@ private:
             if (inst)
                 m_errorPlace = placeOf(inst);
         }
+        return false;
     }
 
     // A message of the instruction inst: its place noted, the text to the sink.
@@ -304,6 +325,7 @@ private:
     bool m_errorNoted = false;
     Place m_errorPlace;
     Place m_lastMessagePlace;
+    std::optional<QByteArray> m_stoppingMessage; // the last message libxslt ran itself
     const xmlChar *m_lastUrl = nullptr;
     QString m_lastUri;
 };

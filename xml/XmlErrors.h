@@ -29,18 +29,23 @@ class DocError : public Error
 class TransformError : public Error
 {
 public:
-    explicit TransformError(QString message, qint64 line = 0, QString uri = {})
+    explicit TransformError(QString message, qint64 line = 0, QString uri = {}, bool terminated = false)
         : Error(std::move(message))
         , m_line(line)
         , m_uri(std::move(uri))
+        , m_terminated(terminated)
     {
     }
     qint64 line() const noexcept { return m_line; }
     const QString &uri() const noexcept { return m_uri; }
+    // Stopped by xsl:message terminate="yes": the message is that xsl:message's text, which the
+    // messages' listener has had already.
+    bool terminated() const noexcept { return m_terminated; }
 
 private:
     qint64 m_line;
     QString m_uri;
+    bool m_terminated;
 };
 
 } // namespace sulvana
