@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <climits>
@@ -141,6 +142,23 @@ int openWorkFile(const WriteCalls &calls, const QByteArray &path, int accessMode
 }
 
 } // namespace
+
+void makePrivateFolder(const QString &path)
+{
+    const QByteArray native = nativePath(QDir::cleanPath(path));
+    for (qsizetype i = 1; i <= native.size(); ++i) {
+        if (i == native.size() || native.at(i) == '/')
+            ::mkdir(native.left(i).constData(), 0700);
+    }
+}
+
+QString userCacheFolder()
+{
+    const QString folder
+        = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/sulvana");
+    makePrivateFolder(folder);
+    return folder;
+}
 
 int workFileRefusal(const QByteArray &path)
 {
@@ -525,7 +543,8 @@ ReplacingSave::ReplacingSave(const QString &path, const WriteCalls &calls)
 void ReplacingSave::openInPlace()
 {
     // The file is emptied only at commit, when every byte is at hand; until then it is as it was.
-    m_fd = openPlainFile(*m_calls, m_target, O_WRONLY);
+    // It is read as well, for the copy of its old content.
+    m_fd = openPlainFile(*m_calls, m_target, O_RDWR);
     if (m_fd < 0)
         throw FileCreateError(cannotCreateMessage(m_path, errno));
     struct stat st;
@@ -552,11 +571,80 @@ void ReplacingSave::writeAll(const char *data, std::size_t size)
         throw StreamWriteError();
 }
 
+namespace {
+
+// The old content of a file written in place, copied aside before the file is emptied, so that a
+// failure (a full disk, a file-size limit, the program killed) can be undone. Removed when the
+// copy is no longer needed, kept on disk otherwise.
+class KeptContent
+{
+public:
+    ~KeptContent()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // Copies all of from into a new file in the user's cache folder. False with errno set.
+    bool keep(const WriteCalls &calls, int from, const QByteArray &target)
+    {
+        const QByteArray folder = nativePath(userCacheFolder());
+        m_fd = createBeside(calls, folder + '/' + target.mid(target.lastIndexOf('/') + 1), "old", m_name);
+        if (m_fd < 0)
+            return false;
+        if (copyContent(calls, from, m_fd) && ::fsync(m_fd) == 0)
+            return true;
+        const int err = errno;
+        remove();
+        errno = err;
+        return false;
+    }
+    // Writes the old content back over to, emptied first. False with errno set.
+    bool putBack(const WriteCalls &calls, int to) const
+    {
+        int truncated;
+        do {
+            truncated = ::ftruncate(to, 0);
+        } while (truncated != 0 && errno == EINTR);
+        return truncated == 0 && ::lseek(to, 0, SEEK_SET) == 0 && copyContent(calls, m_fd, to) && ::fsync(to) == 0;
+    }
+    void remove()
+    {
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlink(m_name.constData());
+        m_name.clear();
+    }
+    QString name() const { return QFile::decodeName(m_name); }
+
+private:
+    static bool copyContent(const WriteCalls &calls, int from, int to)
+    {
+        char chunk[65536];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(from, chunk, sizeof chunk, at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;
+            if (!sulvana::writeAll(to, chunk, std::size_t(n), calls))
+                return false;
+            at += n;
+        }
+    }
+
+    QByteArray m_name;
+    int m_fd = -1;
+};
+
+} // namespace
+
 void ReplacingSave::writeInPlace()
 {
     const auto fail = [] { throw StreamWriteError(); };
-    // Once the file is emptied a failure can only leave what was written, so a disk that cannot
-    // take the bytes is found first, where that is cheap. The old content's blocks come free.
+    // A disk that cannot take the bytes is found first, where that is cheap. The old content's
+    // blocks come free.
     struct stat st;
     struct statvfs disk;
     if (::fstat(m_fd, &st) == 0 && m_calls->fstatvfs(m_fd, &disk) == 0) {
@@ -565,12 +653,23 @@ void ReplacingSave::writeInPlace()
         if (static_cast<unsigned long long>(m_pending.size()) > room)
             fail();
     }
+    // Without a copy of the old content the file is not emptied: a failure would lose it.
+    KeptContent old;
+    if (!old.keep(*m_calls, m_fd, m_target))
+        fail();
     int truncated;
     do {
         truncated = ::ftruncate(m_fd, 0);
     } while (truncated != 0 && errno == EINTR);
-    if (truncated != 0 || !sulvana::writeAll(m_fd, m_pending.constData(), std::size_t(m_pending.size()), *m_calls))
+    if (truncated != 0 || !sulvana::writeAll(m_fd, m_pending.constData(), std::size_t(m_pending.size()), *m_calls)
+        || ::fsync(m_fd) != 0) {
+        if (!old.putBack(*m_calls, m_fd))
+            throw Error(QStringLiteral("Stream write error. The old content of \"%1\" is kept in \"%2\"")
+                            .arg(fullPath(m_path), old.name()));
+        old.remove();
         fail();
+    }
+    old.remove();
     m_pending.clear();
 }
 
@@ -582,8 +681,9 @@ void ReplacingSave::commit()
     struct stat st;
     if (m_mode >= 0 && ::fstat(m_fd, &st) == 0 && int(st.st_mode & 07777) != m_mode)
         (void)::fchmod(m_fd, mode_t(m_mode));
-    // Every byte on disk and the close clean before the old file goes.
-    if (m_way != Way::Direct && ::fsync(m_fd) != 0)
+    // Every byte on disk and the close clean before the old file goes (written in place, they
+    // are on disk already).
+    if (m_way == Way::Replace && ::fsync(m_fd) != 0)
         throw StreamWriteError();
     const int fd = m_fd;
     m_fd = -1;

@@ -35,6 +35,12 @@ QString cannotCreateMessage(const QString &path, int err);
 // program's own message for a file that cannot be opened (FileOpenError).
 [[noreturn]] void throwNoFile(const QString &name);
 
+// Creates the missing folders of path, readable by their owner only; a failure shows when a
+// file is made there.
+void makePrivateFolder(const QString &path);
+// "sulvana" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), made when missing.
+QString userCacheFolder();
+
 // Removes a file by name; the outcome is not looked at.
 void deleteFile(const QString &path);
 
@@ -127,8 +133,9 @@ void saveBytesToFile(const QString &path, const QByteArray &bytes, const WriteCa
 // mode; a symbolic link keeps standing and the file it names is replaced. Where a new file
 // would lose what the user has (a folder that refuses new files, other hard links, an owner or
 // ACL that cannot be given), the file is written in place at commit instead, after a check
-// that the disk has room: a failure past that point leaves what was written. A device or pipe
-// is written directly. Messages: "Cannot create
+// that the disk has room and with a copy of the old content in userCacheFolder(), made before
+// the file is emptied: a failed write puts the old content back and the copy goes; where even
+// that fails the copy stays and the message names it. A device or pipe is written directly. Messages: "Cannot create
 // file ..." when the file cannot be made, opened or put in place (FileCreateError), "Stream write error" for a failed
 // write or close.
 class ReplacingSave
