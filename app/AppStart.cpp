@@ -4,7 +4,7 @@
 #include "app/EstonianLocale.h"
 #include "commands/Libraries.h"
 #include "memo/a11y/MemoAccessible.h"
-#include "start/AllocatorSetup.h"
+#include "start/ProcessStart.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -32,7 +32,7 @@ void installEstonianTexts(QApplication &app)
 
 int startApplication(int &argc, char **argv, const ApplicationStart &start)
 {
-    sulvana::prepareAllocator();
+    sulvana::prepareProcess();
     if (start.early) {
         if (const std::optional<int> code = start.early())
             return *code;

@@ -1,12 +1,12 @@
 #include "cli/CliCommands.h"
 
-#include "start/AllocatorSetup.h"
+#include "start/ProcessStart.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char *argv[])
 {
-    sulvana::prepareAllocator();
+    sulvana::prepareProcess();
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();

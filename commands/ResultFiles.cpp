@@ -16,17 +16,6 @@ namespace sulvana {
 
 namespace {
 
-// Creates the missing folders of a path with owner-only rights. Failures show when the work
-// file is written there.
-void makePrivatePath(const QString &path)
-{
-    const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
-    for (qsizetype i = 1; i <= native.size(); ++i) {
-        if (i == native.size() || native.at(i) == '/')
-            ::mkdir(native.left(i).constData(), 0700);
-    }
-}
-
 // Installed system-wide, the program's folder is not the user's to write: the work file then
 // goes to a folder of the user's own, which no one else can read.
 QString workFolder(const QString &programFolder)
@@ -37,7 +26,7 @@ QString workFolder(const QString &programFolder)
     if (base.isEmpty() || !QDir::isAbsolutePath(base) || !QFileInfo(base).isDir())
         base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     const QString folder = base + QStringLiteral("/sulvana");
-    makePrivatePath(folder);
+    makePrivateFolder(folder);
     return folder;
 }
 

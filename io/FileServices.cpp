@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <climits>
@@ -50,16 +51,14 @@ int openRetrying(const WriteCalls &calls, const QByteArray &path, int flags, mod
     return fd;
 }
 
-// Opens a work file of a fixed name for writing. Whatever stands under that name may be no
-// plain file: a FIFO would block the open (or the first write) for good and a device would
-// swallow the bytes, so both are refused as an access failure, and so is a symbolic link when
-// links is Refuse (a dangling one would create its target elsewhere). -1 with errno set.
-int openWorkFile(const WriteCalls &calls, const QByteArray &path, int flags, WorkFileLinks links)
+// Opens a file the user chose for writing in place, links followed. A FIFO would block the
+// open (or the first write) for good and a device would swallow the bytes: both are refused as
+// an access failure. -1 with errno set.
+int openPlainFile(const WriteCalls &calls, const QByteArray &path, int flags)
 {
-    const int fd = openRetrying(calls, path, flags | O_NONBLOCK | (links == WorkFileLinks::Refuse ? O_NOFOLLOW : 0));
+    const int fd = openRetrying(calls, path, flags | O_NONBLOCK);
     if (fd < 0) {
-        // ENXIO: a FIFO that no one reads; ELOOP: the refused link.
-        if (errno == ENXIO || (errno == ELOOP && links == WorkFileLinks::Refuse))
+        if (errno == ENXIO) // a FIFO that no one reads
             errno = EACCES;
         return -1;
     }
@@ -74,7 +73,129 @@ int openWorkFile(const WriteCalls &calls, const QByteArray &path, int flags, Wor
     return fd;
 }
 
+// A new file of our own in the place of whatever file or link stands under path.
+int replaceWorkFile(const WriteCalls &calls, const QByteArray &path)
+{
+    QByteArray name;
+    const int fd = createBeside(calls, path, "work", name);
+    if (fd < 0)
+        return -1;
+    if (::rename(name.constData(), path.constData()) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(name.constData());
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+// Opens a work file as workFileRefusal describes, empty, for accessMode (O_WRONLY or O_RDWR).
+// The name is looked at before any open, and the open itself takes no link and waits for no
+// FIFO, so that nothing changed in between is followed either. -1 with errno set.
+int openWorkFile(const WriteCalls &calls, const QByteArray &path, int accessMode)
+{
+    // A name that keeps changing under us is left alone after a few looks.
+    for (int look = 0; look < 3; ++look) {
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                return -1;
+            const int fd = openRetrying(calls, path, accessMode | O_CREAT | O_EXCL | O_NOFOLLOW);
+            if (fd >= 0 || errno != EEXIST)
+                return fd;
+            continue;
+        }
+        if (const int err = workFileRefusal(path)) {
+            errno = err;
+            return -1;
+        }
+        if (!S_ISREG(st.st_mode) || st.st_nlink > 1)
+            return replaceWorkFile(calls, path);
+        // Not truncated by the open: the file may have gained a second name in the meantime.
+        const int fd = openRetrying(calls, path, accessMode | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            if (errno == ELOOP || errno == ENOENT || errno == ENXIO)
+                continue;
+            return -1;
+        }
+        struct stat opened;
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink > 1) {
+            ::close(fd);
+            continue;
+        }
+        int truncated;
+        do {
+            truncated = ::ftruncate(fd, 0);
+        } while (truncated != 0 && errno == EINTR);
+        if (truncated != 0) {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return -1;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    errno = EACCES;
+    return -1;
+}
+
 } // namespace
+
+void makePrivateFolder(const QString &path)
+{
+    const QByteArray native = nativePath(QDir::cleanPath(path));
+    for (qsizetype i = 1; i <= native.size(); ++i) {
+        if (i == native.size() || native.at(i) == '/')
+            ::mkdir(native.left(i).constData(), 0700);
+    }
+}
+
+QString userCacheFolder()
+{
+    const QString folder
+        = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/sulvana");
+    makePrivateFolder(folder);
+    return folder;
+}
+
+int workFileRefusal(const QByteArray &path)
+{
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return 0;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISLNK(st.st_mode))
+        return EACCES; // a FIFO would block, a device would take the bytes
+    // A link to nothing is refused too: a program that follows it would create its target
+    // elsewhere.
+    struct stat target;
+    return ::stat(path.constData(), &target) == 0 && S_ISREG(target.st_mode) ? 0 : EACCES;
+}
+
+int createBeside(const WriteCalls &calls, const QByteArray &path, const char *tag, QByteArray &name)
+{
+    // Beside the file, so that putting the new one in its place is one rename on one file system.
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray() : path.left(slash + 1);
+    const QByteArray base = path.mid(slash + 1).left(200);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate
+            = folder + '.' + base + '.' + tag + '-' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        // Created with the usual mode under the umask, as a file written in place would be.
+        const int fd = openRetrying(calls, candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+        if (fd >= 0) {
+            name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
 
 bool fileExists(const QString &path)
 {
@@ -227,7 +348,7 @@ QByteArray readWholeFile(const QString &path)
 TextFileWriter::TextFileWriter(const QString &path, const WriteCalls &calls)
     : m_calls(&calls)
 {
-    m_fd = openWorkFile(calls, nativePath(path), O_WRONLY | O_CREAT | O_TRUNC, WorkFileLinks::Follow);
+    m_fd = openWorkFile(calls, nativePath(path), O_WRONLY);
     if (m_fd < 0)
         throwIoError(errno);
 }
@@ -276,9 +397,9 @@ FileStream FileStream::openRead(const QString &path)
     return FileStream(fd);
 }
 
-FileStream FileStream::create(const QString &path, WorkFileLinks links, const WriteCalls &calls)
+FileStream FileStream::create(const QString &path, const WriteCalls &calls)
 {
-    const int fd = openWorkFile(calls, nativePath(path), O_RDWR | O_CREAT | O_TRUNC, links);
+    const int fd = openWorkFile(calls, nativePath(path), O_RDWR);
     if (fd < 0)
         throw FileCreateError(cannotCreateMessage(path, errno));
     return FileStream(fd, true, calls);
@@ -341,7 +462,7 @@ void FileStream::close()
 
 void saveBytesToFile(const QString &path, const QByteArray &bytes, const WriteCalls &calls)
 {
-    FileStream out = FileStream::create(path, WorkFileLinks::Follow, calls);
+    FileStream out = FileStream::create(path, calls);
     out.writeAll(bytes);
     out.close();
 }
@@ -440,30 +561,15 @@ ReplacingSave::ReplacingSave(const QString &path, const WriteCalls &calls)
         return;
     }
 
-    // The new file beside the old one, so that the replacement is one rename on one file system.
-    const qsizetype slash = m_target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray() : m_target.left(slash + 1);
-    const QByteArray base = m_target.mid(slash + 1).left(200);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray suffix = QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        const QByteArray name = folder + '.' + base + ".save-" + suffix;
-        // Created with the usual mode under the umask, as a file written in place would be.
-        const int fd = openRetrying(calls, name, O_WRONLY | O_CREAT | O_EXCL);
-        if (fd >= 0) {
-            m_fd = fd;
-            m_temporary = name;
-            break;
-        }
+    m_fd = createBeside(calls, m_target, "save", m_temporary);
+    if (m_fd < 0) {
         // A folder the user may not write, holding a file the user may: that file is written.
         if (exists && folderRefuses(errno)) {
             openInPlace();
             return;
         }
-        if (errno != EEXIST)
-            fail(errno);
+        fail(errno);
     }
-    if (m_fd < 0)
-        fail(EEXIST);
     if (exists)
         m_mode = int(old.st_mode & 07777);
     if (exists && !takeAttributes(m_fd, old, m_target)) {
@@ -478,7 +584,8 @@ ReplacingSave::ReplacingSave(const QString &path, const WriteCalls &calls)
 void ReplacingSave::openInPlace()
 {
     // The file is emptied only at commit, when every byte is at hand; until then it is as it was.
-    m_fd = openWorkFile(*m_calls, m_target, O_WRONLY, WorkFileLinks::Follow);
+    // It is read as well, for the copy of its old content.
+    m_fd = openPlainFile(*m_calls, m_target, O_RDWR);
     if (m_fd < 0)
         throw FileCreateError(cannotCreateMessage(m_path, errno));
     struct stat st;
@@ -505,11 +612,80 @@ void ReplacingSave::writeAll(const char *data, std::size_t size)
         throw StreamWriteError();
 }
 
+namespace {
+
+// The old content of a file written in place, copied aside before the file is emptied, so that a
+// failure (a full disk, a file-size limit, the program killed) can be undone. Removed when the
+// copy is no longer needed, kept on disk otherwise.
+class KeptContent
+{
+public:
+    ~KeptContent()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // Copies all of from into a new file in the user's cache folder. False with errno set.
+    bool keep(const WriteCalls &calls, int from, const QByteArray &target)
+    {
+        const QByteArray folder = nativePath(userCacheFolder());
+        m_fd = createBeside(calls, folder + '/' + target.mid(target.lastIndexOf('/') + 1), "old", m_name);
+        if (m_fd < 0)
+            return false;
+        if (copyContent(calls, from, m_fd) && ::fsync(m_fd) == 0)
+            return true;
+        const int err = errno;
+        remove();
+        errno = err;
+        return false;
+    }
+    // Writes the old content back over to, emptied first. False with errno set.
+    bool putBack(const WriteCalls &calls, int to) const
+    {
+        int truncated;
+        do {
+            truncated = ::ftruncate(to, 0);
+        } while (truncated != 0 && errno == EINTR);
+        return truncated == 0 && ::lseek(to, 0, SEEK_SET) == 0 && copyContent(calls, m_fd, to) && ::fsync(to) == 0;
+    }
+    void remove()
+    {
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlink(m_name.constData());
+        m_name.clear();
+    }
+    QString name() const { return QFile::decodeName(m_name); }
+
+private:
+    static bool copyContent(const WriteCalls &calls, int from, int to)
+    {
+        char chunk[65536];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(from, chunk, sizeof chunk, at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;
+            if (!sulvana::writeAll(to, chunk, std::size_t(n), calls))
+                return false;
+            at += n;
+        }
+    }
+
+    QByteArray m_name;
+    int m_fd = -1;
+};
+
+} // namespace
+
 void ReplacingSave::writeInPlace()
 {
     const auto fail = [] { throw StreamWriteError(); };
-    // Once the file is emptied a failure can only leave what was written, so a disk that cannot
-    // take the bytes is found first, where that is cheap. The old content's blocks come free.
+    // A disk that cannot take the bytes is found first, where that is cheap. The old content's
+    // blocks come free.
     struct stat st;
     struct statvfs disk;
     if (::fstat(m_fd, &st) == 0 && m_calls->fstatvfs(m_fd, &disk) == 0) {
@@ -518,12 +694,23 @@ void ReplacingSave::writeInPlace()
         if (static_cast<unsigned long long>(m_pending.size()) > room)
             fail();
     }
+    // Without a copy of the old content the file is not emptied: a failure would lose it.
+    KeptContent old;
+    if (!old.keep(*m_calls, m_fd, m_target))
+        fail();
     int truncated;
     do {
         truncated = ::ftruncate(m_fd, 0);
     } while (truncated != 0 && errno == EINTR);
-    if (truncated != 0 || !sulvana::writeAll(m_fd, m_pending.constData(), std::size_t(m_pending.size()), *m_calls))
+    if (truncated != 0 || !sulvana::writeAll(m_fd, m_pending.constData(), std::size_t(m_pending.size()), *m_calls)
+        || ::fsync(m_fd) != 0) {
+        if (!old.putBack(*m_calls, m_fd))
+            throw Error(QStringLiteral("Stream write error. The old content of \"%1\" is kept in \"%2\"")
+                            .arg(fullPath(m_path), old.name()));
+        old.remove();
         fail();
+    }
+    old.remove();
     m_pending.clear();
 }
 
@@ -535,8 +722,9 @@ void ReplacingSave::commit()
     struct stat st;
     if (m_mode >= 0 && ::fstat(m_fd, &st) == 0 && int(st.st_mode & 07777) != m_mode)
         (void)::fchmod(m_fd, mode_t(m_mode));
-    // Every byte on disk and the close clean before the old file goes.
-    if (m_way != Way::Direct && ::fsync(m_fd) != 0)
+    // Every byte on disk and the close clean before the old file goes (written in place, they
+    // are on disk already).
+    if (m_way == Way::Replace && ::fsync(m_fd) != 0)
         throw StreamWriteError();
     const int fd = m_fd;
     m_fd = -1;

@@ -47,6 +47,11 @@ int openRegularFile(const QString &path, int &err);
 int openRegularFile(const QByteArray &nativePath, int &err);
 // The reason for messages for an err of openRegularFile.
 QString openFailureText(int err);
+// Creates the missing folders of path, readable by their owner only; a failure shows when a
+// file is made there.
+void makePrivateFolder(const QString &path);
+// "sulvana" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), made when missing.
+QString userCacheFolder();
 
 // Removes a file by name; the outcome is not looked at.
 void deleteFile(const QString &path);
@@ -54,13 +59,23 @@ void deleteFile(const QString &path);
 // Reads a whole file. Failure to open raises FileOpenError; a read failure IoError.
 QByteArray readWholeFile(const QString &path);
 
-// Whether a work file may be reached through a symbolic link.
-enum class WorkFileLinks { Follow, Refuse };
+// Work files have fixed names in folders that may hold whatever an archive brought, so one is
+// never written through what stands under its name. Nothing there, or a plain file of one name:
+// that file is created or emptied. A symbolic link to a file, or a file with other hard links:
+// a new file is made beside it and renamed over it, so that the file the link names is left as
+// it was. A folder, a FIFO, a device, or a link to anything but a file (or to nothing) is
+// refused without being opened. workFileRefusal gives that refusal's errno: 0 where the name may
+// be taken, EISDIR for a folder, EACCES for the rest.
+int workFileRefusal(const QByteArray &path);
 
-// A text file written in one go: create or empty, write, flush, close, testing the error
+// A new file beside path, ".NAME.TAG-RANDOM" in its folder, made for reading and writing through
+// calls, exclusively and never through a link: the descriptor, with its name in name. -1 with
+// errno set.
+int createBeside(const WriteCalls &calls, const QByteArray &path, const char *tag, QByteArray &name);
+
+// A work file written in one go: create or empty, write, flush, close, testing the error
 // after each step and raising IoError with the message for the error code. The file is
-// closed on every path. The name must be a plain file (or none yet): a FIFO or a device is
-// refused with "File access denied".
+// closed on every path. What is refused under the name is "File access denied".
 class TextFileWriter
 {
 public:
@@ -88,11 +103,10 @@ class FileStream
 {
 public:
     static FileStream openRead(const QString &path); // FileOpenError
-    // Created or emptied (FileCreateError). Only a plain file (or none yet) is taken: a FIFO
-    // or a device, and with Refuse a symbolic link, fail as access is denied. calls does the open,
-    // writes and the close and must outlive the stream.
-    static FileStream create(
-        const QString &path, WorkFileLinks links = WorkFileLinks::Follow, const WriteCalls &calls = systemWriteCalls());
+    // A work file, created or emptied as TextFileWriter's is; what is refused under the name is
+    // "Cannot create file ..." (FileCreateError). calls does the open, writes and the close and
+    // must outlive the stream.
+    static FileStream create(const QString &path, const WriteCalls &calls = systemWriteCalls());
     FileStream(FileStream &&other) noexcept;
     FileStream &operator=(FileStream &&other) noexcept;
     ~FileStream();
@@ -131,9 +145,11 @@ void saveBytesToFile(const QString &path, const QByteArray &bytes, const WriteCa
 // mode; a symbolic link keeps standing and the file it names is replaced. Where a new file
 // would lose what the user has (a folder that refuses new files, other hard links, an owner or
 // ACL that cannot be given), the file is written in place at commit instead, after a check
-// that the disk has room: a failure past that point leaves what was written. A device or pipe
-// is written directly. Messages: "Cannot create file ..." when the file cannot be made, opened
-// or put in place (FileCreateError), "Stream write error" for a failed write or close.
+// that the disk has room and with a copy of the old content in userCacheFolder(), made before
+// the file is emptied: a failed write puts the old content back and the copy goes; where even
+// that fails the copy stays and the message names it. A device or pipe is written directly. Messages: "Cannot create
+// file ..." when the file cannot be made, opened or put in place (FileCreateError), "Stream write error" for a failed
+// write or close.
 class ReplacingSave
 {
 public:

@@ -5,7 +5,6 @@
 #include "packed/PackedErrors.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,22 +26,6 @@ QString sizeText(std::uint64_t bytes)
     return bytes >= kMiB ? QStringLiteral("%1 MiB").arg(bytes / kMiB) : QStringLiteral("%1 bytes").arg(bytes);
 }
 
-// Why whatever stands under the name may not be replaced: 0 for nothing, a file or a link to one.
-int refusal(const QByteArray &path)
-{
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0 || S_ISREG(st.st_mode))
-        return 0;
-    if (S_ISDIR(st.st_mode))
-        return EISDIR;
-    if (!S_ISLNK(st.st_mode))
-        return EACCES; // a FIFO would block, a device would take the bytes
-    // A link is replaced only where it names a file: one to nothing was refused as a link
-    // that would create its target elsewhere.
-    struct stat target;
-    return ::stat(path.constData(), &target) == 0 && S_ISREG(target.st_mode) ? 0 : EACCES;
-}
-
 } // namespace
 
 std::uint64_t UnpackBound::largestFor(std::uint64_t compressed) const
@@ -60,30 +43,11 @@ UnpackedFile::UnpackedFile(
     , m_bound(bound)
     , m_calls(&calls)
 {
-    if (const int err = refusal(m_target))
+    if (const int err = workFileRefusal(m_target))
         throw FileCreateError(cannotCreateMessage(output, err));
-
-    // The new file beside the old one, so that putting it in place is one rename on one file
-    // system.
-    const qsizetype slash = m_target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray() : m_target.left(slash + 1);
-    const QByteArray base = m_target.mid(slash + 1).left(200);
-    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        const QByteArray name
-            = folder + '.' + base + ".unpack-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        int fd;
-        do {
-            fd = calls.open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
-        if (fd >= 0) {
-            m_fd = fd;
-            m_temporary = name;
-        } else if (errno != EEXIST) {
-            throw FileCreateError(cannotCreateMessage(output, errno));
-        }
-    }
+    m_fd = createBeside(calls, m_target, "unpack", m_temporary);
     if (m_fd < 0)
-        throw FileCreateError(cannotCreateMessage(output, EEXIST));
+        throw FileCreateError(cannotCreateMessage(output, errno));
 }
 
 UnpackedFile::~UnpackedFile()

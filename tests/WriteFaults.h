@@ -1,6 +1,9 @@
 #pragma once
 
+#include "io/FileServices.h"
 #include "io/WriteCalls.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +16,8 @@
 // full disk takes room more bytes, then refuses with ENOSPC, and says it has room bytes free; a
 // failing close releases the descriptor and reports err, as quota and network file systems do;
 // a refusing folder will not make a new file, as a folder without write permission does for
-// anyone but root.
+// anyone but root; a size limit is a file-size limit (a quota, `ulimit -f`) with its signal
+// ignored.
 class FullDisk : public sulvana::WriteCalls
 {
 public:
@@ -45,6 +49,29 @@ public:
 
 private:
     mutable std::size_t m_left;
+};
+
+class SizeLimit : public sulvana::WriteCalls
+{
+public:
+    // No file grows past limit bytes: a write takes what fits below it, the next fails with EFBIG.
+    explicit SizeLimit(off_t limit)
+        : m_limit(limit)
+    {
+    }
+
+    long write(int fd, const char *data, std::size_t size) const override
+    {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at >= m_limit) {
+            errno = EFBIG;
+            return -1;
+        }
+        return long(::write(fd, data, std::min(size, std::size_t(m_limit - at))));
+    }
+
+private:
+    off_t m_limit;
 };
 
 class FailingClose : public sulvana::WriteCalls
@@ -84,7 +111,9 @@ public:
 
     int open(const char *path, int flags, mode_t mode) const override
     {
-        if ((flags & O_CREAT) && ((flags & O_EXCL) || ::access(path, F_OK) != 0)) {
+        // The program's own cache folder is another folder, which takes new files.
+        const bool cache = QFile::decodeName(path).startsWith(sulvana::userCacheFolder() + u'/');
+        if (!cache && (flags & O_CREAT) && ((flags & O_EXCL) || ::access(path, F_OK) != 0)) {
             ++m_refused;
             errno = EACCES;
             return -1;

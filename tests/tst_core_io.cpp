@@ -315,8 +315,9 @@ void TestCoreIo::saveThroughSymlinkReplacesTarget()
 // Where a new file in the old one's place would lose what the user has, the file is written in
 // place and keeps its identity: other hard links see the new bytes, a folder that refuses new
 // files (the refusing double as root, the real permission otherwise) still lets its writable
-// file be saved. A full disk is found before the old content goes; one that fills half-way
-// leaves what was written. No stray file, no descriptor left open, the mode kept.
+// file be saved. A full disk is found before the old content goes, and so is one without room
+// for the copy of the old content that a failure half-way would put back. No stray file, no descriptor left open, the
+// mode kept.
 void TestCoreIo::saveWhereReplacingLosesWritesInPlace_data()
 {
     QTest::addColumn<QString>("setup"); // links, refusing, locked, symlink to links, plain
@@ -339,8 +340,8 @@ void TestCoreIo::saveWhereReplacingLosesWritesInPlace_data()
     QTest::newRow("two hard links, disk full: found before emptying") << links << 0 << old << failed << old;
     QTest::newRow("folder refuses new files, disk full: found before emptying")
         << refusing << 0 << old << failed << old;
-    QTest::newRow("two hard links, disk fills half-way")
-        << links << 100000 << QByteArray(300000, 'o') << failed << bytes.left(100000);
+    QTest::newRow("two hard links, no room for the old content's copy: file untouched")
+        << links << 100000 << QByteArray(300000, 'o') << failed << QByteArray(300000, 'o');
 }
 
 void TestCoreIo::saveWhereReplacingLosesWritesInPlace()
@@ -425,9 +426,16 @@ void TestCoreIo::saveKeepsOwnerModeAndAcl()
     if (stranger) {
         if (::geteuid() != 0)
             QSKIP("giving the file to another user takes root");
-        // The saving user below may make files here.
+        // The saving user below may make files here, and has a cache folder of their own.
         QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0777) == 0);
+        QVERIFY(QDir().mkdir(path(QStringLiteral(".cache"))));
+        QVERIFY(::chmod(QFile::encodeName(path(QStringLiteral(".cache"))).constData(), 0777) == 0);
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(path(QStringLiteral(".cache"))));
     }
+    const auto cacheBack = qScopeGuard([&] {
+        if (stranger)
+            qunsetenv("XDG_CACHE_HOME");
+    });
     const QString target = path(QStringLiteral("data.txt"));
     const QByteArray name = QFile::encodeName(target);
     QVERIFY(writeFile(target, QByteArrayLiteral("vana")));
