@@ -476,6 +476,12 @@ void LongWork::run(const std::function<void(WorkControl *)> &work)
 void LongWork::waitOnWindowThread(
     const QString &status, const std::function<void(const std::function<void()> &done)> &begin)
 {
+    waitOnWindowThread([&status] { return status; }, begin);
+}
+
+void LongWork::waitOnWindowThread(
+    const std::function<QString()> &status, const std::function<void(const std::function<void()> &done)> &begin)
+{
     if (m_input->working)
         throw sulvana::Abort();
     const sulvana::ScopedValue<bool> running(m_input->working, true);
@@ -497,8 +503,8 @@ void LongWork::waitOnWindowThread(
     wait->loop = &loop;
     const WorkControl::StopHook stop(&control, [&loop] { loop.quit(); });
 
-    StatusMessage message(
-        m_statusBar, [&status](qint64 seconds) { return status + QStringLiteral(" (%1 s)").arg(seconds); });
+    StatusMessage message(m_statusBar,
+        [&status](qint64 seconds) -> QString { return status() + QStringLiteral(" (%1 s)").arg(seconds); });
 
     {
         const InputGate gate(m_window, control, *m_input);

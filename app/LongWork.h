@@ -46,6 +46,10 @@ public:
     // at any time, also after the wait has ended. Cancelled when Esc stopped the wait; Abort
     // when long work runs already.
     void waitOnWindowThread(const QString &status, const std::function<void(const std::function<void()> &done)> &begin);
+    // The same for work the window's thread does in steps from the event loop, whose status
+    // (asked again as the status bar is brought up to date) says how far it has come.
+    void waitOnWindowThread(
+        const std::function<QString()> &status, const std::function<void(const std::function<void()> &done)> &begin);
 
     // Whether long work is running (its wait is on the stack).
     bool running() const;

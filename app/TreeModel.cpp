@@ -5,6 +5,39 @@
 
 using sulvana::TreeData;
 
+namespace {
+
+// A node's internal id is its number scrambled, one to one. Qt's views keep expanded and
+// persistent indexes in hash tables whose hash of an index adds its row to the internal id as
+// it is, and the tables probe linearly: dense node numbers made long runs of taken slots there,
+// which made expanding every node of a large tree several times slower.
+constexpr int kHalfBits = int(sizeof(quintptr) * 4);
+constexpr quintptr kScramble = quintptr(0x9E3779B97F4A7C15ull); // odd, so it has an inverse
+
+constexpr quintptr inverseOf(quintptr odd)
+{
+    quintptr x = odd; // Newton's steps, each doubling the bits that are right
+    for (int i = 0; i < 6; ++i)
+        x *= 2 - odd * x;
+    return x;
+}
+constexpr quintptr kUnscramble = inverseOf(kScramble);
+
+constexpr quintptr idOfNode(int node)
+{
+    const quintptr x = quintptr(node) * kScramble;
+    return x ^ (x >> kHalfBits);
+}
+
+constexpr int nodeOfId(quintptr id)
+{
+    return int((id ^ (id >> kHalfBits)) * kUnscramble);
+}
+
+static_assert(nodeOfId(idOfNode(0)) == 0 && nodeOfId(idOfNode(123456789)) == 123456789);
+
+} // namespace
+
 TreeModel::TreeModel(QObject *parent)
     : QAbstractItemModel(parent)
 {
@@ -35,14 +68,14 @@ void TreeModel::clear()
 
 int TreeModel::nodeOf(const QModelIndex &index) const
 {
-    return index.isValid() ? int(index.internalId()) : TreeData::kRoot;
+    return index.isValid() ? nodeOfId(index.internalId()) : TreeData::kRoot;
 }
 
 QModelIndex TreeModel::indexOf(int node) const
 {
     if (node == TreeData::kRoot)
         return {};
-    return createIndex(m_data.row(node), 0, quintptr(node));
+    return createIndex(m_data.row(node), 0, idOfNode(node));
 }
 
 QModelIndex TreeModel::index(int row, int column, const QModelIndex &parent) const
@@ -52,7 +85,7 @@ QModelIndex TreeModel::index(int row, int column, const QModelIndex &parent) con
     const int node = nodeOf(parent);
     if (row >= m_data.childCount(node))
         return {};
-    return createIndex(row, 0, quintptr(m_data.child(node, row)));
+    return createIndex(row, 0, idOfNode(m_data.child(node, row)));
 }
 
 QModelIndex TreeModel::parent(const QModelIndex &child) const

@@ -6,6 +6,7 @@
 #include "app/Icons.h"
 #include "app/LongWork.h"
 #include "app/MessageStrip.h"
+#include "app/TreeExpander.h"
 #include "app/TreeModel.h"
 #include "commands/DocumentProlog.h"
 #include "commands/PackedRule.h"
@@ -119,6 +120,7 @@ TfXMLMain::TfXMLMain(WindowServices services, QWidget *parent)
 {
     buildControls();
     m_longWork = std::make_unique<LongWork>(this, StatusBar1, m_services.longWorkStarted, m_services.dataBound);
+    TreeView1Expander = new TreeExpander(TreeView1, *m_longWork);
 }
 
 TfXMLMain::~TfXMLMain() = default;
@@ -259,6 +261,11 @@ bool TfXMLMain::eventFilter(QObject *watched, QEvent *event)
             && (widget == pcLehed || pcLehed->isAncestorOf(widget))) {
             const int count = pcLehed->count();
             pcLehed->setCurrentIndex((pcLehed->currentIndex() + (forward ? 1 : count - 1)) % count);
+            return true;
+        }
+        // The tree view's own "*" expands a large tree in one go, the window frozen meanwhile.
+        if (key->key() == Qt::Key_Asterisk && watched == TreeView1) {
+            runCommand([&] { TreeView1Expander->expandAll(TreeView1->currentIndex()); });
             return true;
         }
     }

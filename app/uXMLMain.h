@@ -23,6 +23,7 @@ class BrowserView;
 class LongWork;
 class Memo;
 class MessageStrip;
+class TreeExpander;
 class TreeModel;
 namespace sulvana {
 class WorkControl;
@@ -66,6 +67,7 @@ public:
     QFrame *Panel4 = nullptr;
     QPushButton *btnSaveHtmlTxt = nullptr;
     TreeModel *TreeView1Model = nullptr;
+    TreeExpander *TreeView1Expander = nullptr; // "*" on TreeView1, as long work
     // Page "Vaata tulemust HTMLina": its context menu's own entries; Ctrl+P prints while the page
     // is shown.
     QAction *actPrint = nullptr;
