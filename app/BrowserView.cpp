@@ -200,7 +200,7 @@ BrowserDocument BrowserView::document()
     if (!answer->arrived)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!answer->document)
-        throw Error(QStringLiteral("The browser could not read the page"));
+        throw Error(browserReadFailureMessage());
     return *answer->document;
 }
 

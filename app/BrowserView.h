@@ -14,6 +14,12 @@ class QThread;
 // The embedded browser (wbHTML). The engine comes from the browser module, made on the first
 // navigation (or load()); until then the page is empty, and when the module cannot be loaded
 // the page says why.
+// The message when the browser gives no text for its page (its renderer gone, say).
+inline QString browserReadFailureMessage()
+{
+    return QStringLiteral("Brauser ei saanud lehte lugeda");
+}
+
 class BrowserView : public QWidget
 {
     Q_OBJECT

@@ -515,7 +515,7 @@ std::optional<PageText> TfXMLMain::pageText()
         });
     });
     if (!*answer)
-        throw Error(QStringLiteral("The browser could not read the page"));
+        throw Error(browserReadFailureMessage());
     const BrowserDocument &doc = **answer;
     return PageText { doc.isHtml, doc.hasBody, doc.bodyText };
 }
