@@ -196,7 +196,7 @@ def role_value(role):
 
 
 def has_role(acc, role):
-    wanted = role_value(role)  # a misspelt role fails here, not as an object never found
+    wanted = role_value(role)
     try:
         return acc.getRole() == wanted
     except Exception:
@@ -215,6 +215,8 @@ def _matches(acc, role, name, pred):
 
 def find_all(root, role=None, name=None, pred=None, showing_only=False):
     import pyatspi
+    if role is not None:
+        role_value(role)  # a misspelt role raises here, not inside the walk, which skips errors
     found = []
     stack = [root]
     while stack:
