@@ -693,7 +693,14 @@ void TestXml::transformCase()
     QByteArray messages;
     if (caseHas(kind, folder, QStringLiteral("expected.messages")))
         messages = caseBytes(kind, folder, QStringLiteral("expected.messages"));
-    if (caseHas(kind, folder, QStringLiteral("expected.error"))) {
+    if (run.error.isEmpty() && caseHas(kind, folder, QStringLiteral("expected.or-any-output"))) {
+        // A libxslt that does not refuse what expected.error records (Debian 13's gives the root
+        // of a temporary tree an id) may give any output, as long as both paths give the same.
+        const CaseRun other = runTransformCase(folder, !quickPaths);
+        QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
+        QVERIFY(!run.output.isEmpty());
+        QCOMPARE(run.output, other.output);
+    } else if (caseHas(kind, folder, QStringLiteral("expected.error"))) {
         // The file ends in a line end, the message in no white space, control character or
         // full stop.
         QVERIFY2(!run.error.isEmpty(), "expected a failure");

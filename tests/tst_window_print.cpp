@@ -350,7 +350,9 @@ void TestWindowPrint::savePdf()
         { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("1"),
             QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), path, prefix });
     const QImage first(prefix + QStringLiteral(".png"));
-    QCOMPARE(first.size(), QSize(595, 842));
+    // A4 is 595.28 x 841.89 pt; poppler builds round the rendered page's height either way.
+    QVERIFY2(qAbs(first.width() - 595) <= 1 && qAbs(first.height() - 842) <= 1,
+        qPrintable(QStringLiteral("%1x%2").arg(first.width()).arg(first.height())));
     QCOMPARE(first.pixelColor(30, 70), QColor(Qt::white)); // left margin, level with the heading
     QCOMPARE(first.pixelColor(300, 30), QColor(Qt::white)); // top margin
     QCOMPARE(first.pixelColor(300, 70), QColor(0xff, 0xcc, 0x00)); // the heading

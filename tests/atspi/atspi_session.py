@@ -188,10 +188,25 @@ def _role_name(acc):
         return "?"
 
 
+def role_value(role):
+    """The Atspi.Role for a role as Debian 12's at-spi names it ("push button"). Roles are compared
+    by value: newer at-spi names some of them otherwise ("button")."""
+    from gi.repository import Atspi
+    return getattr(Atspi.Role, role.upper().replace(" ", "_"))
+
+
+def has_role(acc, role):
+    wanted = role_value(role)
+    try:
+        return acc.getRole() == wanted
+    except Exception:
+        return False
+
+
 def _matches(acc, role, name, pred):
     if acc is None:
         return False
-    if role is not None and _role_name(acc) != role:
+    if role is not None and not has_role(acc, role):
         return False
     if name is not None and acc.name != name:
         return False
@@ -200,6 +215,8 @@ def _matches(acc, role, name, pred):
 
 def find_all(root, role=None, name=None, pred=None, showing_only=False):
     import pyatspi
+    if role is not None:
+        role_value(role)  # a misspelt role raises here, not inside the walk, which skips errors
     found = []
     stack = [root]
     while stack:

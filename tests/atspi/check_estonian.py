@@ -23,7 +23,7 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from atspi_session import CheckFailed, Session
+from atspi_session import CheckFailed, Session, has_role
 
 pyatspi = None  # imported once the session's buses exist
 
@@ -112,10 +112,17 @@ def walk(acc, depth=0):
             yield from walk(child, depth + 1)
 
 
+def showing(acc):
+    try:
+        return acc.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:  # gone from the bus
+        return False
+
+
 def find(root, role, name=None):
     for acc in walk(root):
         try:
-            if acc.getRoleName() == role and (name is None or acc.name == name):
+            if has_role(acc, role) and (name is None or acc.name == name):
                 return acc
         except Exception:
             continue
@@ -131,9 +138,9 @@ def strings_of(root):
             found.append((role, acc.name))
             # Qt describes the application by its file's path: the folder it runs from is not a
             # text of ours (a clone under /check/ would read as English).
-            if role != "application":
+            if not has_role(acc, "application"):
                 found.append((role, acc.description))
-            if role in ROLE_TEXT:
+            if any(has_role(acc, r) for r in ROLE_TEXT):
                 text = acc.queryText()
                 found.append((role, text.getText(0, min(text.characterCount, 2000))))
         except Exception:
@@ -151,7 +158,9 @@ class Check:
         self.focused_item = None
 
     def top_levels(self):
-        return list(children(self.app))
+        """The windows on screen: Qt 6.8 also lists the hidden window a QQuickWidget renders into
+        (a frame "Offscreen"), which would pass for the newest window."""
+        return [top for top in children(self.app) if showing(top)]
 
     def new_window(self, role, what, besides=None):
         """The newest top-level window holding role: the dialog or box just opened."""
@@ -186,7 +195,7 @@ class Check:
 
     def on_focus(self, event):
         try:
-            if event.detail1 and event.source.getRoleName() == "menu item":
+            if event.detail1 and has_role(event.source, "menu item"):
                 self.focused_item = event.source
         except Exception:
             pass
@@ -238,13 +247,13 @@ def file_dialog_cases(check, button, shot=None, typed=None, answer_shot=None):
     time.sleep(0.5)
     check.click(wait_until(lambda: find(check.app, "push button", button), button))
     dialog = check.new_window("dialog", "the file dialog of " + button)
-    row = wait_until(lambda: next((acc for acc in walk(dialog) if acc.getRoleName() == "table cell"
+    row = wait_until(lambda: next((acc for acc in walk(dialog) if has_role(acc, "table cell")
                                    and acc.name.startswith(("proov.", "olemas."))), None),
                      "the file list of " + button)
     check.look(dialog, "file dialog of " + button, shot)
     if not typed:
         check.menu_of(row, "menu of the file list")
-        heads = [acc for acc in walk(dialog) if acc.getRoleName() == "table column header"]
+        heads = [acc for acc in walk(dialog) if has_role(acc, "table column header")]
         check.menu_of(heads[-1], "menu of the column heads")
     name_field = find(dialog, "text")
     check.click(name_field)
@@ -388,7 +397,7 @@ def scenario(check):
     check.click(view)
     check.press_key("ctrl+p")
     dialog = check.new_window("dialog", "the print dialog")
-    options = wait_until(lambda: next((acc for acc in walk(dialog) if acc.getRoleName() == "push button"
+    options = wait_until(lambda: next((acc for acc in walk(dialog) if has_role(acc, "push button")
                                        and ">>" in acc.name), None), "the options button of the print dialog")
     check.click(options)
     time.sleep(0.5)

@@ -107,9 +107,16 @@ void generateId(xmlXPathParserContextPtr ctxt, int nargs)
     const xmlNodeSet *set = nargs == 1 ? ctxt->value->nodesetval : nullptr;
     xmlNode *node = nargs == 0 ? ctxt->context->node : (set && set->nodeNr > 0 ? firstInDocumentOrder(set) : nullptr);
     // The root of a temporary tree keeps libxslt's record of that tree (its keys) in its
-    // application pointer, freed with the tree: libxslt's way, which refuses it.
+    // application pointer, freed with the tree: libxslt's way, which refuses it (Debian 12's) or
+    // numbers it from its own counter (Debian 13's), which must go on from ours, or the root and
+    // a node of ours would get the same id.
     if ((nargs == 0 && !node) || XSLT_IS_RES_TREE_FRAG(node)) {
+        xsltTransformContextPtr transform = xsltXPathGetTransformContext(ctxt);
+        if (transform)
+            transform->currentId = static_cast<unsigned long>(call->ids.last);
         xsltGenerateIdFunction(ctxt, nargs);
+        if (transform)
+            call->ids.last = transform->currentId;
         return;
     }
     if (nargs == 0) {
