@@ -1,5 +1,6 @@
 // sulvana-cli against the core path of each window command: the same bytes on one fixture,
 // the memo text rules it relies on, and the failures (message on standard error, status).
+#include "CliRun.h"
 #include "TestFiles.h"
 #include "cli/ProgressLine.h"
 #include "cli/TerminalText.h"
@@ -37,26 +38,6 @@ using namespace sulvana;
 namespace {
 
 const QString kData = QStringLiteral(SULVANA_TEST_DATA "/cli");
-
-struct CliRun {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliRun runCli(const QStringList &args, const QString &folder)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(SULVANA_CLI), args);
-    CliRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 // sulvana-cli with its standard error (and output) on a pseudo-terminal, which passes the bytes
 // as they are written (no line end conversion).

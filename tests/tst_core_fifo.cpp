@@ -1,6 +1,7 @@
 // What the program reads must be a regular file: a FIFO, a device or a link loop, whether the
 // user names it or a stylesheet reaches it, is refused with the program's message before
 // anything can block on it.
+#include "CliRun.h"
 #include "TestFiles.h"
 #include "commands/TransformPage.h"
 #include "io/Errors.h"
@@ -23,29 +24,6 @@ using namespace sulvana;
 namespace {
 
 const QByteArray kSource = "<r><a>1</a></r>";
-struct CliRun {
-    bool finished = false;
-    int status = -1;
-    QByteArray err;
-};
-
-// A command that blocks on a FIFO never ends on its own: it is killed, and the run says so.
-CliRun runCli(const QStringList &args, const QString &folder)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(SULVANA_CLI), args);
-    CliRun run;
-    run.finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitCode();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 } // namespace
 
@@ -181,7 +159,8 @@ void TestFifo::fifoHangsTheCommand()
     if (!moduleText.isEmpty())
         QVERIFY(writeFile(path(QStringLiteral("m.xsl")), moduleText));
 
-    const CliRun run = runCli(args, m_dir->path());
+    // A command that blocks on a FIFO never ends on its own: it is killed, and the run says so.
+    const CliRun run = runCli(args, m_dir->path(), 60000);
     QVERIFY2(run.finished, "the command blocked on the FIFO");
     QCOMPARE(run.status, 1);
     const QString message = cannotOpenMessage(path(refused), QStringLiteral("Not a regular file"));
