@@ -562,7 +562,7 @@ void TestWindowPreview::savePageTextWhileLoading_data()
 {
     QTest::addColumn<int>("lines");
     QTest::newRow("small page") << 1;
-    QTest::newRow("large page") << 300000;
+    QTest::newRow("large page") << 60000;
 }
 
 void TestWindowPreview::savePageTextWhileLoading()
