@@ -8,5 +8,7 @@ scripts/install-deps.sh xvfb xauth fonts-dejavu-core clang-format docbook-xsl py
   xdotool poppler-utils
 scripts/check-format.sh
 scripts/setup.sh
-ctest --test-dir build --output-on-failure --timeout 600
-scripts/sanitize.sh --core -j2
+# Every core at once: most window and at-spi tests wait on the browser or the bus, not the CPU.
+jobs=$(($(nproc) > 2 ? $(nproc) : 2))
+ctest --test-dir build --output-on-failure --timeout 600 -j"$jobs"
+JOBS=$jobs scripts/sanitize.sh --core -j"$jobs"
