@@ -11,7 +11,10 @@
 # process keeps Chromium's own allocations (and an uninstrumented library's caches) alive until
 # exit by design; for those tests leak checking and the new/delete size check (which trips inside
 # Chromium itself) are off, and the leak report comes from the core tests and valgrind
-# (scripts/valgrind.sh). Undefined behaviour stops a test.
+# (scripts/valgrind.sh). Undefined behaviour stops a test. Reports from libraries that are not
+# ours are suppressed in scripts/sanitizer/ (asan.supp, lsan.supp, ubsan.supp), each with its
+# reason. Tests that bound the process's data size skip their out-of-memory rows in a sanitizer
+# build: AddressSanitizer's own mappings count against the bound, and it dies when one fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
