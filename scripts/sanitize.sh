@@ -11,7 +11,10 @@
 # process keeps Chromium's own allocations (and an uninstrumented library's caches) alive until
 # exit by design; for those tests leak checking and the new/delete size check (which trips inside
 # Chromium itself) are off, and the leak report comes from the core tests and valgrind
-# (scripts/valgrind.sh). Undefined behaviour stops a test.
+# (scripts/valgrind.sh). Undefined behaviour stops a test. Reports from libraries that are not
+# ours are suppressed in scripts/sanitizer/ (asan.supp, lsan.supp, ubsan.supp), each with its
+# reason. Tests that bound the process's data size skip their out-of-memory rows in a sanitizer
+# build: AddressSanitizer's own mappings count against the bound, and it dies when one fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -33,7 +36,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSULVANA_SANI
 cmake --build "$build" -j"${JOBS:-2}"
 
 supp=$root/scripts/sanitizer
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-suppressions=$supp/asan.supp:detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$supp/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp}
 

@@ -575,6 +575,11 @@ void TestLongWork::outOfMemoryLeavesEverythingAsItWas_data()
 
 void TestLongWork::outOfMemoryLeavesEverythingAsItWas()
 {
+#ifdef SULVANA_SANITIZE
+    // AddressSanitizer maps its allocator's regions, quarantine and thread data inside the same
+    // bound, and ends the process when such a mapping fails instead of failing the allocation.
+    QSKIP("under AddressSanitizer a failed mapping of its own ends the process");
+#endif
     QFETCH(QString, command);
     QFETCH(QByteArray, stylesheet);
     QFETCH(int, roomMb);
