@@ -24,7 +24,8 @@ public:
 
     constexpr explicit MemoryWatch(
         AvailableMemoryReader read, quint64 interval = kInterval, quint64 reserve = kReserve) noexcept
-        : m_read(read)
+        : m_untilLook(qint64(interval))
+        , m_read(read)
         , m_interval(interval)
         , m_reserve(reserve)
     {
@@ -34,20 +35,20 @@ public:
     // left at this look.
     bool allocating(std::size_t size) noexcept
     {
-        m_sinceLook += size;
-        if (m_sinceLook < m_interval)
+        m_untilLook -= qint64(size);
+        if (m_untilLook > 0) [[likely]]
             return false;
-        m_sinceLook = 0;
+        m_untilLook = qint64(m_interval);
         return tooLittleLeft();
     }
 
 private:
     bool tooLittleLeft() const noexcept;
 
+    qint64 m_untilLook; // first: the one member the allocations touch
     AvailableMemoryReader m_read;
     quint64 m_interval;
     quint64 m_reserve;
-    quint64 m_sinceLook = 0;
 };
 
 } // namespace sulvana

@@ -189,13 +189,16 @@ std::size_t length(const xmlChar *text)
     return text ? std::strlen(reinterpret_cast<const char *>(text)) : 0;
 }
 
-// False, with the parse stopped and its error kept, once the defaults pass the bound.
+// False, with the parse stopped and its error kept, once the defaults pass the bound. (libxml2 2.15
+// marks the members read here deprecated; 2.9 has no other way to them.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 bool checkDefaults(void *ctx, const xmlChar *localname, const xmlChar *prefix, int nbNamespaces,
     const xmlChar **namespaces, int nbAttributes, int nbDefaulted, const xmlChar **attributes)
 {
     auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
     ParseState *parse = parseStateOf(ctxt);
-    if (!parse || (nbDefaulted == 0 && nbNamespaces == 0))
+    if (!parse)
         return true;
     quint64 added = 0;
     for (int i = nbAttributes - nbDefaulted; i < nbAttributes; ++i) {
@@ -221,12 +224,14 @@ bool checkDefaults(void *ctx, const xmlChar *localname, const xmlChar *prefix, i
     xmlStopParser(ctxt);
     return false;
 }
+#pragma GCC diagnostic pop
 
 // For a parse that keeps its white space.
 void onStartElementKept(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri,
     int nbNamespaces, const xmlChar **namespaces, int nbAttributes, int nbDefaulted, const xmlChar **attributes)
 {
-    if (checkDefaults(ctx, localname, prefix, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes))
+    if ((nbDefaulted == 0 && nbNamespaces == 0)
+        || checkDefaults(ctx, localname, prefix, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes))
         xmlSAX2StartElementNs(
             ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
 }
@@ -235,7 +240,8 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
     const xmlChar **namespaces, int nbAttributes, int nbDefaulted, const xmlChar **attributes)
 {
     dropHeldBlanks(ctx);
-    if (!checkDefaults(ctx, localname, prefix, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes))
+    if ((nbDefaulted > 0 || nbNamespaces > 0)
+        && !checkDefaults(ctx, localname, prefix, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes))
         return;
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
     // libxml2 writes a namespace name between quotes as it stands; the serializer is told which
