@@ -58,7 +58,7 @@ DataBound::~DataBound()
 
 std::optional<quint64> DataBound::forSystem()
 {
-    const std::optional<quint64> available = procField("/proc/meminfo", "MemAvailable");
+    const std::optional<quint64> available = systemAvailable();
     const std::optional<quint64> data = currentDataSize();
     if (!available || !data)
         return std::nullopt;
@@ -74,6 +74,11 @@ quint64 DataBound::roomFor(quint64 available)
 std::optional<quint64> DataBound::currentDataSize()
 {
     return procField("/proc/self/status", "VmData");
+}
+
+std::optional<quint64> DataBound::systemAvailable()
+{
+    return procField("/proc/meminfo", "MemAvailable");
 }
 
 } // namespace sulvana

@@ -30,6 +30,8 @@ public:
     static quint64 roomFor(quint64 available);
     // The process's data size now (VmData).
     static std::optional<quint64> currentDataSize();
+    // What the system has available now (MemAvailable).
+    static std::optional<quint64> systemAvailable();
 
 private:
     bool m_set = false;

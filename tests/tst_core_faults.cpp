@@ -15,6 +15,7 @@
 #include "io/DataBound.h"
 #include "io/Errors.h"
 #include "io/FileServices.h"
+#include "io/MemoryWatch.h"
 #include "io/OutOfMemory.h"
 #include "tree/TreeData.h"
 #include "xml/AllocationHooks.h"
@@ -144,6 +145,17 @@ bool failAllocation(std::size_t)
     return n == g_failAt || (g_failForGood && n > g_failAt);
 }
 
+// The memory seam: what each look of a memory watch reads, in turn (the last one from then on;
+// -1: the figure cannot be read).
+QList<qint64> g_available;
+std::atomic<int> g_looks { 0 };
+
+std::optional<quint64> fakeAvailable()
+{
+    const qint64 bytes = g_available.value(std::min<qsizetype>(g_looks++, g_available.size() - 1), -1);
+    return bytes < 0 ? std::nullopt : std::optional<quint64>(quint64(bytes));
+}
+
 class FailingAllocation
 {
 public:
@@ -176,6 +188,10 @@ private slots:
     void dataBoundSetsAndLiftsTheLimit();
     void dataBoundRoom_data();
     void dataBoundRoom();
+    void memoryWatchLooksEveryInterval_data();
+    void memoryWatchLooksEveryInterval();
+    void memoryTakenMeanwhileEndsAsOutOfMemory_data();
+    void memoryTakenMeanwhileEndsAsOutOfMemory();
 };
 
 void TestFaults::failingOperationLeavesNothingBehind_data()
@@ -583,6 +599,94 @@ void TestFaults::dataBoundRoom()
     QFETCH(qint64, available);
     QFETCH(qint64, room);
     QCOMPARE(DataBound::roomFor(quint64(available)), quint64(room));
+}
+
+void TestFaults::memoryWatchLooksEveryInterval_data()
+{
+    QTest::addColumn<QList<qint64>>("available"); // what each look reads
+    QTest::addColumn<int>("size"); // of each allocation
+    QTest::addColumn<int>("allocations");
+    QTest::addColumn<int>("refusedAt"); // the first allocation refused, -1 for none
+    QTest::addColumn<int>("looks");
+
+    // Every 10 bytes allocated, with a reserve of 100.
+    QTest::newRow("small allocations look every interval") << QList<qint64> { 1000 } << 1 << 25 << -1 << 2;
+    QTest::newRow("a large allocation looks at once") << QList<qint64> { 1000 } << 64 << 3 << -1 << 3;
+    QTest::newRow("another program grows meanwhile") << QList<qint64> { 1000, 500, 99 } << 5 << 8 << 5 << 3;
+    QTest::newRow("the reserve itself is still enough") << QList<qint64> { 100 } << 10 << 4 << -1 << 4;
+    QTest::newRow("no figure to read") << QList<qint64> { -1 } << 10 << 4 << -1 << 4;
+}
+
+void TestFaults::memoryWatchLooksEveryInterval()
+{
+    QFETCH(QList<qint64>, available);
+    QFETCH(int, size);
+    QFETCH(int, allocations);
+    QFETCH(int, refusedAt);
+    QFETCH(int, looks);
+    g_available = available;
+    g_looks = 0;
+    MemoryWatch watch(fakeAvailable, 10, 100);
+    int refused = -1;
+    for (int i = 0; i < allocations && refused < 0; ++i) {
+        if (watch.allocating(std::size_t(size)))
+            refused = i;
+    }
+    QCOMPARE(refused, refusedAt);
+    QCOMPARE(g_looks.load(), looks);
+}
+
+void TestFaults::memoryTakenMeanwhileEndsAsOutOfMemory_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QList<qint64>>("available"); // what each look of the allocations' watch reads
+
+    constexpr qint64 M = qint64(1) << 20;
+    const QList<qint64> falls { 8192 * M, 4096 * M, 200 * M };
+    QTest::newRow("parse") << QStringLiteral("parse") << falls;
+    QTest::newRow("transformation") << QStringLiteral("transform") << falls;
+    QTest::newRow("short from the start") << QStringLiteral("parse") << QList<qint64> { 100 * M };
+    // Just above the reserve all along: the work is done.
+    QTest::newRow("enough left") << QStringLiteral("transform") << QList<qint64> { 300 * M };
+}
+
+// Another program takes the memory while the work runs: the data bound fixed at the start would
+// let the kernel's out-of-memory killer end us; the allocations' watch stops the work instead,
+// which ends as std::bad_alloc ("Out of memory") as a failed allocation does.
+void TestFaults::memoryTakenMeanwhileEndsAsOutOfMemory()
+{
+    QFETCH(QString, operation);
+    QFETCH(QList<qint64>, available);
+
+    // Several MiB of the libraries' allocations, so that the watch (every MiB here) looks often.
+    const QByteArray document = largeDocument().repeated(4).replace("</r><r>", "");
+    const QByteArray sheet = xslt("<xsl:template match='/'><xsl:copy-of select='.'/></xsl:template>");
+    const std::function<QByteArray()> run = operation == u"parse"
+        ? std::function<QByteArray()>([&] { return XmlDocument::parseText(document).serialize(); })
+        : std::function<QByteArray()>([&] {
+              return transformDocument(XmlDocument::parseText(document), XmlDocument::parseStylesheetText(sheet), {});
+          });
+    holdMemoryReserve();
+    const QByteArray expected = run();
+
+    const bool enough = available.constLast() >= qint64(MemoryWatch::kReserve);
+    g_available = available;
+    g_looks = 0;
+    g_availableMemoryHook = fakeAvailable;
+    {
+        const auto restore = qScopeGuard([] { g_availableMemoryHook = nullptr; });
+        if (enough) {
+            QCOMPARE(run(), expected);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(std::bad_alloc, run());
+            QVERIFY(memoryRanOut());
+            QVERIFY(!memoryReserveHeld());
+        }
+    }
+    QVERIFY(g_looks >= available.size());
+    holdMemoryReserve();
+    QVERIFY(!memoryRanOut());
+    QCOMPARE(run(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFaults)

@@ -1,10 +1,11 @@
 // Hostile input: references to outside files and addresses are never followed (proved by an
 // inotify watch on the local target and a listening loopback server that counts connections),
 // except that a stylesheet module reads its own local DTD and entities; entity expansion bombs end
-// in a parse error, stylesheets cannot write, make folders or reach the network, and absurd
-// nesting gives a result or a clear error on every path.
+// in a parse error, so do attribute defaults that multiply the document, stylesheets cannot write, make folders or
+// reach the network, and absurd nesting gives a result or a clear error on every path.
 #include "TestFiles.h"
 #include "commands/XmlDocComponent.h"
+#include "io/DataBound.h"
 #include "io/Errors.h"
 #include "xml/Transform.h"
 #include "xml/XmlDocument.h"
@@ -152,6 +153,8 @@ private slots:
     void moduleReadsLocalDefinitionsOnly();
     void entityBombsEndInParseError_data();
     void entityBombsEndInParseError();
+    void oneMegabyteThatNeedsTwentyGigabytes_data();
+    void oneMegabyteThatNeedsTwentyGigabytes();
     void stylesheetCannotWriteOrReachOut_data();
     void stylesheetCannotWriteOrReachOut();
     void deepNestingOnEveryPath_data();
@@ -352,6 +355,81 @@ void TestHostile::entityBombsEndInParseError()
     const QByteArray result
         = outcome([&] { return transformTexts("<x/>", xsl, m_dir.filePath(QStringLiteral("m.xsl"))); });
     QVERIFY2(result == "[0]" || result.size() < 1000, result.left(200).constData());
+}
+
+// An attribute default is copied into every element that takes it: 1 MB on 20 000 elements grew
+// to 20 GB until the kernel ended the program. The rows with a count of 0 must load whole.
+void TestHostile::oneMegabyteThatNeedsTwentyGigabytes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("defaults"); // how many defaulted values the loaded document holds; 0: refused
+
+    const auto elements = [](const QByteArray &declarations, const QByteArray &element, int count) -> QByteArray {
+        return "<!DOCTYPE r [" + declarations + "]>\n<r>" + element.repeated(count) + "</r>";
+    };
+    const QByteArray megabyte(1000000, 'x');
+    QTest::newRow("one megabyte default on 20 000 elements")
+        << elements("<!ATTLIST e a CDATA '" + megabyte + "'>", "<e/>", 20000) << 0;
+    QByteArray many;
+    for (int i = 0; i < 50; ++i)
+        many += " a" + QByteArray::number(i) + " CDATA '" + QByteArray(20000, 'y') + "'";
+    QTest::newRow("fifty defaults on one element") << elements("<!ATTLIST e" + many + ">", "<e/>", 1000) << 0;
+    QTest::newRow("a namespace declared by default")
+        << elements("<!ATTLIST e xmlns:p CDATA 'urn:" + QByteArray(100000, 'u') + "'>", "<e/>", 20000) << 0;
+    QTest::newRow("a default through an entity")
+        << elements("<!ENTITY big '" + QByteArray(100000, 'z') + "'><!ATTLIST e a CDATA '&big;'>", "<e/>", 20000) << 0;
+    // What real DTDs do: short defaults on many elements, far past the floor of a few MiB.
+    QTest::newRow("xml:space on every element")
+        << elements("<!ATTLIST p xml:space (default|preserve) 'preserve'>", "<p> t </p>", 300000) << 300000;
+    QTest::newRow("forty bytes of defaults on 200 000 elements") << elements(
+        "<!ATTLIST e a CDATA '" + QByteArray(20, 'v') + "' b NMTOKEN '" + QByteArray(20, 'w') + "'>",
+        "<e>0123456789</e>", 200000) << 400000;
+    QTest::newRow("one large default on one element")
+        << elements("<!ATTLIST r a CDATA '" + megabyte + "'>", "<e/>", 10) << 1;
+}
+
+// As a file, as memo text, as a stylesheet, a module it imports and a document it loads: refused
+// with the parse error's message in bounded time and memory, or loaded with every default.
+void TestHostile::oneMegabyteThatNeedsTwentyGigabytes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, defaults);
+    const QString file = m_dir.filePath(QStringLiteral("defaults.xml"));
+    QVERIFY(writeFile(file, text));
+    const QString module = m_dir.filePath(QStringLiteral("defaults.xsl"));
+    QVERIFY(writeFile(module, text));
+    const QString base = m_dir.filePath(QStringLiteral("m.xsl"));
+    const QByteArray imports = stylesheet("<xsl:import href='defaults.xsl'/>");
+    const QByteArray loads = stylesheet("<xsl:output method='text'/><xsl:template match='/'>"
+                                        "<xsl:value-of select=\"count(document('defaults.xml')//@*)\"/>"
+                                        "</xsl:template>");
+    if (defaults == 0) {
+        // Should a default get through, the work meets a failed allocation, not the kernel.
+        const std::optional<quint64> data = DataBound::currentDataSize();
+        QVERIFY(data);
+        const DataBound bound(*data + (quint64(1) << 30));
+        const QString reason
+            = QStringLiteral("Maximum amplification factor of attribute defaults exceeded\r\nLine: 2\r\n");
+        for (const auto &parse : std::initializer_list<std::function<XmlDocument()>> {
+                 [&] { return XmlDocument::parseText(text); }, [&] { return XmlDocument::parseFile(file); },
+                 [&] { return XmlDocument::parseStylesheetText(text); } }) {
+            try {
+                parse();
+                QFAIL("the document loaded");
+            } catch (const ParseError &e) {
+                QVERIFY2(e.message().startsWith(reason), qPrintable(e.message().left(200)));
+                QCOMPARE(e.line(), qint64(2));
+            }
+        }
+        for (const QByteArray &xsl : { imports, loads }) {
+            const QByteArray result = outcome([&] { return transformTexts("<x/>", xsl, base); });
+            QVERIFY2(result.startsWith(reason.toUtf8()), result.left(200).constData());
+        }
+        return;
+    }
+    const QByteArray serialized = XmlDocument::parseFile(file).serialize();
+    QCOMPARE(serialized.count("='") + serialized.count("=\""), qsizetype(defaults));
+    QCOMPARE(transformTexts("<x/>", loads, base), QByteArray::number(defaults));
 }
 
 void TestHostile::stylesheetCannotWriteOrReachOut_data()

@@ -6,7 +6,11 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cstring>
+
 #include <libxml/SAX2.h>
+#include <libxml/hash.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlversion.h>
 
@@ -172,10 +176,73 @@ void onCharacters(void *ctx, const xmlChar *text, int len)
     stopOnFailure(ctx, *parse);
 }
 
+// Attribute defaults are copied into every element that takes them, so a long default on an
+// element that recurs multiplies the document as an entity expansion bomb does, and libxml2's guard
+// does not look at them. They may add ten times what has been read (the ratio of that guard) and
+// a few MiB to any document. Each is counted as it would stand written out. A namespace
+// declaration is copied into each element too; on an element with defaults every one counts.
+constexpr quint64 kDefaultsRatio = 10;
+constexpr quint64 kDefaultsFloor = quint64(4) << 20;
+
+std::size_t length(const xmlChar *text)
+{
+    return text ? std::strlen(reinterpret_cast<const char *>(text)) : 0;
+}
+
+// False, with the parse stopped and its error kept, once the defaults pass the bound. (libxml2 2.15
+// marks the members read here deprecated; 2.9 has no other way to them.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+bool checkDefaults(void *ctx, const xmlChar *localname, const xmlChar *prefix, int nbNamespaces,
+    const xmlChar **namespaces, int nbAttributes, int nbDefaulted, const xmlChar **attributes)
+{
+    auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
+    ParseState *parse = parseStateOf(ctxt);
+    if (!parse)
+        return true;
+    quint64 added = 0;
+    for (int i = nbAttributes - nbDefaulted; i < nbAttributes; ++i) {
+        const xmlChar *const *attribute = attributes + 5 * i;
+        added += length(attribute[0]) + (attribute[1] ? length(attribute[1]) + 1 : 0) + 4
+            + quint64(attribute[4] - attribute[3]);
+    }
+    if (nbNamespaces > 0 && ctxt->attsDefault && xmlHashLookup2(ctxt->attsDefault, localname, prefix)) {
+        for (int i = 0; i < nbNamespaces; ++i)
+            added += length(namespaces[2 * i]) + length(namespaces[2 * i + 1]) + 10;
+    }
+    if (added == 0)
+        return true;
+    parse->defaultBytes += added;
+    const xmlParserInput *document = ctxt->inputNr > 0 ? ctxt->inputTab[0] : ctxt->input;
+    const quint64 read = document ? quint64(document->consumed) + quint64(document->cur - document->base) : 0;
+    if (parse->defaultBytes <= std::max(kDefaultsFloor, kDefaultsRatio * read))
+        return true;
+    callbacks::guardVoid(callbacks::Site::ParseError, &parse->failure, [&] {
+        throwParseError("Maximum amplification factor of attribute defaults exceeded", xmlSAX2GetLineNumber(ctxt),
+            currentLineText(ctxt));
+    });
+    xmlStopParser(ctxt);
+    return false;
+}
+#pragma GCC diagnostic pop
+
+// For a parse that keeps its white space.
+void onStartElementKept(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri,
+    int nbNamespaces, const xmlChar **namespaces, int nbAttributes, int nbDefaulted, const xmlChar **attributes)
+{
+    if ((nbDefaulted == 0 && nbNamespaces == 0)
+        || checkDefaults(ctx, localname, prefix, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes))
+        xmlSAX2StartElementNs(
+            ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
+}
+
 void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri, int nbNamespaces,
     const xmlChar **namespaces, int nbAttributes, int nbDefaulted, const xmlChar **attributes)
 {
     dropHeldBlanks(ctx);
+    if ((nbDefaulted > 0 || nbNamespaces > 0)
+        && !checkDefaults(ctx, localname, prefix, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes))
+        return;
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
     // libxml2 writes a namespace name between quotes as it stands; the serializer is told which
     // documents need it escaped (rare: most never do, and they pay nothing).
@@ -281,6 +348,8 @@ void installDeclarationHooks(xmlParserCtxt *ctxt)
     ctxt->sax->attributeDecl = onAttributeDecl;
     ctxt->sax->getEntity = onGetEntity;
     ctxt->sax->reference = onReference;
+    if (ctxt->sax->startElementNs == xmlSAX2StartElementNs)
+        ctxt->sax->startElementNs = onStartElementKept;
 }
 
 ParserCtxtPtr newParserContext(bool dropWhiteSpace, ParseState &state)

@@ -44,6 +44,7 @@ struct ParseState {
     // A stylesheet module: its external subset and entities are read (local files only).
     bool loadsLocalFiles = false;
     bool keepingReference = false; // see onGetEntity
+    quint64 defaultBytes = 0; // what attribute defaults added to the document so far, see checkDefaults
     void *watch = nullptr; // what a ContextWatch installed on the parse watches with (ParseWatch.h)
 };
 
@@ -66,9 +67,9 @@ struct ParserCtxtFree {
 using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFree>;
 
 // A parser context with our callbacks, for a parse that reports into state: errors collected,
-// entity and attribute declarations guarded and references to external entities not loaded kept
-// (these also for the documents a stylesheet loads), and with dropWhiteSpace the ignorable blanks
-// held back instead of becoming text nodes.
+// entity and attribute declarations guarded, the attribute defaults supplied bounded and
+// references to external entities not loaded kept (these also for the documents a stylesheet
+// loads), and with dropWhiteSpace the ignorable blanks held back instead of becoming text nodes.
 ParserCtxtPtr newParserContext(bool dropWhiteSpace, ParseState &state);
 void installDeclarationHooks(xmlParserCtxt *ctxt);
 

@@ -8,6 +8,7 @@
 #include "io/Work.h"
 #include "xml/CallbackGuard.h"
 #include "xml/LargeStack.h"
+#include "xml/LongStrings.h"
 #include "xml/TransformCall.h"
 #include "xml/fastpaths/FastPaths.h"
 
@@ -418,6 +419,7 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     throwIfOutOfMemory();
     if (!compiled)
         throw TransformError(messages.description("The document is not a valid stylesheet"));
+    guardLongValues(style.get());
     if (options.quickPaths) {
         countAnyLevelOnce(style.get());
         quickMessagesOnce(style.get());
@@ -434,6 +436,7 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     ctxt->_private = &call;
     ctxt->maxTemplateDepth = std::min(ctxt->maxTemplateDepth, budget.maxTemplateDepth);
     xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), ctxt.get());
+    registerLongStringFunctions(ctxt.get());
     if (options.quickPaths)
         registerKeyFirst(ctxt.get());
     xsltSetTransformErrorFunc(ctxt.get(), &messages, &MessageCollector::onMessage);
