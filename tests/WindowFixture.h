@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WorkFolder.h"
 #include "app/FilePrompt.h"
 #include "app/ParamsPrompt.h"
 #include "app/PrintPrompt.h"
@@ -10,7 +11,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -79,8 +79,7 @@ public:
     std::function<void(sulvana::WorkControl &)> longWorkStarted;
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
+    std::optional<WorkFolder> m_dir;
     std::unique_ptr<TfXMLMain> m_win;
 };
 

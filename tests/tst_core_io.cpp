@@ -1,6 +1,7 @@
 // The file services under the failures a user meets: the message an error code gives, and
 // (further down) saves that fail half-way and work-file names that are no plain files.
 #include "TestFiles.h"
+#include "WorkFolder.h"
 #include "WriteFaults.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
@@ -133,26 +133,18 @@ private slots:
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    QStringList files() const
-    {
-        return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
+    QStringList files() const { return folderEntries(m_dir->path()); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
+    std::optional<WorkFolder> m_dir;
 };
 
 void TestCoreIo::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_oldCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(m_dir.emplace().isValid());
 }
 
 void TestCoreIo::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
     m_dir.reset();
 }
 

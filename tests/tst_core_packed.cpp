@@ -1,5 +1,6 @@
 #include "CaseFolders.h"
 #include "TestFiles.h"
+#include "WorkFolder.h"
 #include "WriteFaults.h"
 #include "commands/XmlDocComponent.h"
 #include "commands/XmlLoad.h"
@@ -17,7 +18,6 @@
 #include "ZlibFixtures.h"
 
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <zlib.h>
@@ -156,22 +156,17 @@ private slots:
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
+    std::optional<WorkFolder> m_dir;
 };
 
 // "temp.zlb" goes to the current folder: every case runs inside a folder of its own.
 void TestCorePacked::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_oldCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(m_dir.emplace().isValid());
 }
 
 void TestCorePacked::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
     QFile::setPermissions(path(QStringLiteral("ro")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_dir.reset();
 }

@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "WorkFolder.h"
 #include "WriteFaults.h"
 #include "commands/XmlDocComponent.h"
 #include "commands/XmlLoad.h"
@@ -13,7 +14,6 @@
 
 #include "ZlibFixtures.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -96,22 +96,17 @@ private slots:
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
+    std::optional<WorkFolder> m_dir;
 };
 
 // "temp.zlb" goes to the current folder: every case runs inside a folder of its own.
 void TestCorePackedDamage::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_oldCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(m_dir.emplace().isValid());
 }
 
 void TestCorePackedDamage::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
     m_dir.reset();
 }
 
