@@ -530,15 +530,6 @@ void TestCli::progressLine()
 
 namespace {
 
-// A stylesheet whose lines are known: line 1 the element, line 2 the import (or empty), the
-// template from line 3, body from line 4 on.
-QByteArray numberedStylesheet(const QByteArray &body, bool imports)
-{
-    return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
-        + QByteArray(imports ? "<xsl:import href='mod.xsl'/>" : "") + "\n<xsl:template match='/'>\n" + body
-        + "\n</xsl:template>\n</xsl:stylesheet>\n";
-}
-
 const QByteArray kModule
     = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
       "<xsl:template match='i'><xsl:message>in module <xsl:value-of select='.'/></xsl:message>"

@@ -1,5 +1,6 @@
 // The file services under the failures a user meets: the message an error code gives, and
 // (further down) saves that fail half-way and work-file names that are no plain files.
+#include "FailureOf.h"
 #include "TestFiles.h"
 #include "WorkFolder.h"
 #include "WriteFaults.h"
@@ -84,23 +85,6 @@ mode_t currentUmask()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
-}
-
-// The message of whatever the operation raised, or nothing when it went through.
-template <typename Fn> std::optional<QString> failureOf(Fn &&fn)
-{
-    try {
-        fn();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return std::nullopt;
-}
-
-// A packed file carrying content, for the unpacked copy's path.
-QByteArray packedFile(const QByteArray &content)
-{
-    return "<?xml version=\"1.0\"?>\n<CompressedData>" + qCompress(content).mid(4).toBase64() + "</CompressedData>\n";
 }
 
 } // namespace

@@ -26,7 +26,10 @@
 #include <unistd.h>
 
 using namespace sulvana;
+using testfixtures::base64Lines;
 using testfixtures::deflateWith;
+using testfixtures::packedDocument;
+using testfixtures::sampleXml;
 
 namespace {
 
@@ -57,31 +60,6 @@ QByteArray randomBytes(int size, quint32 seed)
     for (char &c : bytes)
         c = char(gen.bounded(256));
     return bytes;
-}
-
-// Base64 with a line break after every 76 characters.
-QByteArray base64Lines(const QByteArray &data, const QByteArray &lineBreak = "\r\n")
-{
-    const QByteArray text = data.toBase64();
-    QByteArray out;
-    for (qsizetype i = 0; i < text.size(); i += 76)
-        out += text.mid(i, 76) + lineBreak;
-    return out;
-}
-
-QByteArray sampleXml()
-{
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<raamat>\n";
-    for (int i = 0; i < 400; ++i)
-        xml += "  <rida nr=\"" + QByteArray::number(i) + "\">Tere, \xc3\xb5un ja \xc3\xa4ike "
-            + QByteArray::number(i * 7919) + "</rida>\n";
-    xml += "</raamat>\n";
-    return xml;
-}
-
-QByteArray packedDocument(const QByteArray &payload, const QByteArray &prolog = "<?xml version=\"1.0\"?>\n")
-{
-    return prolog + "<CompressedData>" + payload + "</CompressedData>\n";
 }
 
 int openDescriptors()

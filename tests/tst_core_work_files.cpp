@@ -1,5 +1,6 @@
 // The work files of fixed names against whatever an archive may have put under those names,
 // and a save written in place against a write that fails once the file is emptied.
+#include "FailureOf.h"
 #include "TestFiles.h"
 #include "WorkFolder.h"
 #include "WriteFaults.h"
@@ -22,16 +23,6 @@ using namespace sulvana;
 
 namespace {
 
-template <typename Fn> std::optional<QString> failureOf(Fn &&fn)
-{
-    try {
-        fn();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return std::nullopt;
-}
-
 struct stat lstatOf(const QString &path)
 {
     struct stat st {
@@ -39,12 +30,6 @@ struct stat lstatOf(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         st.st_mode = 0;
     return st;
-}
-
-// A packed file: base64 of the zlib stream of content inside CompressedData.
-QByteArray packed(const QByteArray &content)
-{
-    return "<?xml version=\"1.0\"?>\n<CompressedData>" + qCompress(content).mid(4).toBase64() + "</CompressedData>\n";
 }
 
 const QByteArray kVictim = "echo original\n";
@@ -129,7 +114,7 @@ void TestWorkFiles::workFileLinkOverwroteAnotherFile()
     else
         QVERIFY(::mkfifo(name.constData(), 0644) == 0);
     const QByteArray content = "<r>echo pwned</r>";
-    QVERIFY(writeFile(path(QStringLiteral("inv.xml")), packed(content)));
+    QVERIFY(writeFile(path(QStringLiteral("inv.xml")), packedFile(content)));
     QVERIFY(writeFile(path(QStringLiteral("plain.xml")), content));
     const QStringList before = folderEntries(m_dir->path());
 

@@ -6,7 +6,6 @@
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
-#include "ZlibFixtures.h"
 #include "app/BrowserView.h"
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
@@ -25,7 +24,6 @@
 #include <QTest>
 
 #include <memory>
-#include <zlib.h>
 
 using namespace sulvana;
 
@@ -52,12 +50,6 @@ QMap<QString, FileState> snapshot(const QString &root)
         files.insert(QDir(root).relativeFilePath(path), state);
     }
     return files;
-}
-
-QByteArray packedFile(const QByteArray &xml)
-{
-    return "<?xml version=\"1.0\"?>\r\n<CompressedData>" + testfixtures::deflateWith(xml, 15).toBase64()
-        + "</CompressedData>\r\n";
 }
 
 const QByteArray kDocument = "<?xml version=\"1.0\" encoding=\"windows-1257\"?>\r\n"
