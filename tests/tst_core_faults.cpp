@@ -41,11 +41,6 @@ using namespace sulvana;
 
 namespace {
 
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
-}
-
 const QByteArray kDocument = "<r><a>1</a></r>";
 
 // An operation on a path, as the program performs it, its files written through calls. Returns

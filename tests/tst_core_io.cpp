@@ -29,11 +29,6 @@ using namespace sulvana;
 
 namespace {
 
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
-}
-
 mode_t modeOf(const QString &path)
 {
     struct stat st;

@@ -62,11 +62,6 @@ QByteArray randomBytes(int size, quint32 seed)
     return bytes;
 }
 
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
-}
-
 // How a failed unpacking is set up beyond the packed file's own content.
 enum class Setup {
     None,
