@@ -82,6 +82,24 @@ void WindowFixture::stop()
     m_dir.reset();
 }
 
+void WindowFixture::turnToPreview()
+{
+    if (m_win->pcLehed->currentIndex() == TfXMLMain::PageHtml)
+        turnTo(TfXMLMain::PageSource);
+    turnTo(TfXMLMain::PageHtml);
+}
+
+bool WindowFixture::showPreview(bool *ok)
+{
+    QSignalSpy loaded(m_win->wbHTML, &BrowserView::loadFinished);
+    turnToPreview();
+    if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound))
+        return false;
+    if (ok)
+        *ok = loaded.first().first().toBool();
+    return true;
+}
+
 void turnPage(TfXMLMain *window, int index)
 {
     window->pcLehed->setCurrentIndex(index);

@@ -19,6 +19,9 @@
 class BrowserView;
 class QWebEngineView;
 
+// The engine starts its processes on the first page; a busy machine needs a generous bound.
+constexpr int kLoadBound = 60000;
+
 // Turns the window to a page as a click on its tab does, and runs the page's work, which the
 // window starts once the change has been signalled.
 void turnPage(TfXMLMain *window, int index);
@@ -60,6 +63,12 @@ public:
     // The next prompts return these names in turn, then nothing (cancel).
     void answerPrompts(const QStringList &names) { answers = names; }
     void turnTo(int index) { turnPage(m_win.get(), index); }
+    // Turns to the preview page, from the first page where it is shown already, so that its work
+    // runs again.
+    void turnToPreview();
+    // turnToPreview(), then waits for the browser's load: false when none ended within kLoadBound.
+    // ok, where given, is whether the load went through.
+    bool showPreview(bool *ok = nullptr);
 
     QStringList boxes; // the texts the error box was given
     QList<sulvana::FilePromptRequest> prompts; // every prompt asked

@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
-#include <QSignalSpy>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -27,9 +26,6 @@ using namespace sulvana;
 namespace {
 
 const QString kNotRegular = QStringLiteral("Not a regular file");
-
-// The engine starts its processes on the first page; a busy machine needs a generous bound.
-constexpr int kLoadBound = 60000;
 
 // A writer waiting at a FIFO: it writes bytes to the first reader that opens it and closes.
 // Whoever opens the FIFO to read, even without waiting, releases it; the destructor does so
@@ -166,10 +162,9 @@ void TestWindowFifo::fifoInPageBlocksThePreview()
                                              " onload=\"document.getElementById('o').textContent = 'pilt'\""
                                              " onerror=\"document.getElementById('o').textContent = 'pildita'\">"
                                              "</body></html>"));
-    QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
-    m_fx.turnTo(TfXMLMain::PageHtml);
-    QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
-    QVERIFY(loaded.first().first().toBool());
+    bool ok = false;
+    QVERIFY(m_fx.showPreview(&ok));
+    QVERIFY(ok);
     QCOMPARE(m_fx.boxes, QStringList());
     QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("pildita"));
 }

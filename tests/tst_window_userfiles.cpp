@@ -130,7 +130,7 @@ void TestWindowUserFiles::sessionWritesOnlyWorkFiles()
         // The preview, then saving the result where the user chooses.
         QSignalSpy loaded(window.wbHTML, &BrowserView::loadFinished);
         turnTo(TfXMLMain::PageHtml);
-        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
         answer(dir.filePath(QStringLiteral("saved/tulemus.html")));
         window.bbtnSaveClick();
     }
