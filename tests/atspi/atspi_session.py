@@ -389,6 +389,14 @@ class ProgramRun:
             name = self.label.replace(" (", "-").replace(")", "").replace(" ", "")
             self.session.screenshot(os.path.join(self.shots, f"{name}{suffix}.png"))
 
+    def _status_bar(self):
+        """What the window's status bar says (long work tells its step there), for a failure."""
+        try:
+            bars = find_all(self.app.root, "status bar") if self.app.alive() else []
+            return "".join("\nstatus bar:\n" + dump(bar) for bar in bars)
+        except Exception:  # the tree is gone
+            return ""
+
     def __enter__(self):
         self.app = self.session.start_app([self.binary], cwd=self.cwd)
         return self
@@ -410,7 +418,7 @@ class ProgramRun:
         except Exception as failure:
             self._shot("-failed")
             status = describe_status(self.app.proc.poll()) if not self.app.alive() else "still running"
-            raise CheckFailed(f"{self.label}, {self.step}: {failure}\nprogram: {status}\n"
+            raise CheckFailed(f"{self.label}, {self.step}: {failure}\nprogram: {status}{self._status_bar()}\n"
                               f"{self.app.output()[-3000:]}") from None
         finally:
             self.app.kill()
