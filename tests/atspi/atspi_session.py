@@ -389,13 +389,21 @@ class ProgramRun:
             name = self.label.replace(" (", "-").replace(")", "").replace(" ", "")
             self.session.screenshot(os.path.join(self.shots, f"{name}{suffix}.png"))
 
-    def _status_bar(self):
-        """What the window's status bar says (long work tells its step there), for a failure."""
+    def _state(self):
+        """For a failure: what the window's status bar says (long work tells its step there), the
+        boxes open and the files in the program's folder."""
+        lines = ""
         try:
-            bars = find_all(self.app.root, "status bar") if self.app.alive() else []
-            return "".join("\nstatus bar:\n" + dump(bar) for bar in bars)
+            if self.app.alive():
+                for role in ("status bar", "alert"):
+                    lines += "".join(f"\n{role}:\n" + dump(acc) for acc in find_all(self.app.root, role))
         except Exception:  # the tree is gone
-            return ""
+            pass
+        try:
+            lines += "\nfiles: " + ", ".join(sorted(os.listdir(self.cwd)))
+        except OSError:
+            pass
+        return lines
 
     def __enter__(self):
         self.app = self.session.start_app([self.binary], cwd=self.cwd)
@@ -418,7 +426,7 @@ class ProgramRun:
         except Exception as failure:
             self._shot("-failed")
             status = describe_status(self.app.proc.poll()) if not self.app.alive() else "still running"
-            raise CheckFailed(f"{self.label}, {self.step}: {failure}\nprogram: {status}{self._status_bar()}\n"
+            raise CheckFailed(f"{self.label}, {self.step}: {failure}\nprogram: {status}{self._state()}\n"
                               f"{self.app.output()[-3000:]}") from None
         finally:
             self.app.kill()
