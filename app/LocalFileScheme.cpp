@@ -1,10 +1,14 @@
 #include "app/LocalFileScheme.h"
 
+#include "io/FileServices.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+
+#include <cerrno>
+#include <unistd.h>
 
 const QByteArray LocalFileScheme::name = QByteArrayLiteral("sulvana-file");
 
@@ -46,15 +50,20 @@ void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         return;
     }
     const QString path = pathOfUrl(job->requestUrl());
-    if (QFileInfo(path).isDir()) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    // Opened as every other read of the program: a FIFO or a device would block this, the
+    // window's thread, until a writer came.
+    int err = 0;
+    const int fd = sulvana::openRegularFile(path, err);
+    if (fd < 0) {
+        const bool missing = err == ENOENT || err == ENOTDIR || err == EISDIR;
+        job->fail(missing ? QWebEngineUrlRequestJob::UrlNotFound : QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    auto *file = new QFile(path);
-    if (!file->open(QIODevice::ReadOnly)) {
-        const bool missing = !file->exists();
+    auto *file = new QFile;
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         delete file;
-        job->fail(missing ? QWebEngineUrlRequestJob::UrlNotFound : QWebEngineUrlRequestJob::RequestDenied);
+        job->fail(QWebEngineUrlRequestJob::RequestFailed);
         return;
     }
     // The engine reads the file on its own thread until the job ends.

@@ -10,6 +10,7 @@
 // changes it prints a line "changes window_rss_kib renderer_rss_kib"; the renderer is the
 // browser's page process.
 
+#include "BenchWindow.h"
 #include "app/AppStart.h"
 #include "app/BrowserView.h"
 #include "app/WindowServices.h"
@@ -17,27 +18,20 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-// VmRSS of a process in KiB, 0 when it cannot be read.
+// Resident memory of a process in KiB (pid 0: this one), 0 when it cannot be read.
 long residentKib(qint64 pid)
 {
-    QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
+    return std::max(0L, statusKib(pid, "VmRSS:"));
 }
 
 } // namespace
@@ -53,14 +47,7 @@ int main(int argc, char *argv[])
     start.run = [&](QApplication &) {
         QStringList answers { QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]) };
         int failures = 0;
-        sulvana::WindowServices services;
-        services.filePrompt = [&](QWidget *, const sulvana::FilePromptRequest &) {
-            return answers.isEmpty() ? QString() : answers.takeFirst();
-        };
-        services.errorBox = [&](QWidget *, const QString &text) {
-            ++failures;
-            std::fprintf(stderr, "error box: %s\n", qPrintable(text));
-        };
+        sulvana::WindowServices services = scriptedServices(answers, failures, "error box: ");
         services.browserModule = QStringLiteral(SULVANA_BROWSER_MODULE);
         TfXMLMain window(services);
         window.show();

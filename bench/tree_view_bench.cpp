@@ -3,28 +3,18 @@
 //
 //   tree_view_bench LOG     (runs on the offscreen platform unless QT_QPA_PLATFORM is set)
 
+#include "BenchWindow.h"
 #include "app/TreeModel.h"
 
 #include <QApplication>
 #include <QScrollBar>
 #include <QTreeView>
 
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <sys/resource.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <typename Step> double timed(Step step)
-{
-    const auto start = Clock::now();
-    step();
-    QApplication::processEvents();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 long peakKiB()
 {
@@ -41,8 +31,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: tree_view_bench LOG\n");
         return 2;
     }
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    defaultToOffscreen();
     QApplication app(argc, argv);
     try {
         QTreeView view;

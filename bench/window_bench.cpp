@@ -14,6 +14,7 @@
 // start-up of the window and its browser is left out, and so is loading for the pages. On
 // standard error: the peak memory of each step (the kernel's high-water mark, reset before it).
 
+#include "BenchWindow.h"
 #include "app/AppStart.h"
 #include "app/TreeModel.h"
 #include "app/WindowServices.h"
@@ -21,28 +22,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
 
-#include <QFile>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <typename Step> double timed(Step step)
-{
-    const auto start = Clock::now();
-    step();
-    QApplication::processEvents();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The resident high-water mark starts again from the current size.
 void resetPeak()
@@ -55,14 +44,8 @@ void resetPeak()
 // Peak resident megabytes since the last resetPeak().
 long peakMegabytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
-    }
-    return -1;
+    const long kib = statusKib(0, "VmHWM:");
+    return kib < 0 ? -1 : kib / 1024;
 }
 
 // Runs step and tells its peak on standard error.
@@ -133,22 +116,13 @@ int main(int argc, char *argv[])
     }
     ApplicationStart start;
     start.early = []() -> std::optional<int> {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        defaultToOffscreen();
         return std::nullopt;
     };
     start.run = [&](QApplication &) {
         QStringList answers;
         int failures = 0;
-        sulvana::WindowServices services;
-        services.filePrompt = [&](QWidget *, const sulvana::FilePromptRequest &) {
-            return answers.isEmpty() ? QString() : answers.takeFirst();
-        };
-        services.errorBox = [&](QWidget *, const QString &text) {
-            ++failures;
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-        };
-        TfXMLMain window(services);
+        TfXMLMain window(scriptedServices(answers, failures));
         phase("window shown", [&] { window.show(); });
 
         const QString source = QString::fromLocal8Bit(argv[2]);

@@ -3,7 +3,6 @@
 #include "app/BrowserView.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTabWidget>
 #include <QWebEngineView>
 #include <QtTest>
@@ -12,14 +11,7 @@ using namespace sulvana;
 
 bool WindowFixture::start(const QString &subfolder)
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    if (!m_dir->isValid())
-        return false;
-    const QString current = subfolder.isEmpty() ? m_dir->path() : m_dir->filePath(subfolder);
-    if (!QDir().mkpath(current))
-        return false;
-    m_oldCwd = QDir::currentPath();
-    if (!QDir::setCurrent(current))
+    if (!m_dir.emplace(subfolder).isValid())
         return false;
     boxes.clear();
     prompts.clear();
@@ -87,9 +79,25 @@ WindowServices WindowFixture::services()
 void WindowFixture::stop()
 {
     m_win.reset();
-    if (!m_oldCwd.isEmpty())
-        QDir::setCurrent(m_oldCwd);
     m_dir.reset();
+}
+
+void WindowFixture::turnToPreview()
+{
+    if (m_win->pcLehed->currentIndex() == TfXMLMain::PageHtml)
+        turnTo(TfXMLMain::PageSource);
+    turnTo(TfXMLMain::PageHtml);
+}
+
+bool WindowFixture::showPreview(bool *ok)
+{
+    QSignalSpy loaded(m_win->wbHTML, &BrowserView::loadFinished);
+    turnToPreview();
+    if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound))
+        return false;
+    if (ok)
+        *ok = loaded.first().first().toBool();
+    return true;
 }
 
 void turnPage(TfXMLMain *window, int index)

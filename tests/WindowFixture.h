@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WorkFolder.h"
 #include "app/FilePrompt.h"
 #include "app/ParamsPrompt.h"
 #include "app/PrintPrompt.h"
@@ -10,7 +11,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -18,6 +18,9 @@
 
 class BrowserView;
 class QWebEngineView;
+
+// The engine starts its processes on the first page; a busy machine needs a generous bound.
+constexpr int kLoadBound = 60000;
 
 // Turns the window to a page as a click on its tab does, and runs the page's work, which the
 // window starts once the change has been signalled.
@@ -60,6 +63,12 @@ public:
     // The next prompts return these names in turn, then nothing (cancel).
     void answerPrompts(const QStringList &names) { answers = names; }
     void turnTo(int index) { turnPage(m_win.get(), index); }
+    // Turns to the preview page, from the first page where it is shown already, so that its work
+    // runs again.
+    void turnToPreview();
+    // turnToPreview(), then waits for the browser's load: false when none ended within kLoadBound.
+    // ok, where given, is whether the load went through.
+    bool showPreview(bool *ok = nullptr);
 
     QStringList boxes; // the texts the error box was given
     QList<sulvana::FilePromptRequest> prompts; // every prompt asked
@@ -79,8 +88,7 @@ public:
     std::function<void(sulvana::WorkControl &)> longWorkStarted;
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
+    std::optional<WorkFolder> m_dir;
     std::unique_ptr<TfXMLMain> m_win;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// zlib streams made by the tests themselves, for the packed-file tests.
+// zlib streams and packed documents made by the tests themselves, for the packed-file tests.
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -40,6 +40,33 @@ inline QByteArray deflateWith(const QByteArray &data, int windowBits, const QByt
         qFatal("deflate did not finish");
     out.truncate(qsizetype(z->total_out));
     return out;
+}
+
+// Base64 with a line break after every 76 characters, as packed files hold it.
+inline QByteArray base64Lines(const QByteArray &data, const QByteArray &lineBreak = "\r\n")
+{
+    const QByteArray text = data.toBase64();
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size(); i += 76)
+        out += text.mid(i, 76) + lineBreak;
+    return out;
+}
+
+// A packed document whose CompressedData holds payload as it is.
+inline QByteArray packedDocument(const QByteArray &payload, const QByteArray &prolog = "<?xml version=\"1.0\"?>\n")
+{
+    return prolog + "<CompressedData>" + payload + "</CompressedData>\n";
+}
+
+// A document of rows lines with text outside ASCII, to be packed.
+inline QByteArray sampleXml(int rows = 400)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<raamat>\n";
+    for (int i = 0; i < rows; ++i)
+        xml += "  <rida nr=\"" + QByteArray::number(i) + "\">Tere, \xc3\xb5un ja \xc3\xa4ike "
+            + QByteArray::number(i * 7919) + "</rida>\n";
+    xml += "</raamat>\n";
+    return xml;
 }
 
 } // namespace testfixtures

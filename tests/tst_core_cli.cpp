@@ -2,6 +2,7 @@
 // the memo text rules it relies on, and the failures (message on standard error, status).
 #include "CliRun.h"
 #include "TestFiles.h"
+#include "WorkFolder.h"
 #include "cli/ProgressLine.h"
 #include "cli/TerminalText.h"
 #include "commands/MessageLog.h"
@@ -22,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -168,20 +168,18 @@ private slots:
     void progressLine();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
+    std::optional<WorkFolder> m_dir;
 };
 
+// Relative names in the messages resolve in the test's own folder, and so does a stylesheet
+// module named without an address.
 void TestCli::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_oldCwd = QDir::currentPath();
+    QVERIFY(m_dir.emplace().isValid());
 }
 
 void TestCli::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
     m_dir.reset();
 }
 
@@ -334,11 +332,11 @@ void TestCli::unpackWritesTheWindowsFiles()
     QVERIFY(writeFile(cliDir + QStringLiteral("/p.xml"), packed(content)));
 
     // The window's step, in its own folder.
-    QDir::setCurrent(windowDir);
+    QVERIFY(QDir::setCurrent(windowDir));
     XmlDocComponent doc;
     QCOMPARE(unpackIfPacked(doc, QStringLiteral("p.xml")), QStringLiteral("p.xmlt"));
     QVERIFY(swapIn(doc, loadXml(QStringLiteral("p.xmlt"), false)));
-    QDir::setCurrent(m_oldCwd);
+    QVERIFY(QDir::setCurrent(m_dir->path()));
 
     const CliRun run = runCli({ QStringLiteral("unpack"), QStringLiteral("p.xml") }, cliDir);
     QCOMPARE(run.status, 0);
@@ -406,7 +404,6 @@ void TestCli::failures()
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QString, message);
-    QDir::setCurrent(m_dir->path()); // relative names in the messages resolve here
     QVERIFY(writeFile(m_dir->filePath(QStringLiteral("bad.xml")), "<r><a></r>"));
     QVERIFY(writeFile(m_dir->filePath(QStringLiteral("gzip.xml")),
         "<?xml version='1.0'?><CompressedData>H4sIAAAAAAAAA8tIzcnJBwCGphA2BQAAAA==</CompressedData>"));
@@ -532,15 +529,6 @@ void TestCli::progressLine()
 }
 
 namespace {
-
-// A stylesheet whose lines are known: line 1 the element, line 2 the import (or empty), the
-// template from line 3, body from line 4 on.
-QByteArray numberedStylesheet(const QByteArray &body, bool imports)
-{
-    return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
-        + QByteArray(imports ? "<xsl:import href='mod.xsl'/>" : "") + "\n<xsl:template match='/'>\n" + body
-        + "\n</xsl:template>\n</xsl:stylesheet>\n";
-}
 
 const QByteArray kModule
     = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
@@ -754,8 +742,7 @@ void TestCli::runtimeErrorPlace()
     const QString xsl = m_dir->filePath(QStringLiteral("main.xsl"));
     QVERIFY(writeFile(m_dir->filePath(QStringLiteral("mod.xsl")), kModule));
     const QByteArray text = numberedStylesheet(body, withAddress);
-    // Without an address the module would be looked for in the current folder.
-    QDir::setCurrent(m_dir->path());
+    // Without an address the module is looked for in the current folder, the test's own.
     const TransformOutcome outcome = transformPage(kItems, text, withAddress ? xsl : QString());
     QVERIFY(outcome.failed);
     QCOMPARE(outcome.failedLine, line);

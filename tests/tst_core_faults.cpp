@@ -42,11 +42,6 @@ using namespace sulvana;
 
 namespace {
 
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
-}
-
 const QByteArray kDocument = "<r><a>1</a></r>";
 
 // An operation on a path, as the program performs it, its files written through calls. Returns
@@ -412,10 +407,7 @@ void TestFaults::exceptionInCallbackDoesNotCrossCFrames()
         run = [] { XmlDocument::parseText(largeDocument()).serialize(XmlDocument::LineEnds::CrLf); };
     const QString packedPath = dir.filePath(QStringLiteral("packed.xml"));
     if (operation == u"unpack") {
-        // qCompress puts the length in front of a zlib stream.
-        QVERIFY(writeFile(packedPath,
-            "<?xml version=\"1.0\"?>\n<CompressedData>" + qCompress(largeDocument()).mid(4).toBase64()
-                + "</CompressedData>\n"));
+        QVERIFY(writeFile(packedPath, packedFile(largeDocument())));
         run = [&] {
             // "temp.zlb" goes to the current folder.
             const QString old = QDir::currentPath();

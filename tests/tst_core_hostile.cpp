@@ -4,6 +4,7 @@
 // in a parse error, so do attribute defaults that multiply the document, stylesheets cannot write, make folders or
 // reach the network, and absurd nesting gives a result or a clear error on every path.
 #include "TestFiles.h"
+#include "WorkFolder.h"
 #include "commands/XmlDocComponent.h"
 #include "io/DataBound.h"
 #include "io/Errors.h"
@@ -465,10 +466,8 @@ void TestHostile::stylesheetCannotWriteOrReachOut()
 {
     QFETCH(QByteArray, xsl);
     QFETCH(bool, fails);
-    QTemporaryDir work;
+    const WorkFolder work; // relative addresses would land here
     QVERIFY(work.isValid());
-    const QString before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(work.path())); // relative addresses would land here
     LoopbackWitness witness;
     QVERIFY(witness.listening());
     xsl.replace("HTTP", witness.url("x.xsl"));
@@ -482,10 +481,9 @@ void TestHostile::stylesheetCannotWriteOrReachOut()
             failed = true;
         }
     });
-    QVERIFY(QDir::setCurrent(before));
     QCOMPARE(failed, fails);
     QCOMPARE(witness.connections(), 0);
-    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(folderEntries(work.path()), QStringList());
     if (!fails)
         QVERIFY2(!result.contains("x"), result.constData());
 }

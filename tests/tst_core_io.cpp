@@ -1,6 +1,8 @@
 // The file services under the failures a user meets: the message an error code gives, and
 // (further down) saves that fail half-way and work-file names that are no plain files.
+#include "FailureOf.h"
 #include "TestFiles.h"
+#include "WorkFolder.h"
 #include "WriteFaults.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
@@ -11,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
@@ -27,11 +28,6 @@
 using namespace sulvana;
 
 namespace {
-
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
-}
 
 mode_t modeOf(const QString &path)
 {
@@ -86,23 +82,6 @@ mode_t currentUmask()
     return mask;
 }
 
-// The message of whatever the operation raised, or nothing when it went through.
-template <typename Fn> std::optional<QString> failureOf(Fn &&fn)
-{
-    try {
-        fn();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return std::nullopt;
-}
-
-// A packed file carrying content, for the unpacked copy's path.
-QByteArray packedFile(const QByteArray &content)
-{
-    return "<?xml version=\"1.0\"?>\n<CompressedData>" + qCompress(content).mid(4).toBase64() + "</CompressedData>\n";
-}
-
 } // namespace
 
 class TestCoreIo : public QObject
@@ -133,26 +112,18 @@ private slots:
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    QStringList files() const
-    {
-        return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
+    QStringList files() const { return folderEntries(m_dir->path()); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
+    std::optional<WorkFolder> m_dir;
 };
 
 void TestCoreIo::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_oldCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(m_dir.emplace().isValid());
 }
 
 void TestCoreIo::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
     m_dir.reset();
 }
 

@@ -1,5 +1,6 @@
 #include "CaseFolders.h"
 #include "TestFiles.h"
+#include "WorkFolder.h"
 #include "WriteFaults.h"
 #include "commands/XmlDocComponent.h"
 #include "commands/XmlLoad.h"
@@ -17,7 +18,6 @@
 #include "ZlibFixtures.h"
 
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <zlib.h>
@@ -26,7 +26,10 @@
 #include <unistd.h>
 
 using namespace sulvana;
+using testfixtures::base64Lines;
 using testfixtures::deflateWith;
+using testfixtures::packedDocument;
+using testfixtures::sampleXml;
 
 namespace {
 
@@ -57,36 +60,6 @@ QByteArray randomBytes(int size, quint32 seed)
     for (char &c : bytes)
         c = char(gen.bounded(256));
     return bytes;
-}
-
-// Base64 with a line break after every 76 characters.
-QByteArray base64Lines(const QByteArray &data, const QByteArray &lineBreak = "\r\n")
-{
-    const QByteArray text = data.toBase64();
-    QByteArray out;
-    for (qsizetype i = 0; i < text.size(); i += 76)
-        out += text.mid(i, 76) + lineBreak;
-    return out;
-}
-
-QByteArray sampleXml()
-{
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<raamat>\n";
-    for (int i = 0; i < 400; ++i)
-        xml += "  <rida nr=\"" + QByteArray::number(i) + "\">Tere, \xc3\xb5un ja \xc3\xa4ike "
-            + QByteArray::number(i * 7919) + "</rida>\n";
-    xml += "</raamat>\n";
-    return xml;
-}
-
-QByteArray packedDocument(const QByteArray &payload, const QByteArray &prolog = "<?xml version=\"1.0\"?>\n")
-{
-    return prolog + "<CompressedData>" + payload + "</CompressedData>\n";
-}
-
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
 
 // How a failed unpacking is set up beyond the packed file's own content.
@@ -156,22 +129,17 @@ private slots:
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
+    std::optional<WorkFolder> m_dir;
 };
 
 // "temp.zlb" goes to the current folder: every case runs inside a folder of its own.
 void TestCorePacked::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_oldCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(m_dir.emplace().isValid());
 }
 
 void TestCorePacked::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
     QFile::setPermissions(path(QStringLiteral("ro")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_dir.reset();
 }

@@ -1,4 +1,6 @@
+#include "FailureOf.h"
 #include "TestFiles.h"
+#include "WorkFolder.h"
 #include "WriteFaults.h"
 #include "commands/XmlDocComponent.h"
 #include "commands/XmlLoad.h"
@@ -13,14 +15,16 @@
 
 #include "ZlibFixtures.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <optional>
 
 using namespace sulvana;
+using testfixtures::base64Lines;
 using testfixtures::deflateWith;
+using testfixtures::packedDocument;
+using testfixtures::sampleXml;
 
 // Damaged packed data and zlib bombs: what used to unpack quietly into a short, empty or huge
 // copy is refused, and an older unpacked copy stays as it was.
@@ -32,47 +36,12 @@ QByteArray zlibStream(const QByteArray &data)
     return deflateWith(data, 15);
 }
 
-// Base64 with a CR LF after every 76 characters, as packed files hold it.
-QByteArray base64Lines(const QByteArray &data)
-{
-    const QByteArray text = data.toBase64();
-    QByteArray out;
-    for (qsizetype i = 0; i < text.size(); i += 76)
-        out += text.mid(i, 76) + "\r\n";
-    return out;
-}
-
-QByteArray sampleXml(int rows = 400)
-{
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<raamat>\n";
-    for (int i = 0; i < rows; ++i)
-        xml += "  <rida nr=\"" + QByteArray::number(i) + "\">Tere, \xc3\xb5un ja \xc3\xa4ike "
-            + QByteArray::number(i * 7919) + "</rida>\n";
-    xml += "</raamat>\n";
-    return xml;
-}
-
-QByteArray packedDocument(const QByteArray &payload, const QByteArray &prolog = "<?xml version=\"1.0\"?>\n")
-{
-    return prolog + "<CompressedData>" + payload + "</CompressedData>\n";
-}
-
 const QByteArray kOlderCopy = "the unpacked copy of an earlier run";
 
 // The new files an unpacking writes its copy to before putting it in place.
 QStringList unpackLeftovers(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".unpack-"));
-}
-
-template <typename Run> std::optional<QString> failureOf(Run run)
-{
-    try {
-        run();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -96,22 +65,17 @@ private slots:
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
+    std::optional<WorkFolder> m_dir;
 };
 
 // "temp.zlb" goes to the current folder: every case runs inside a folder of its own.
 void TestCorePackedDamage::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_oldCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(m_dir.emplace().isValid());
 }
 
 void TestCorePackedDamage::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
     m_dir.reset();
 }
 

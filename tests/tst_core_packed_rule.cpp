@@ -1,11 +1,11 @@
 #include "TestFiles.h"
+#include "WorkFolder.h"
 #include "commands/DocumentProlog.h"
 #include "commands/PackedRule.h"
 #include "commands/XmlDocComponent.h"
 #include "commands/XmlLoad.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace sulvana;
@@ -24,20 +24,17 @@ private slots:
     void bothRules();
 
 private:
-    QTemporaryDir m_dir;
-    QString m_oldCwd;
+    std::optional<WorkFolder> m_dir;
 };
 
 void TestCorePackedRule::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_oldCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir.path())); // the load's work file lands here
+    QVERIFY(m_dir.emplace().isValid()); // the load's work file lands here
 }
 
 void TestCorePackedRule::cleanupTestCase()
 {
-    QDir::setCurrent(m_oldCwd);
+    m_dir.reset();
 }
 
 void TestCorePackedRule::bothRules_data()
@@ -85,7 +82,7 @@ void TestCorePackedRule::bothRules()
     QFETCH(bool, loadUnpacks);
     QFETCH(bool, commandLineTicks);
 
-    const QString chosen = m_dir.filePath(QStringLiteral("a.xml"));
+    const QString chosen = m_dir->filePath(QStringLiteral("a.xml"));
     QVERIFY(writeFile(chosen, file));
     QFile::remove(chosen + u't');
 

@@ -1,4 +1,5 @@
 #include "CaseFolders.h"
+#include "TestFiles.h"
 #include "WriteFaults.h"
 #include "commands/TreeLog.h"
 #include "commands/XmlDocComponent.h"
@@ -67,12 +68,6 @@ QByteArray nested(int depth, const QByteArray &inner = "<e/>")
     for (int i = 0; i < depth; ++i)
         xml += "</e>";
     return xml;
-}
-
-// Open descriptors of this process: a file left open by a failed step shows here.
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
 }
 
 // The document of the worked example in tests/data/tree and its tree text.

@@ -1,6 +1,8 @@
 // The work files of fixed names against whatever an archive may have put under those names,
 // and a save written in place against a write that fails once the file is emptied.
+#include "FailureOf.h"
 #include "TestFiles.h"
+#include "WorkFolder.h"
 #include "WriteFaults.h"
 #include "commands/ResultFiles.h"
 #include "io/Errors.h"
@@ -9,11 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
-#include <memory>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,16 +23,6 @@ using namespace sulvana;
 
 namespace {
 
-template <typename Fn> std::optional<QString> failureOf(Fn &&fn)
-{
-    try {
-        fn();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return std::nullopt;
-}
-
 struct stat lstatOf(const QString &path)
 {
     struct stat st {
@@ -40,12 +30,6 @@ struct stat lstatOf(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         st.st_mode = 0;
     return st;
-}
-
-// A packed file: base64 of the zlib stream of content inside CompressedData.
-QByteArray packed(const QByteArray &content)
-{
-    return "<?xml version=\"1.0\"?>\n<CompressedData>" + qCompress(content).mid(4).toBase64() + "</CompressedData>\n";
 }
 
 const QByteArray kVictim = "echo original\n";
@@ -69,22 +53,14 @@ private slots:
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    QStringList entries(const QString &folder) const
-    {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
+    std::optional<WorkFolder> m_dir;
     QByteArray m_oldCache;
 };
 
 void TestWorkFiles::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_oldCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(m_dir.emplace().isValid());
     // The copies of old content go to a cache folder the test can look into.
     m_oldCache = qgetenv("XDG_CACHE_HOME");
     QVERIFY(QDir().mkdir(path(QStringLiteral("cache"))));
@@ -93,7 +69,6 @@ void TestWorkFiles::init()
 
 void TestWorkFiles::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
     if (m_oldCache.isEmpty())
         qunsetenv("XDG_CACHE_HOME");
     else
@@ -139,9 +114,9 @@ void TestWorkFiles::workFileLinkOverwroteAnotherFile()
     else
         QVERIFY(::mkfifo(name.constData(), 0644) == 0);
     const QByteArray content = "<r>echo pwned</r>";
-    QVERIFY(writeFile(path(QStringLiteral("inv.xml")), packed(content)));
+    QVERIFY(writeFile(path(QStringLiteral("inv.xml")), packedFile(content)));
     QVERIFY(writeFile(path(QStringLiteral("plain.xml")), content));
-    const QStringList before = entries(m_dir->path());
+    const QStringList before = folderEntries(m_dir->path());
 
     std::optional<QString> failure;
     QByteArray expected;
@@ -176,7 +151,7 @@ void TestWorkFiles::workFileLinkOverwroteAnotherFile()
         QCOMPARE(readFile(work), expected);
     }
     // No new file made beside the work file was left behind.
-    QStringList now = entries(m_dir->path());
+    QStringList now = folderEntries(m_dir->path());
     now.removeAll(QStringLiteral("inv.xmlt")); // the unpacked copy
     QCOMPARE(now, before);
 }
@@ -211,7 +186,7 @@ void TestWorkFiles::inPlaceSaveFailureLostOldContent()
         QVERIFY(QDir().rmdir(path(QStringLiteral("cache"))));
         QVERIFY(writeFile(path(QStringLiteral("cache")), "a file, not a folder"));
     }
-    const QStringList before = entries(m_dir->path());
+    const QStringList before = folderEntries(m_dir->path());
 
     std::optional<QString> failure;
     {
@@ -230,9 +205,9 @@ void TestWorkFiles::inPlaceSaveFailureLostOldContent()
 
     QCOMPARE(lstatOf(target).st_ino, inode);
     QCOMPARE(lstatOf(target).st_nlink, nlink_t(2));
-    QCOMPARE(entries(m_dir->path()), before);
+    QCOMPARE(folderEntries(m_dir->path()), before);
     if (kept) {
-        const QStringList copies = entries(cache);
+        const QStringList copies = folderEntries(cache);
         QCOMPARE(copies.size(), 1);
         const QString copy = cache + u'/' + copies[0];
         QCOMPARE(failure,
@@ -243,7 +218,7 @@ void TestWorkFiles::inPlaceSaveFailureLostOldContent()
         QCOMPARE(failure, std::optional<QString>(QStringLiteral("Stream write error")));
         QCOMPARE(readFile(target), old);
         QCOMPARE(readFile(other), old);
-        QCOMPARE(entries(cache), QStringList());
+        QCOMPARE(folderEntries(cache), QStringList());
     }
 }
 
@@ -276,7 +251,7 @@ void TestWorkFiles::fileSizeLimitKilledSaveHalfWay()
     const QString other = path(QStringLiteral("other.txt"));
     if (secondLink)
         QVERIFY(::link(QFile::encodeName(out).constData(), QFile::encodeName(other).constData()) == 0);
-    const QStringList before = entries(m_dir->path());
+    const QStringList before = folderEntries(m_dir->path());
 
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
@@ -297,8 +272,8 @@ void TestWorkFiles::fileSizeLimitKilledSaveHalfWay()
     QCOMPARE(readFile(out), old);
     if (secondLink)
         QCOMPARE(readFile(other), old);
-    QCOMPARE(entries(m_dir->path()), before);
-    QCOMPARE(entries(path(QStringLiteral("cache/sulvana"))), QStringList());
+    QCOMPARE(folderEntries(m_dir->path()), before);
+    QCOMPARE(folderEntries(path(QStringLiteral("cache/sulvana"))), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestWorkFiles)

@@ -1,10 +1,10 @@
 #include "TestFiles.h"
+#include "WorkFolder.h"
 #include "commands/XmlDocComponent.h"
 #include "commands/XmlLoad.h"
 #include "io/Errors.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace sulvana;
@@ -22,20 +22,17 @@ private slots:
     void outcome();
 
 private:
-    QTemporaryDir m_dir;
-    QString m_oldCwd;
+    std::optional<WorkFolder> m_dir;
 };
 
 void TestCoreXmlLoad::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_oldCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir.path())); // the unpacking's work file lands here
+    QVERIFY(m_dir.emplace().isValid()); // the unpacking's work file lands here
 }
 
 void TestCoreXmlLoad::cleanupTestCase()
 {
-    QDir::setCurrent(m_oldCwd);
+    m_dir.reset();
 }
 
 enum class Chosen { File, Missing, Folder, OutputIsFolder };
@@ -88,7 +85,7 @@ void TestCoreXmlLoad::outcome()
     QFETCH(bool, loaded);
     QFETCH(bool, fails);
 
-    const QString name = m_dir.filePath(QStringLiteral("a.xml"));
+    const QString name = m_dir->filePath(QStringLiteral("a.xml"));
     QFile::remove(name);
     QDir().rmdir(name);
     QFile::remove(name + u't');
@@ -100,7 +97,7 @@ void TestCoreXmlLoad::outcome()
     if (chosen == Chosen::OutputIsFolder)
         QVERIFY(QDir().mkdir(name + u't'));
 
-    const QString oldName = m_dir.filePath(QStringLiteral("old.xml"));
+    const QString oldName = m_dir->filePath(QStringLiteral("old.xml"));
     QVERIFY(writeFile(oldName, "<old/>"));
     XmlDocComponent xmlDoc(oldName);
     xmlDoc.setActive(true);
@@ -123,7 +120,7 @@ void TestCoreXmlLoad::outcome()
     }
     QCOMPARE(raised, fails);
     QCOMPARE(swappedLoaded, loaded);
-    QCOMPARE(xmlDoc.fileName(), holds == u"old" ? oldName : m_dir.filePath(holds));
+    QCOMPARE(xmlDoc.fileName(), holds == u"old" ? oldName : m_dir->filePath(holds));
     QCOMPARE(xmlDoc.active(), active);
     if (loaded)
         QVERIFY(!xmlMemoText(xmlDoc).isEmpty());

@@ -25,9 +25,6 @@ using namespace sulvana;
 
 namespace {
 
-// The engine starts its processes on the first page; a busy machine needs a generous bound.
-constexpr int kLoadBound = 60000;
-
 const QByteArray kFruit = "<?xml version=\"1.0\"?>\n<r><i>\xc3\x95un</i><i>pirn</i></r>\n";
 
 QByteArray withStylesheetLine(const QByteArray &href)

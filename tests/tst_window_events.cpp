@@ -12,7 +12,6 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -175,9 +174,7 @@ void TestWindowEvents::droppedFileAcceptedByNoControl()
 {
     TfXMLMain *win = m_fx.win();
     win->mRes->setText(QStringLiteral("<p>Tulemus</p>"));
-    QSignalSpy loaded(win->wbHTML, &BrowserView::loadFinished);
-    turnPage(win, TfXMLMain::PageHtml);
-    QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
+    QVERIFY(m_fx.showPreview());
     const QUrl shown = engineView(win->wbHTML)->url();
 
     const QString dropped = m_fx.path(QStringLiteral("dropped.html"));

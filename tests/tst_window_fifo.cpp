@@ -1,24 +1,79 @@
-// A FIFO the window reaches, chosen with "Fail mille avad on pakitud" ticked or read by the
-// stylesheet, is refused at once with the program's message: nothing waits for a writer, so
+// A FIFO the window reaches, chosen with "Fail mille avad on pakitud" ticked, read by the
+// stylesheet or named by the result page, is refused at once: nothing waits for a writer, so
 // there is no long work for Esc to stop.
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
+#include "app/BrowserView.h"
 #include "app/ErrorReport.h"
 #include "app/uXMLMain.h"
 #include "io/FileServices.h"
 #include "memo/view/Memo.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
+#include <QImage>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace sulvana;
 
 namespace {
 
 const QString kNotRegular = QStringLiteral("Not a regular file");
+
+// A writer waiting at a FIFO: it writes bytes to the first reader that opens it and closes.
+// Whoever opens the FIFO to read, even without waiting, releases it; the destructor does so
+// itself where nobody did.
+class FifoWriter
+{
+public:
+    FifoWriter(const QString &path, const QByteArray &bytes)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this, bytes] {
+            // A reader that closed at once must not end the test with SIGPIPE.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            [[maybe_unused]] const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+            ::close(fd);
+        })
+    {
+    }
+    ~FifoWriter()
+    {
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        m_thread.join();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FifoWriter(const FifoWriter &) = delete;
+    FifoWriter &operator=(const FifoWriter &) = delete;
+
+private:
+    QByteArray m_path;
+    std::thread m_thread;
+};
+
+QByteArray pngPicture()
+{
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
 
 } // namespace
 
@@ -33,6 +88,7 @@ private slots:
     void packedFifoHangsTheCommand();
     void stylesheetFifoHangsTheRun_data();
     void stylesheetFifoHangsTheRun();
+    void fifoInPageBlocksThePreview();
 
 private:
     QString path(const QString &name) const { return m_fx.path(name); }
@@ -93,6 +149,24 @@ void TestWindowFifo::stylesheetFifoHangsTheRun()
     m_fx.turnTo(TfXMLMain::PageResult);
     const QString shown = m_fx.win()->mRes->text();
     QVERIFY2(shown.contains(cannotOpenMessage(path(QStringLiteral("pipe")), kNotRegular)), qPrintable(shown));
+}
+
+// A picture of the result page that is a FIFO beside the work file: the browser's file handler
+// must not wait for a writer on the window's thread. A writer stands ready, so that a handler
+// that opens the FIFO fails the test instead of hanging it.
+void TestWindowFifo::fifoInPageBlocksThePreview()
+{
+    m_fx.programFolder = m_fx.folder();
+    const FifoWriter writer(path(QStringLiteral("pipe")), pngPicture());
+    m_fx.win()->mRes->setText(QStringLiteral("<html><body><p id=\"o\"></p><img src=\"pipe\""
+                                             " onload=\"document.getElementById('o').textContent = 'pilt'\""
+                                             " onerror=\"document.getElementById('o').textContent = 'pildita'\">"
+                                             "</body></html>"));
+    bool ok = false;
+    QVERIFY(m_fx.showPreview(&ok));
+    QVERIFY(ok);
+    QCOMPARE(m_fx.boxes, QStringList());
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("pildita"));
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowFifo)

@@ -142,10 +142,7 @@ void TestLongWork::init()
     QVERIFY(m_fx.start());
     writeFile(m_fx.path(QStringLiteral("first.xml")), "<?xml version='1.0'?><a><b>1</b><b>2</b></a>");
     writeFile(m_fx.path(QStringLiteral("next.xml")), "<c><d/><d/><d/></c>");
-    // Packed: base64 of the zlib stream of a document inside CompressedData.
-    const QByteArray zlib = qCompress(QByteArray("<e><f/></e>")).mid(4); // without Qt's length prefix
-    writeFile(m_fx.path(QStringLiteral("packed.xml")),
-        "<?xml version=\"1.0\"?>\n<CompressedData>" + zlib.toBase64() + "</CompressedData>\n");
+    writeFile(m_fx.path(QStringLiteral("packed.xml")), packedFile("<e><f/></e>"));
 }
 
 void TestLongWork::cleanup()

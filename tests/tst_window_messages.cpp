@@ -17,14 +17,6 @@ using namespace sulvana;
 
 namespace {
 
-// Line 1 the element, line 2 the import (or empty), the template from line 3, body from line 4.
-QByteArray numberedStylesheet(const QByteArray &body, bool imports = false)
-{
-    return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
-        + QByteArray(imports ? "<xsl:import href='mod.xsl'/>" : "") + "\n<xsl:template match='/'>\n" + body
-        + "\n</xsl:template>\n</xsl:stylesheet>\n";
-}
-
 const QByteArray kModule
     = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
       "<xsl:template match='i'><xsl:message>in module</xsl:message></xsl:template>\n"

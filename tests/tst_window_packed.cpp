@@ -23,6 +23,7 @@
 #include <memory>
 
 using namespace sulvana;
+using testfixtures::base64Lines;
 
 namespace {
 
@@ -35,15 +36,6 @@ QByteArray compressed(const QByteArray &data, int windowBits = 15)
 QByteArray packed(const QByteArray &payload)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CompressedData>" + payload + "</CompressedData>\r\n";
-}
-
-QByteArray base64Lines(const QByteArray &data)
-{
-    const QByteArray text = data.toBase64();
-    QByteArray out;
-    for (qsizetype i = 0; i < text.size(); i += 76)
-        out += text.mid(i, 76) + "\r\n";
-    return out;
 }
 
 const QByteArray kCarried

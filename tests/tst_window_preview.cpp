@@ -36,9 +36,6 @@ using namespace sulvana;
 
 namespace {
 
-// The engine starts its processes on the first page; a busy machine needs a generous bound.
-constexpr int kLoadBound = 60000;
-
 // An expected message, with the file's path put in where it names one.
 QString expectedMessage(const QString &format, const QString &path)
 {
@@ -92,10 +89,6 @@ private slots:
     void buttonPicturesKeyedTransparent();
 
 private:
-    // Turns to the preview page (from page 0 if it is already shown) and waits for the load.
-    bool previewAndWait(bool *ok = nullptr);
-    void turnToPreview();
-
     WindowFixture m_fx;
     QString m_folder;
 };
@@ -111,24 +104,6 @@ void TestWindowPreview::init()
 void TestWindowPreview::cleanup()
 {
     m_fx.stop();
-}
-
-void TestWindowPreview::turnToPreview()
-{
-    if (m_fx.win()->pcLehed->currentIndex() == TfXMLMain::PageHtml)
-        turnPage(m_fx.win(), TfXMLMain::PageSource);
-    turnPage(m_fx.win(), TfXMLMain::PageHtml);
-}
-
-bool TestWindowPreview::previewAndWait(bool *ok)
-{
-    QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
-    turnToPreview();
-    if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound))
-        return false;
-    if (ok)
-        *ok = loaded.first().first().toBool();
-    return true;
 }
 
 // What the browser shows, read back from the page and through "Salvesta tekstina".
@@ -160,7 +135,7 @@ void TestWindowPreview::previewShowsResult()
 
     m_fx.win()->mRes->setText(memo);
     bool ok = false;
-    QVERIFY(previewAndWait(&ok));
+    QVERIFY(m_fx.showPreview(&ok));
     QVERIFY(ok);
     QVERIFY(m_fx.boxes.isEmpty());
     QVERIFY(m_fx.win()->wbHTML->hasDocument());
@@ -192,7 +167,7 @@ void TestWindowPreview::transformedResultPreviews()
     QVERIFY(m_fx.win()->mRes->text().contains(QStringLiteral("<td>\u00d5un</td>")));
 
     bool ok = false;
-    QVERIFY(previewAndWait(&ok));
+    QVERIFY(m_fx.showPreview(&ok));
     QVERIFY(ok);
     QVERIFY(m_fx.boxes.isEmpty());
     QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("1\t\u00d5un\n2\tP\u00e4\u00e4suke"));
@@ -219,7 +194,7 @@ void TestWindowPreview::workFileHoldsMemoBytes()
     const QString workFile = m_folder + QStringLiteral("/temp.res");
     QVERIFY(writeFile(workFile, QByteArrayLiteral("earlier and longer content of the work file")));
     m_fx.win()->mRes->setText(memo);
-    QVERIFY(previewAndWait());
+    QVERIFY(m_fx.showPreview());
     QVERIFY(m_fx.boxes.isEmpty());
     QCOMPARE(readFile(workFile), bytes);
     QCOMPARE(m_fx.win()->wbHTML->address(), QStringLiteral("file://") + workFile);
@@ -234,14 +209,14 @@ void TestWindowPreview::programFolderWithBlankAndEveryVisitRewrites()
 
     m_fx.win()->mRes->setText(QStringLiteral("<p>Esimene</p>"));
     bool ok = false;
-    QVERIFY(previewAndWait(&ok));
+    QVERIFY(m_fx.showPreview(&ok));
     QVERIFY(ok);
     QCOMPARE(m_fx.win()->wbHTML->address(), QStringLiteral("file://") + workFile);
     QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("Esimene"));
 
     // The same page again, with a new result: written and shown anew.
     m_fx.win()->mRes->setText(QStringLiteral("<p>Teine</p>"));
-    QVERIFY(previewAndWait(&ok));
+    QVERIFY(m_fx.showPreview(&ok));
     QVERIFY(ok);
     QVERIFY(m_fx.boxes.isEmpty());
     QCOMPARE(readFile(workFile), QByteArrayLiteral("<p>Teine</p>"));
@@ -264,7 +239,7 @@ void TestWindowPreview::failedWorkFileKeepsEarlierPage()
     QFETCH(QString, error);
 
     m_fx.win()->mRes->setText(QStringLiteral("<p>Esimene</p>"));
-    QVERIFY(previewAndWait());
+    QVERIFY(m_fx.showPreview());
     const QString firstAddress = m_fx.win()->wbHTML->address();
 
     QString badFolder;
@@ -285,7 +260,7 @@ void TestWindowPreview::failedWorkFileKeepsEarlierPage()
         if (kind == u"full")
             m_fx.writeCalls.target = &full;
         const auto restore = qScopeGuard([&] { m_fx.writeCalls.target = &systemWriteCalls(); });
-        turnToPreview();
+        m_fx.turnToPreview();
     }
     QCOMPARE(m_fx.boxes, QStringList { expectedMessage(error, badFolder + QStringLiteral("/temp.res")) });
     QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageHtml);
@@ -348,7 +323,7 @@ void TestWindowPreview::readOnlyProgramFolderUsesUserFolder()
         QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
         if (root)
             ::setfsuid(user);
-        turnToPreview();
+        m_fx.turnToPreview();
         if (root)
             ::setfsuid(0);
         QCOMPARE(m_fx.boxes, QStringList());
@@ -379,7 +354,7 @@ void TestWindowPreview::largeResultPreviews()
 
     m_fx.win()->mRes->setText(memo);
     bool ok = false;
-    QVERIFY(previewAndWait(&ok));
+    QVERIFY(m_fx.showPreview(&ok));
     QVERIFY(ok);
     QVERIFY(m_fx.boxes.isEmpty());
     QCOMPARE(readFile(m_folder + QStringLiteral("/temp.res")).size(), memo.toUtf8().size());
@@ -407,7 +382,7 @@ void TestWindowPreview::pageScriptsCannotReadLocalFiles()
         "catch (e) { o.textContent += 'keelatud;'; }</script>"
         "</body></html>"));
     bool ok = false;
-    QVERIFY(previewAndWait(&ok));
+    QVERIFY(m_fx.showPreview(&ok));
     QVERIFY(ok);
     QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("keelatud;pilt;"));
 }
@@ -490,7 +465,7 @@ void TestWindowPreview::failedSaveKeepsOldFile()
     const QString text = QString(50000, u'\u00f5');
     m_fx.win()->mRes->setText(QStringLiteral("<p>") + text + QStringLiteral("</p>"));
     if (pageText)
-        QVERIFY(previewAndWait());
+        QVERIFY(m_fx.showPreview());
     m_fx.standingAnswer = m_fx.path(QStringLiteral("kept.txt"));
     const QByteArray old(70000, 'v');
     QVERIFY(writeFile(m_fx.standingAnswer, old));
@@ -534,7 +509,7 @@ void TestWindowPreview::savePageTextFailures()
     QFETCH(QString, error);
 
     m_fx.win()->mRes->setText(QStringLiteral("<p>tekst</p>"));
-    QVERIFY(previewAndWait());
+    QVERIFY(m_fx.showPreview());
     m_fx.standingAnswer = target.startsWith(u'/') ? target : m_fx.path(target);
     m_fx.win()->btnSaveHtmlTxt->click();
     QCOMPARE(m_fx.boxes, QStringList { expectedMessage(error, m_fx.standingAnswer) });
@@ -577,7 +552,7 @@ void TestWindowPreview::savePageTextWhileLoading()
     }
     m_fx.win()->mRes->setText(page);
     m_fx.standingAnswer = m_fx.path(QStringLiteral("page.txt"));
-    turnToPreview();
+    m_fx.turnToPreview();
     QVERIFY(m_fx.win()->wbHTML->loading());
     QVERIFY(m_fx.win()->wbHTML->hasDocument());
     m_fx.win()->btnSaveHtmlTxt->click();
@@ -590,7 +565,7 @@ void TestWindowPreview::savePageTextWhileLoading()
 void TestWindowPreview::silentRendererWaitStopsOnEsc()
 {
     m_fx.win()->mRes->setText(QStringLiteral("<p>tekst</p>"));
-    QVERIFY(previewAndWait());
+    QVERIFY(m_fx.showPreview());
     const qint64 pid = engineView(m_fx.win()->wbHTML)->page()->renderProcessPid();
     QVERIFY(pid > 0);
     QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
@@ -630,7 +605,7 @@ void TestWindowPreview::preloadedModuleShowsPage()
     m_fx.win()->wbHTML->preloadModule();
     m_fx.win()->mRes->setText(QStringLiteral("<p>tekst</p>"));
     bool ok = false;
-    QVERIFY(previewAndWait(&ok));
+    QVERIFY(m_fx.showPreview(&ok));
     QVERIFY(ok);
     QCOMPARE(m_fx.boxes, QStringList());
     QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("tekst"));
@@ -661,7 +636,7 @@ void TestWindowPreview::unloadableBrowserModule()
 
     m_fx.win()->mRes->setText(QStringLiteral("<p>tekst</p>"));
     for (int visit = 1; visit <= 2; ++visit) {
-        turnToPreview();
+        m_fx.turnToPreview();
         QCOMPARE(m_fx.boxes.size(), visit);
         QVERIFY2(m_fx.boxes.last().startsWith(QStringLiteral("Brauserit ei \u00f5nnestunud laadida: ")),
             qPrintable(m_fx.boxes.last()));

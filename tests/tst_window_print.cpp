@@ -19,7 +19,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSignalSpy>
 #include <QTabWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -29,9 +28,6 @@
 using namespace sulvana;
 
 namespace {
-
-// The engine starts its processes on the first page; a busy machine needs a generous bound.
-constexpr int kLoadBound = 60000;
 
 // A page of three A4 pages and more, with a shaded heading that shows whether backgrounds print.
 QString longPage()
@@ -168,11 +164,8 @@ bool TestWindowPrint::show(const QString &html)
     if (m_shown == html && m_fx.win()->pcLehed->currentIndex() == TfXMLMain::PageHtml)
         return true;
     m_fx.win()->mRes->setText(html);
-    QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
-    if (m_fx.win()->pcLehed->currentIndex() == TfXMLMain::PageHtml)
-        m_fx.turnTo(TfXMLMain::PageSource);
-    m_fx.turnTo(TfXMLMain::PageHtml);
-    if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound) || !loaded.first().first().toBool())
+    bool ok = false;
+    if (!m_fx.showPreview(&ok) || !ok)
         return false;
     m_shown = html;
     return true;

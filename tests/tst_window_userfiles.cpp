@@ -6,7 +6,6 @@
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
-#include "ZlibFixtures.h"
 #include "app/BrowserView.h"
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
@@ -25,7 +24,6 @@
 #include <QTest>
 
 #include <memory>
-#include <zlib.h>
 
 using namespace sulvana;
 
@@ -52,12 +50,6 @@ QMap<QString, FileState> snapshot(const QString &root)
         files.insert(QDir(root).relativeFilePath(path), state);
     }
     return files;
-}
-
-QByteArray packedFile(const QByteArray &xml)
-{
-    return "<?xml version=\"1.0\"?>\r\n<CompressedData>" + testfixtures::deflateWith(xml, 15).toBase64()
-        + "</CompressedData>\r\n";
 }
 
 const QByteArray kDocument = "<?xml version=\"1.0\" encoding=\"windows-1257\"?>\r\n"
@@ -138,7 +130,7 @@ void TestWindowUserFiles::sessionWritesOnlyWorkFiles()
         // The preview, then saving the result where the user chooses.
         QSignalSpy loaded(window.wbHTML, &BrowserView::loadFinished);
         turnTo(TfXMLMain::PageHtml);
-        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
         answer(dir.filePath(QStringLiteral("saved/tulemus.html")));
         window.bbtnSaveClick();
     }

@@ -4,6 +4,7 @@ A Session starts its own X server, D-Bus session and AT-SPI bus, so a check runs
 desktop, in CI and beside another check. Needs Xvfb, dbus-x11, at-spi2-core and python3-pyatspi.
 """
 
+import argparse
 import os
 import random
 import shutil
@@ -14,6 +15,11 @@ import time
 
 APP_NAME = "XML->XSL->Tulemus"
 
+# How long a check waits for anything the program does: a loaded machine (the whole test suite
+# beside us) takes many times longer than an idle one, and a wait ends as soon as its condition
+# holds, so only a failure pays for the bound.
+PATIENCE = 120.0
+
 _BUS_LAUNCHER_PATHS = ("/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher")
 
 
@@ -21,7 +27,7 @@ class CheckFailed(Exception):
     pass
 
 
-def wait_until(fn, timeout=10.0, what="", interval=0.05):
+def wait_until(fn, timeout=PATIENCE, what="", interval=0.05):
     """Calls fn until it returns something true and returns that; CheckFailed after timeout."""
     end = time.monotonic() + timeout
     last_error = None
@@ -114,7 +120,7 @@ class Session:
                 pass
         return False
 
-    def start_app(self, argv, cwd=None, extra_env=None, timeout=30.0):
+    def start_app(self, argv, cwd=None, extra_env=None, timeout=PATIENCE):
         env = dict(self.env)
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         if os.geteuid() == 0:
@@ -124,6 +130,10 @@ class Session:
         self.apps.append(app)
         app.root = wait_until(lambda: app.find_root(), timeout, f"{APP_NAME} on the accessibility bus")
         return app
+
+    def xdotool(self, *args):
+        """Keys and the mouse on the session's X server."""
+        subprocess.run(["xdotool", *args], env=self.env, check=True)
 
     def screenshot(self, path):
         subprocess.run(["import", "-display", f":{self.display}", "-window", "root", path], env=self.env,
@@ -232,7 +242,7 @@ def find_all(root, role=None, name=None, pred=None, showing_only=False):
     return [a for a in found if a is not None]
 
 
-def find(root, role=None, name=None, timeout=10.0, pred=None):
+def find(root, role=None, name=None, timeout=PATIENCE, pred=None):
     def first():
         hits = find_all(root, role, name, pred)
         return hits[0] if hits else None
@@ -285,3 +295,176 @@ def require_tools():
     missing = [t for t in ("Xvfb", "dbus-launch", "import") if shutil.which(t) is None]
     if missing:
         raise CheckFailed(f"missing programs: {', '.join(missing)}")
+
+
+# An accessible action is answered before its command runs; far below a screen reader's patience.
+ANSWER_SECONDS = 3.0
+
+# The dialog buttons in English and Estonian: a check holds whichever language Qt speaks.
+BUTTON_NAMES = {"Open": ("Ava",), "Save": ("Salvesta",), "OK": ("Olgu", "Sobib")}
+
+
+def act(acc, action="Press"):
+    """Does the action and checks that the bus call came back at once."""
+    started = time.monotonic()
+    press(acc, action)
+    took = time.monotonic() - started
+    if took > ANSWER_SECONDS:
+        raise CheckFailed(f"the action {action!r} of {acc.name!r} was answered only after {took:.1f} s")
+
+
+def is_button(acc, name):
+    """Whether acc's name is name (a BUTTON_NAMES key) in either language, mnemonic aside."""
+    return acc.name.replace("&", "") in (name,) + BUTTON_NAMES.get(name, ())
+
+
+# How long a person holds the button down in a click; xdotool's own click lasts a few milliseconds.
+CLICK_SECONDS = 0.1
+
+
+def click(session, acc, button="1"):
+    """Clicks in the middle of acc as a person does: the button held down a moment."""
+    e = acc.queryComponent().getExtents(0)  # desktop coordinates
+    session.xdotool("mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "mousedown", button)
+    time.sleep(CLICK_SECONDS)
+    session.xdotool("mouseup", button)
+
+
+def turn_page(app, page, choose=act):
+    """Turns the window to page by choose on its tab (its accessible action, or a click)."""
+    tabs = find(app.root, "page tab list")
+    choose(find(tabs, "page tab", page))
+    wait_until(lambda: tabs.name == page, what=f"page {page!r}")
+
+
+def answer_file_dialog(app, title, path, accept, keyboard=None):
+    """Gives the file dialog title the name path through its name field's editable text and
+    answers it with its accept button's action, or with Return on the keyboard when keyboard
+    (a Session) is given; waits for it to close."""
+    import pyatspi
+    dialog = find(app.root, "dialog", title)
+    field = find(dialog, "text", pred=lambda a: a.name.rstrip(":") in ("File name", "Faili nimi"))
+    set_text(field, path)
+    if keyboard is not None:
+        # The key goes where the keyboard focus is: the dialog's name field, as for the user.
+        wait_until(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), what="the name field to have the focus")
+        keyboard.xdotool("key", "Return")
+    else:
+        act(find(dialog, "push button", pred=lambda a: is_button(a, accept)))
+    wait_until(lambda: not app.alive() or not find_all(app.root, "dialog", title), what=f"the dialog {title!r} to close")
+    if not app.alive():
+        raise CheckFailed(f"the program ended as the dialog {title!r} closed")
+
+
+def wait_for_file(app, path, check, what):
+    """Waits until the file at path holds bytes that check accepts."""
+    def written():
+        if not app.alive():
+            raise CheckFailed(f"the program ended before {what} was written")
+        if not os.path.exists(path):
+            return False
+        with open(path, "rb") as f:
+            return check(f.read())
+    wait_until(written, what=what)
+
+
+def has_text(text):
+    """A check for wait_for_file: the file's UTF-8 holds text."""
+    return lambda data: text in data.decode("utf-8", "replace")
+
+
+class ProgramRun:
+    """One start of the program inside a session, as a context: the program runs in cwd while the
+    block runs and is killed after it. A failure inside is told with label, the step the block
+    was at (set run.step as it goes), the program's state and the end of its output, with a
+    screenshot where shots names a folder; a box still open at the end is a failure."""
+
+    def __init__(self, session, binary, cwd, label, shots=None):
+        self.session, self.binary, self.cwd, self.label, self.shots = session, binary, cwd, label, shots
+        self.app = None
+        self.step = "start"
+
+    def _shot(self, suffix=""):
+        if self.shots:
+            name = self.label.replace(" (", "-").replace(")", "").replace(" ", "")
+            self.session.screenshot(os.path.join(self.shots, f"{name}{suffix}.png"))
+
+    def _state(self):
+        """For a failure: what the window's status bar says (long work tells its step there), the
+        boxes open and the files in the program's folder."""
+        lines = ""
+        try:
+            if self.app.alive():
+                for role in ("status bar", "alert"):
+                    lines += "".join(f"\n{role}:\n" + dump(acc) for acc in find_all(self.app.root, role))
+        except Exception:  # the tree is gone
+            pass
+        try:
+            lines += "\nfiles: " + ", ".join(sorted(os.listdir(self.cwd)))
+        except OSError:
+            pass
+        return lines
+
+    def __enter__(self):
+        self.app = self.session.start_app([self.binary], cwd=self.cwd)
+        return self
+
+    def __exit__(self, kind, error, trace):
+        try:
+            if error is None:
+                self.step = "the end"
+                boxes = find_all(self.app.root, "alert")
+                if boxes:
+                    raise CheckFailed("a box is open at the end:\n" + "\n".join(dump(b) for b in boxes))
+                if not self.app.alive():
+                    raise CheckFailed("the program has ended")
+                self._shot()
+            elif not isinstance(error, Exception):
+                return False
+            else:
+                raise error
+        except Exception as failure:
+            self._shot("-failed")
+            status = describe_status(self.app.proc.poll()) if not self.app.alive() else "still running"
+            raise CheckFailed(f"{self.label}, {self.step}: {failure}\nprogram: {status}{self._state()}\n"
+                              f"{self.app.output()[-3000:]}") from None
+        finally:
+            self.app.kill()
+        return False
+
+
+def run_check(prefix, files, cases, one):
+    """The command line of a check that repeats whole sessions: --binary PATH [--runs N]
+    [--shots DIR]. Writes files (name: text) into a new work folder and, on one Session, calls
+    one(session, binary, work, shots, label, case) for each case of each run, printing each
+    outcome; what goes wrong there goes wrong by timing, so every session runs, whatever failed
+    before. Returns the exit status."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--shots")
+    args = parser.parse_args()
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
+    binary = os.path.abspath(args.binary)
+    work = tempfile.mkdtemp(prefix=prefix)
+    try:
+        for name, text in files.items():
+            with open(os.path.join(work, name), "w", encoding="utf-8") as f:
+                f.write(text)
+        sessions = failures = 0
+        with Session() as session:
+            for run in range(args.runs):
+                for case in cases:
+                    label = f"run {run}" + (f" ({case})" if case is not None else "")
+                    sessions += 1
+                    try:
+                        one(session, binary, work, args.shots, label, case)
+                        print(f"{label}: ok", flush=True)
+                    except CheckFailed as failure:
+                        failures += 1
+                        print(f"{label}: FAILED\n{failure}", flush=True)
+        print(f"{sessions - failures} of {sessions} sessions passed")
+        return 1 if failures else 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)

@@ -23,6 +23,7 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
+import atspi_session
 from atspi_session import CheckFailed, Session, has_role
 
 pyatspi = None  # imported once the session's buses exist
@@ -80,19 +81,14 @@ def pump():
         context.iteration(False)
 
 
-def wait_until(fn, what, timeout=20.0, listing=None):
-    end = time.monotonic() + timeout
-    while True:
+def wait_until(fn, what, listing=None):
+    def pumped():
         pump()
-        try:
-            value = fn()
-        except Exception:  # the tree changes under us while windows come and go
-            value = None
-        if value:
-            return value
-        if time.monotonic() > end:
-            fail("timed out waiting for " + what + (listing() if listing else ""))
-        time.sleep(0.2)
+        return fn()
+    try:
+        return atspi_session.wait_until(pumped, what=what, interval=0.2)
+    except CheckFailed as failure:
+        fail(str(failure) + (listing() if listing else ""))
 
 
 def children(acc):
@@ -127,6 +123,10 @@ def find(root, role, name=None):
         except Exception:
             continue
     return None
+
+
+def find_showing(root, role, name):
+    return next((acc for acc in walk(root) if has_role(acc, role) and acc.name == name and showing(acc)), None)
 
 
 def strings_of(root):
@@ -181,17 +181,31 @@ class Check:
     def gone(self, window):
         wait_until(lambda: not self.alive(window), "a window to close")
 
-    def menu_of(self, acc, where, shot=None):
-        """Opens acc's context menu and checks it. Qt keeps popup menus out of the tree, so the
-        menu is reached through the item that takes the focus when one is chosen with a key."""
+    def open_menu(self, open_it, where):
+        """Opens a context menu with open_it and returns the item of it that has the focus. Qt
+        keeps popup menus out of the tree, so the menu is reached through the item that takes the
+        focus when one is chosen with a key: Down, pressed until one does. Keys that came before
+        the menu went to the control under it, which takes no harm from them."""
         self.focused_item = None
-        self.click(acc, "3")
-        time.sleep(0.5)
-        self.press_key("Down")
-        item = wait_until(lambda: self.focused_item, "the " + where)
-        self.look(item.parent, where, shot)
+        open_it()
+        pressed = [0.0]
+
+        def focused():
+            if self.focused_item is None and time.monotonic() - pressed[0] > 1.0:
+                self.press_key("Down")
+                pressed[0] = time.monotonic()
+            return self.focused_item
+        return wait_until(focused, "the " + where)
+
+    def close_menu(self, item):
         self.press_key("Escape")
-        time.sleep(0.3)
+        wait_until(lambda: not showing(item), "the menu to close")
+
+    def menu_of(self, acc, where, shot=None):
+        """Opens acc's context menu and checks it."""
+        item = self.open_menu(lambda: self.click(acc, "3"), where)
+        self.look(item.parent, where, shot)
+        self.close_menu(item)
 
     def on_focus(self, event):
         try:
@@ -244,8 +258,7 @@ def file_dialog_cases(check, button, shot=None, typed=None, answer_shot=None):
     """Opens a file dialog with its button and checks it with the menus of its name field, file
     list and column heads; then types a name (if any) and checks the box that answers it."""
     check.click(find(check.app, "page tab", PAGE_OF_BUTTON[button]))
-    time.sleep(0.5)
-    check.click(wait_until(lambda: find(check.app, "push button", button), button))
+    check.click(wait_until(lambda: find_showing(check.app, "push button", button), button))
     dialog = check.new_window("dialog", "the file dialog of " + button)
     row = wait_until(lambda: next((acc for acc in walk(dialog) if has_role(acc, "table cell")
                                    and acc.name.startswith(("proov.", "olemas."))), None),
@@ -268,7 +281,7 @@ def file_dialog_cases(check, button, shot=None, typed=None, answer_shot=None):
             check.press_key("Escape")
             check.gone(box)
         else:
-            time.sleep(1)
+            wait_until(lambda: not check.alive(dialog), "the dialog to take the name " + typed)
     if check.alive(dialog):
         check.press_key("Escape")
         check.gone(dialog)
@@ -368,14 +381,11 @@ def scenario(check):
     check.click(find(app, "page tab", "XSL fail"))
     xsl_memo = wait_until(lambda: find(app, "text", "XSL fail"), "the stylesheet memo")
     check.click(xsl_memo)
-    check.focused_item = None
-    check.press_key("shift+F10")
-    time.sleep(0.5)
-    check.press_key("Up")
-    item = wait_until(lambda: check.focused_item, "the stylesheet memo's menu")
+    menu = check.open_menu(lambda: check.press_key("shift+F10"), "stylesheet memo's menu").parent
+    item = [acc for acc in children(menu) if has_role(acc, "menu item")][-1]
     if item.name != "Parameetrid…":
         fail("the last entry of the stylesheet memo's menu is " + repr(item.name))
-    check.look(item.parent, "menu of the stylesheet memo", "xsl-memo-menu.png")
+    check.look(menu, "menu of the stylesheet memo", "xsl-memo-menu.png")
     action = item.queryAction()
     action.doAction(next(i for i in range(action.nActions) if action.getName(i) in ("Press", "press", "click")))
     dialog = check.new_window("dialog", "the parameters dialog")
@@ -390,7 +400,7 @@ def scenario(check):
     # The browser's own menu over the page.
     check.click(find(app, "page tab", "Vaata tulemust HTMLina"))
     view = wait_until(lambda: find(app, "filler", "Vaata tulemust HTMLina"), "the browser page")
-    time.sleep(2)
+    wait_until(lambda: find(app, "document web"), "the rendered page")
     check.menu_of(view, "menu of the browser page", "browser-menu.png")
 
     # The print dialog, opened with Ctrl+P over the page, its options shown.

@@ -14,18 +14,13 @@ program, and the whole is repeated, because what goes wrong here goes wrong by t
 Usage: check_file_dialogs.py --binary PATH [--runs N] [--shots DIR]
 """
 
-import argparse
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_session import (CheckFailed, Session, describe_status, dump, find, find_all, set_text,  # noqa: E402
-                           text_of, wait_until)
-from check_commands import BUTTON_NAMES, act  # noqa: E402
+from atspi_session import (PATIENCE, CheckFailed, ProgramRun, act, answer_file_dialog, click, find, find_all,  # noqa: E402
+                           has_text, run_check, set_text, text_of, turn_page, wait_for_file, wait_until)
 
 SOURCE = '<?xml version="1.0"?><r><i n="1">õun</i><i n="2">pirn</i></r>'
 STYLESHEET = """<?xml version="1.0"?>
@@ -42,153 +37,87 @@ LOADED_STYLESHEET = STYLESHEET.replace("Asjad", "Laetud asjad")
 
 WAYS = ("Return", "button")
 
-
-def xdotool(session, *args):
-    subprocess.run(["xdotool", *args], env=session.env, check=True)
-
-
-# How long a person holds the button down in a click; xdotool's own click lasts a few milliseconds.
-CLICK_SECONDS = 0.1
+# How long one try at the browser page's menu waits for the dialog its entry opens.
+MENU_TRY_SECONDS = 15.0
 
 
-def click(session, acc, button="1"):
-    """Clicks in the middle of acc as a person does: the button held down a moment."""
-    e = acc.queryComponent().getExtents(0)  # desktop coordinates
-    xdotool(session, "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "mousedown", button)
-    time.sleep(CLICK_SECONDS)
-    xdotool(session, "mouseup", button)
+def answer(session, app, title, path, way, accept):
+    answer_file_dialog(app, title, path, accept, keyboard=session if way == "Return" else None)
 
 
 def click_tab(session, app, page):
     """Turns the page as a mouse user does: a click on its tab."""
-    tabs = find(app.root, "page tab list")
-    click(session, find(tabs, "page tab", page))
-    wait_until(lambda: tabs.name == page, 20, f"page {page!r}")
+    turn_page(app, page, lambda tab: click(session, tab))
 
 
-def answer(session, app, title, path, way, accept):
-    import pyatspi
-    dialog = find(app.root, "dialog", title, timeout=20)
-    field = find(dialog, "text", pred=lambda a: a.name.rstrip(":") in ("File name", "Faili nimi"))
-    set_text(field, path)
-    if way == "Return":
-        # The key goes where the keyboard focus is: the dialog's name field, as for the user.
-        wait_until(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), 10, "the name field to have the focus")
-        xdotool(session, "key", "Return")
-    else:
-        act(find(dialog, "push button", pred=lambda a: a.name.replace("&", "") in (accept,) + BUTTON_NAMES[accept]))
-    wait_until(lambda: not app.alive() or not find_all(app.root, "dialog", title), 20, f"the dialog {title!r} to close")
-    if not app.alive():
-        raise CheckFailed(f"the program ended as the dialog {title!r} closed")
+def save_pdf_from_menu(session, app, view):
+    """Chooses the last entry of the browser page's own menu from the keyboard. The menu stays out
+    of the accessibility tree, so only the dialog it opens shows that it was open in time; keys
+    that came before it went to the page, which takes no harm from them, and the menu is opened
+    again, given longer each time."""
+    end = time.monotonic() + PATIENCE
+    pause = 0.5
+    while True:
+        click(session, view, "3")
+        time.sleep(pause)
+        session.xdotool("key", "Up", "Return")
+        try:
+            return find(app.root, "dialog", "Salvesta PDF-ina", timeout=MENU_TRY_SECONDS)
+        except CheckFailed:
+            if time.monotonic() > end:
+                raise
+        session.xdotool("key", "Escape")  # a menu that opened late
+        pause *= 2
 
 
-def wait_for_file(app, path, check, what):
-    def written():
-        if not app.alive():
-            raise CheckFailed(f"the program ended before {what} was written")
-        if not os.path.exists(path):
-            return False
-        with open(path, "rb") as f:
-            return check(f.read())
-    wait_until(written, 30, what)
-
-
-def one_session(session, binary, work, way, shots, run):
-    out = os.path.join(work, f"run{run}-{way}")
+def one_session(session, binary, work, shots, label, way):
+    out = os.path.join(work, label.replace(" (", "-").replace(")", "").replace(" ", ""))
     os.makedirs(out)
-    app = session.start_app([binary], cwd=out)
-    step = "start"
-    try:
-        step = "the memos through their editable text, the pages by clicks"
+    with ProgramRun(session, binary, out, label, shots) as run:
+        app = run.app
+        run.step = "the memos through their editable text, the pages by clicks"
         set_text(find(app.root, "text", "XML lähtefail"), SOURCE)
         click_tab(session, app, "XSL fail")
         set_text(find(app.root, "text", "XSL fail"), STYLESHEET)
         click_tab(session, app, "Tulemus")
-        wait_until(lambda: "pirn" in text_of(find(app.root, "text", "Tulemus")), 20, "the result")
+        wait_until(lambda: "pirn" in text_of(find(app.root, "text", "Tulemus")), what="the result")
         click_tab(session, app, "Vaata tulemust HTMLina")
-        view = wait_until(lambda: find_all(app.root, "filler", "Vaata tulemust HTMLina"), 30, "the browser page")[0]
-        time.sleep(2)
+        view = wait_until(lambda: find_all(app.root, "filler", "Vaata tulemust HTMLina"), what="the browser page")[0]
+        wait_until(lambda: find_all(app.root, "document web"), what="the rendered page")
 
-        step = "Salvesta tekstina"
+        run.step = "Salvesta tekstina"
         act(find(app.root, "push button", "Salvesta tekstina"))
         path = os.path.join(out, "leht.txt")
         answer(session, app, "Salvesta tulemus faili", path, way, "Save")
-        wait_for_file(app, path, lambda b: "pirn" in b.decode("utf-8", "replace"), "the page text")
+        wait_for_file(app, path, has_text("pirn"), "the page text")
 
-        step = "Salvesta PDF-ina"
-        # The browser page's own menu: its last entry, chosen from the keyboard.
-        click(session, view, "3")
-        time.sleep(0.5)
-        xdotool(session, "key", "Up", "Return")
+        run.step = "Salvesta PDF-ina"
+        save_pdf_from_menu(session, app, view)
         path = os.path.join(out, "leht.pdf")
         answer(session, app, "Salvesta PDF-ina", path, way, "Save")
         wait_for_file(app, path, lambda b: b.startswith(b"%PDF") and len(b) > 500, "the PDF")
 
-        step = "Salvesta tulemus faili"
+        run.step = "Salvesta tulemus faili"
         click_tab(session, app, "Tulemus")
         act(find(app.root, "push button", "Salvesta tulemus faili"))
         path = os.path.join(out, "tulemus.html")
         answer(session, app, "Salvesta tulemus faili", path, way, "Save")
-        wait_for_file(app, path, lambda b: "pirn" in b.decode("utf-8", "replace"), "the result file")
+        wait_for_file(app, path, has_text("pirn"), "the result file")
 
-        step = "Lae XML fail"
+        run.step = "Lae XML fail"
         click_tab(session, app, "XML lähtefail")
         act(find(app.root, "push button", "Lae XML fail"))
         answer(session, app, "Ava XML fail", os.path.join(work, "laetud.xml"), way, "Open")
-        wait_until(lambda: "ploom" in text_of(find(app.root, "text", "XML lähtefail")), 20, "the document in its memo")
+        wait_until(lambda: "ploom" in text_of(find(app.root, "text", "XML lähtefail")), what="the document in its memo")
 
-        step = "Lae XLS fail"
+        run.step = "Lae XLS fail"
         click_tab(session, app, "XSL fail")
         act(find(app.root, "push button", "Lae XLS fail"))
         answer(session, app, "Ava XSL fail", os.path.join(work, "laetud.xsl"), way, "Open")
-        wait_until(lambda: "Laetud asjad" in text_of(find(app.root, "text", "XSL fail")), 20,
-                   "the stylesheet in its memo")
-
-        step = "the end"
-        if find_all(app.root, "alert"):
-            raise CheckFailed("a box is open at the end:\n" + "\n".join(dump(b) for b in find_all(app.root, "alert")))
-        if not app.alive():
-            raise CheckFailed("the program has ended")
-    except Exception as failure:
-        if shots:
-            session.screenshot(os.path.join(shots, f"run{run}-{way}-failed.png"))
-        status = describe_status(app.proc.poll()) if not app.alive() else "still running"
-        raise CheckFailed(f"run {run} ({way}), {step}: {failure}\nprogram: {status}\n{app.output()[-3000:]}") from None
-    finally:
-        app.kill()
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--shots")
-    args = parser.parse_args()
-    if args.shots:
-        os.makedirs(args.shots, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="sulvana-dialogs-")
-    try:
-        with open(os.path.join(work, "laetud.xml"), "w", encoding="utf-8") as f:
-            f.write(LOADED_SOURCE)
-        with open(os.path.join(work, "laetud.xsl"), "w", encoding="utf-8") as f:
-            f.write(LOADED_STYLESHEET)
-        failures = []
-        sessions = 0
-        with Session() as session:
-            for run in range(args.runs):
-                for way in WAYS:
-                    sessions += 1
-                    try:
-                        one_session(session, os.path.abspath(args.binary), work, way, args.shots, run)
-                        print(f"run {run} ({way}): ok", flush=True)
-                    except CheckFailed as failure:
-                        failures.append(str(failure))
-                        print(f"run {run} ({way}): FAILED\n{failure}", flush=True)
-        print(f"{sessions - len(failures)} of {sessions} sessions passed")
-        return 1 if failures else 0
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+        wait_until(lambda: "Laetud asjad" in text_of(find(app.root, "text", "XSL fail")),
+                   what="the stylesheet in its memo")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_check("sulvana-dialogs-", {"laetud.xml": LOADED_SOURCE, "laetud.xsl": LOADED_STYLESHEET}, WAYS,
+                       one_session))
