@@ -1,4 +1,5 @@
 #include "xml/LongStrings.h"
+#include "xml/ValueOfEval.h"
 #include "xml/fastpaths/XmlChars.h"
 
 #include <libxml/xpathInternals.h>
@@ -23,27 +24,6 @@ void refuseTooLong(xsltTransformContextPtr ctxt, xmlNodePtr inst, const char *wh
         ctxt->state = XSLT_STATE_STOPPED;
 }
 
-// XPath evaluation as libxslt makes it for an instruction.
-xmlXPathObjectPtr evaluate(xsltTransformContextPtr ctxt, xmlNodePtr node, const xsltStylePreComp &comp)
-{
-    xmlXPathContextPtr xpath = ctxt->xpathCtxt;
-    xmlNodePtr oldNode = xpath->node;
-    const int oldPosition = xpath->proximityPosition;
-    const int oldSize = xpath->contextSize;
-    xmlNsPtr *oldNamespaces = xpath->namespaces;
-    const int oldNsNr = xpath->nsNr;
-    xpath->node = node;
-    xpath->namespaces = comp.nsList;
-    xpath->nsNr = comp.nsNr;
-    xmlXPathObjectPtr result = xmlXPathCompiledEval(comp.comp, xpath);
-    xpath->node = oldNode;
-    xpath->proximityPosition = oldPosition;
-    xpath->contextSize = oldSize;
-    xpath->namespaces = oldNamespaces;
-    xpath->nsNr = oldNsNr;
-    return result;
-}
-
 // libxslt's xsl:value-of, which copies its string with a length from xmlStrlen.
 void valueOf(xsltTransformContextPtr ctxt, xmlNodePtr node, xmlNodePtr inst, xsltElemPreCompPtr castedComp)
 {
@@ -52,7 +32,7 @@ void valueOf(xsltTransformContextPtr ctxt, xmlNodePtr node, xmlNodePtr inst, xsl
         xsltValueOf(ctxt, node, inst, castedComp); // for its own messages
         return;
     }
-    xmlXPathObjectPtr result = evaluate(ctxt, node, *comp);
+    xmlXPathObjectPtr result = evaluateAsValueOf(ctxt, node, *comp);
     if (!result) {
         xsltTransformError(ctxt, nullptr, inst, "XPath evaluation returned no result.\n");
         ctxt->state = XSLT_STATE_STOPPED;

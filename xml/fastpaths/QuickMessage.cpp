@@ -9,6 +9,7 @@
 #include "io/ScopedValue.h"
 #include "xml/CallbackGuard.h"
 #include "xml/TransformCall.h"
+#include "xml/ValueOfEval.h"
 #include "xml/XPathTokens.h"
 #include "xml/fastpaths/XmlChars.h"
 
@@ -50,33 +51,11 @@ void freeQuickMessage(xsltElemPreCompPtr comp)
     delete reinterpret_cast<QuickMessage *>(comp);
 }
 
-// An expression evaluated as xsl:value-of evaluates it: at node, with its instruction's
-// namespaces, the context position and size left as they were.
-xmlXPathObjectPtr evaluate(xsltTransformContextPtr ctxt, xmlNodePtr node, const xsltStylePreComp &comp)
-{
-    xmlXPathContextPtr xpath = ctxt->xpathCtxt;
-    xmlNodePtr oldNode = xpath->node;
-    const int oldPosition = xpath->proximityPosition;
-    const int oldSize = xpath->contextSize;
-    xmlNsPtr *oldNamespaces = xpath->namespaces;
-    const int oldNsNr = xpath->nsNr;
-    xpath->node = node;
-    xpath->namespaces = comp.nsList;
-    xpath->nsNr = comp.nsNr;
-    xmlXPathObjectPtr result = xmlXPathCompiledEval(comp.comp, xpath);
-    xpath->node = oldNode;
-    xpath->proximityPosition = oldPosition;
-    xpath->contextSize = oldSize;
-    xpath->namespaces = oldNamespaces;
-    xpath->nsNr = oldNsNr;
-    return result;
-}
-
 // Appends the string value of a value-of to text; false (the error raised, the run stopped)
 // when it has none.
 bool appendValue(xsltTransformContextPtr ctxt, xmlNodePtr node, const xsltStylePreComp &comp, std::string &text)
 {
-    xmlXPathObjectPtr result = evaluate(ctxt, node, comp);
+    xmlXPathObjectPtr result = evaluateAsValueOf(ctxt, node, comp);
     if (!result) {
         xsltTransformError(ctxt, nullptr, comp.inst, "XPath evaluation returned no result.\n");
         ctxt->state = XSLT_STATE_STOPPED;
