@@ -11,7 +11,6 @@ namespace {
 // Left to the rest of the system: an eighth of what is available, at least 256 MiB and at most
 // 1 GiB (an eighth of a large machine refused work that fits it with gigabytes to spare). Work
 // always gets some room, so that small documents load on a machine that is short of memory.
-constexpr quint64 kMinMargin = quint64(256) << 20;
 constexpr quint64 kMaxMargin = quint64(1) << 30;
 constexpr quint64 kMinRoom = quint64(64) << 20;
 

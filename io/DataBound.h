@@ -32,6 +32,8 @@ public:
     static std::optional<quint64> currentDataSize();
     // What the system has available now (MemAvailable).
     static std::optional<quint64> systemAvailable();
+    // The least the bound leaves to the rest of the system.
+    static constexpr quint64 kMinMargin = quint64(256) << 20;
 
 private:
     bool m_set = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/DataBound.h"
+
 #include <QtGlobal>
 
 #include <cstddef>
@@ -19,8 +21,7 @@ class MemoryWatch
 {
 public:
     static constexpr quint64 kInterval = quint64(64) << 20;
-    // The least the bound leaves to the rest of the system (DataBound.cpp).
-    static constexpr quint64 kReserve = quint64(256) << 20;
+    static constexpr quint64 kReserve = DataBound::kMinMargin;
 
     constexpr explicit MemoryWatch(
         AvailableMemoryReader read, quint64 interval = kInterval, quint64 reserve = kReserve) noexcept
