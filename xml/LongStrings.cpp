@@ -46,7 +46,7 @@ void valueOf(xsltTransformContextPtr ctxt, xmlNodePtr node, xmlNodePtr inst, xsl
         ctxt->state = XSLT_STATE_STOPPED;
         return;
     }
-    const std::size_t length = std::strlen(reinterpret_cast<const char *>(value.get()));
+    const std::size_t length = byteLength(value.get());
     if (length > std::size_t(INT_MAX))
         refuseTooLong(ctxt, inst, "xsl:value-of", length);
     else if (length > 0)
@@ -62,11 +62,6 @@ void guardValuesIn(xsltStylesheetPtr style)
         }
         guardValuesIn(style->imports);
     }
-}
-
-std::size_t length(const xmlChar *text)
-{
-    return text ? std::strlen(reinterpret_cast<const char *>(text)) : 0;
 }
 
 // Characters, not bytes, of a UTF-8 string, in a count that does not overflow.
@@ -108,7 +103,7 @@ void concat(xmlXPathParserContextPtr ctxt, int nargs)
                 return;
             }
         }
-        total += length(args[i]->stringval);
+        total += byteLength(args[i]->stringval);
     }
     if (total > std::size_t(INT_MAX)) {
         refuseTooLong(ctxt, "concat()", total);
@@ -121,7 +116,7 @@ void concat(xmlXPathParserContextPtr ctxt, int nargs)
     }
     std::size_t at = 0;
     for (int i = 0; i < nargs; ++i) {
-        const std::size_t n = length(args[i]->stringval);
+        const std::size_t n = byteLength(args[i]->stringval);
         if (n > 0)
             std::memcpy(joined + at, args[i]->stringval, n);
         at += n;

@@ -1,13 +1,13 @@
 #include "xml/NamespaceHrefs.h"
 #include "xml/ParseInternals.h"
 #include "xml/XmlErrors.h"
+#include "xml/fastpaths/XmlChars.h"
 
 #include "io/Errors.h"
 
 #include <QString>
 
 #include <algorithm>
-#include <cstring>
 
 #include <libxml/SAX2.h>
 #include <libxml/hash.h>
@@ -184,11 +184,6 @@ void onCharacters(void *ctx, const xmlChar *text, int len)
 constexpr quint64 kDefaultsRatio = 10;
 constexpr quint64 kDefaultsFloor = quint64(4) << 20;
 
-std::size_t length(const xmlChar *text)
-{
-    return text ? std::strlen(reinterpret_cast<const char *>(text)) : 0;
-}
-
 // False, with the parse stopped and its error kept, once the defaults pass the bound. (libxml2 2.15
 // marks the members read here deprecated; 2.9 has no other way to them.)
 #pragma GCC diagnostic push
@@ -203,12 +198,12 @@ bool checkDefaults(void *ctx, const xmlChar *localname, const xmlChar *prefix, i
     quint64 added = 0;
     for (int i = nbAttributes - nbDefaulted; i < nbAttributes; ++i) {
         const xmlChar *const *attribute = attributes + 5 * i;
-        added += length(attribute[0]) + (attribute[1] ? length(attribute[1]) + 1 : 0) + 4
+        added += byteLength(attribute[0]) + (attribute[1] ? byteLength(attribute[1]) + 1 : 0) + 4
             + quint64(attribute[4] - attribute[3]);
     }
     if (nbNamespaces > 0 && ctxt->attsDefault && xmlHashLookup2(ctxt->attsDefault, localname, prefix)) {
         for (int i = 0; i < nbNamespaces; ++i)
-            added += length(namespaces[2 * i]) + length(namespaces[2 * i + 1]) + 10;
+            added += byteLength(namespaces[2 * i]) + byteLength(namespaces[2 * i + 1]) + 10;
     }
     if (added == 0)
         return true;
@@ -226,12 +221,19 @@ bool checkDefaults(void *ctx, const xmlChar *localname, const xmlChar *prefix, i
 }
 #pragma GCC diagnostic pop
 
+// The check, skipped without a call for the start tags that take no defaults and declare nothing.
+inline bool defaultsWithinBound(void *ctx, const xmlChar *localname, const xmlChar *prefix, int nbNamespaces,
+    const xmlChar **namespaces, int nbAttributes, int nbDefaulted, const xmlChar **attributes)
+{
+    return (nbDefaulted == 0 && nbNamespaces == 0)
+        || checkDefaults(ctx, localname, prefix, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
+}
+
 // For a parse that keeps its white space.
 void onStartElementKept(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri,
     int nbNamespaces, const xmlChar **namespaces, int nbAttributes, int nbDefaulted, const xmlChar **attributes)
 {
-    if ((nbDefaulted == 0 && nbNamespaces == 0)
-        || checkDefaults(ctx, localname, prefix, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes))
+    if (defaultsWithinBound(ctx, localname, prefix, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes))
         xmlSAX2StartElementNs(
             ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
 }
@@ -240,8 +242,7 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
     const xmlChar **namespaces, int nbAttributes, int nbDefaulted, const xmlChar **attributes)
 {
     dropHeldBlanks(ctx);
-    if ((nbDefaulted > 0 || nbNamespaces > 0)
-        && !checkDefaults(ctx, localname, prefix, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes))
+    if (!defaultsWithinBound(ctx, localname, prefix, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes))
         return;
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
     // libxml2 writes a namespace name between quotes as it stands; the serializer is told which
