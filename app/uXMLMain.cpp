@@ -394,8 +394,10 @@ void TfXMLMain::loadXmlFile(const QString &chosen)
     LoadedXml load;
     runLongWork(
         [&](sulvana::WorkControl *work) { load = loadXml(chosen, packed, calls, work, XmlMemoText::WithLoad); });
-    if (swapIn(XMLDoc, std::move(load)))
+    if (swapIn(XMLDoc, std::move(load))) {
         mXML->setUtf8Text(xmlMemoText(XMLDoc));
+        m_xmlFileName = chosen;
+    }
 }
 
 void TfXMLMain::bbtnLoadXSLClick()

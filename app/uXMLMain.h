@@ -77,6 +77,8 @@ public:
     // The stylesheet's address for relative references: the XSL file last loaded, else empty
     // (the current folder).
     const QString &stylesheetBase() const { return m_xslFileName; }
+    // The XML file last loaded into mXML (for a packed file, the one the user chose), else empty.
+    const QString &sourceFile() const { return m_xmlFileName; }
     // The box the application guard shows a failure of this window's events in.
     const sulvana::ErrorBoxFn &errorBox() const override { return m_services.errorBox; }
 
@@ -115,6 +117,7 @@ private:
 
     const sulvana::WindowServices m_services;
     std::unique_ptr<LongWork> m_longWork;
+    QString m_xmlFileName;
     QString m_xslFileName;
     // The stylesheet parameter values given in "Parameetrid" for page "Tulemus", until another
     // stylesheet is loaded.
