@@ -154,7 +154,8 @@ QStringList draggedFiles(const QMimeData *data)
 // would have the source delete the user's file. False when neither is offered.
 bool takeDrag(QDropEvent *event)
 {
-    if (draggedFiles(event->mimeData()).isEmpty())
+    // A dialog open (a file prompt, a box) answers first: the file would load under it.
+    if (QApplication::activeModalWidget() || draggedFiles(event->mimeData()).isEmpty())
         return false;
     const Qt::DropActions offered = event->possibleActions();
     if (offered & Qt::CopyAction)

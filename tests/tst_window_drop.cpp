@@ -14,6 +14,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -143,6 +144,7 @@ private slots:
     void stylesheetBarLoad();
     void stylesheetBarGoes_data();
     void stylesheetBarGoes();
+    void dropWhileDialogOpenRefused();
 
 private:
     WindowFixture m_fx;
@@ -293,6 +295,8 @@ void TestWindowDrop::dropOnControls()
     QUrl shownPage;
     switch (page) {
     case TfXMLMain::PageHtml: {
+        // The preview's file in a folder of the test's own: other tests show theirs meanwhile.
+        m_fx.programFolder = m_fx.folder();
         bool ok = false;
         QVERIFY(m_fx.showPreview(&ok));
         QVERIFY(ok);
@@ -530,6 +534,21 @@ void TestWindowDrop::stylesheetBarGoes()
     QCOMPARE(!win->StylesheetBar->isHidden(), barAfter);
     if (barAfter)
         QCOMPARE(win->StylesheetBar->buttons().size(), size_t(1));
+}
+
+// A file dropped while a dialog waits for its answer would load under it, and the dialog's
+// command would then go on over that file.
+void TestWindowDrop::dropWhileDialogOpenRefused()
+{
+    TfXMLMain *win = m_fx.win();
+    QVERIFY(writeFile(m_fx.path(QStringLiteral("doc.xml")), kFruit));
+    QDialog dialog(win);
+    dialog.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const std::unique_ptr<QMimeData> data = dragData(m_fx, { QStringLiteral("doc.xml") });
+    QCOMPARE(dragAndDrop(win, win->StatusBar1, data.get()), Qt::IgnoreAction);
+    dialog.reject();
+    QVERIFY(win->mXML->text().isEmpty());
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowDrop)
