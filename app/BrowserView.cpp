@@ -126,14 +126,14 @@ void BrowserView::showFailure()
     m_failureLabel->show();
 }
 
-void BrowserView::navigate(const QString &address)
+void BrowserView::show(const PageDocument &document)
 {
     if (!load())
         throw Error(QStringLiteral("Brauserit ei \u00f5nnestunud laadida: ") + m_failure);
-    m_address = address;
+    m_address = QStringLiteral("file://") + document.folder + u'/' + document.name;
     // Loading from here on: the engine tells of the start only later.
     m_loading = true;
-    m_engine->navigate(address);
+    m_engine->show(document);
 }
 
 void BrowserView::readDocument(PageEngine::DocumentAnswer answer)

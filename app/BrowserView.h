@@ -40,11 +40,10 @@ public:
     bool load();
     QString failure() const { return m_failure; }
 
-    // Starts loading the address and returns at once; the page loads and shows on its own.
-    // A "file://" address carries the local path as is: nothing in it is escaped. Error
-    // when the browser cannot be loaded.
-    void navigate(const QString &address);
-    // The address of the last navigation, as given.
+    // Starts loading the document and returns at once; the page loads and shows on its own.
+    // Error when the browser cannot be loaded.
+    void show(const PageDocument &document);
+    // Where the page shown is: "file://" and the local path of its document, unescaped.
     const QString &address() const { return m_address; }
 
     // Whether there is a document: from the moment a navigation has begun, also while it is

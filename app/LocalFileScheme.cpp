@@ -2,6 +2,7 @@
 
 #include "io/FileServices.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QMimeDatabase>
 #include <QWebEngineUrlRequestJob>
@@ -50,6 +51,15 @@ void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         return;
     }
     const QString path = pathOfUrl(job->requestUrl());
+    if (path == m_documentPath) {
+        // Shared with the handler, not copied; the buffer goes with the job.
+        auto *buffer = new QBuffer;
+        buffer->setData(m_documentBytes);
+        buffer->open(QIODevice::ReadOnly);
+        connect(job, &QObject::destroyed, buffer, &QObject::deleteLater);
+        job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
+        return;
+    }
     // Opened as every other read of the program: a FIFO or a device would block this, the
     // window's thread, until a writer came.
     int err = 0;
@@ -69,13 +79,8 @@ void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
     // The engine reads the file on its own thread until the job ends.
     connect(job, &QObject::destroyed, file, &QObject::deleteLater);
 
-    QByteArray type;
-    if (path == m_documentPath) {
-        type = QByteArrayLiteral("text/html;charset=utf-8");
-    } else {
-        type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toLatin1();
-        if (type.startsWith("text/"))
-            type += ";charset=utf-8";
-    }
+    QByteArray type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toLatin1();
+    if (type.startsWith("text/"))
+        type += ";charset=utf-8";
     job->reply(type, file);
 }

@@ -18,8 +18,6 @@
 
 namespace {
 
-const QString kFileAddressPrefix = QStringLiteral("file://");
-
 // Runs in a world of its own, so that the page's scripts cannot change what it sees.
 const QString kReadDocumentScript
     = QStringLiteral("(function () {"
@@ -95,15 +93,11 @@ bool WebEngineBrowser::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void WebEngineBrowser::navigate(const QString &address)
+void WebEngineBrowser::show(const PageDocument &document)
 {
-    if (address.startsWith(kFileAddressPrefix, Qt::CaseInsensitive)) {
-        const QString path = address.mid(kFileAddressPrefix.size());
-        m_schemeHandler->setDocumentPath(path);
-        m_view->load(LocalFileScheme::urlForPath(path));
-    } else {
-        m_view->load(QUrl(address, QUrl::TolerantMode));
-    }
+    const QString path = document.folder + u'/' + document.name;
+    m_schemeHandler->setDocument(path, document.bytes);
+    m_view->load(LocalFileScheme::urlForPath(path));
 }
 
 void WebEngineBrowser::readDocument(DocumentAnswer answer)
@@ -168,7 +162,7 @@ void WebEngineBrowser::showMenu(const QPoint &position)
 }
 
 // Nothing may leave the module as an exception: the window sees a null engine instead.
-extern "C" Q_DECL_EXPORT PageEngine *sulvana_create_page_engine(QWidget *parent, PageEngine::Events events)
+extern "C" Q_DECL_EXPORT PageEngine *sulvana_create_page_engine_2(QWidget *parent, PageEngine::Events events)
 {
     try {
         LocalFileScheme::registerScheme();

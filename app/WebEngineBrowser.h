@@ -23,7 +23,7 @@ public:
     ~WebEngineBrowser() override;
 
     QWidget *widget() const override;
-    void navigate(const QString &address) override;
+    void show(const PageDocument &document) override;
     void readDocument(DocumentAnswer answer) override;
     void printToPdf(PdfAnswer answer) override;
     void print(std::shared_ptr<QPrinter> printer, PrintAnswer answer) override;

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -309,11 +310,12 @@ void TfXMLMain::runPageWork(int index)
     case PageResult:
         transformPage();
         break;
-    case PageHtml:
-        // The address carries the path as built, blanks and all, unescaped.
-        wbHTML->navigate(QStringLiteral("file://")
-            + writePreviewFile(m_services.programFolder(), mRes->text(), *m_services.writeCalls));
+    case PageHtml: {
+        const PreviewFile file = writePreviewFile(m_services.programFolder(), mRes->text(), *m_services.writeCalls);
+        const QFileInfo work(file.path);
+        wbHTML->show(PageDocument { file.bytes, work.absolutePath(), work.fileName() });
         break;
+    }
     case PageTree:
         showTreePage();
         break;

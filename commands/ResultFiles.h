@@ -14,9 +14,16 @@ namespace sulvana {
 // "sulvana" under $XDG_RUNTIME_DIR (or the user's cache folder), created owner-only.
 QString previewWorkFilePath(const QString &programFolder);
 
-// Page "Vaata tulemust HTMLina": the result text written to the work file and closed, so that
-// the browser can read it; returns the file's path. A failed write throws before any navigation.
-QString writePreviewFile(
+// The work file as written: where it is, and its bytes. The page is shown from these bytes, not
+// from the file, which another window of the same program folder may write over at any time.
+struct PreviewFile {
+    QString path;
+    QByteArray bytes;
+};
+
+// Page "Vaata tulemust HTMLina": the result text written to the work file and closed. A failed
+// write throws before any navigation.
+PreviewFile writePreviewFile(
     const QString &programFolder, const QString &resultText, const WriteCalls &calls = systemWriteCalls());
 
 // "Salvesta tulemus faili": the result text (UTF-8) to the chosen file.

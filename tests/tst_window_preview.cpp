@@ -25,6 +25,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <signal.h>
@@ -87,6 +88,7 @@ private slots:
     void unloadableBrowserModule_data();
     void unloadableBrowserModule();
     void buttonPicturesKeyedTransparent();
+    void secondWindowLeavesFirstWindowsPage();
 
 private:
     WindowFixture m_fx;
@@ -515,14 +517,16 @@ void TestWindowPreview::savePageTextFailures()
     QCOMPARE(m_fx.boxes, QStringList { expectedMessage(error, m_fx.standingAnswer) });
 }
 
-// A work file that is gone when the browser gets to it: the browser's own error page is the
-// page shown, and its text is what gets saved.
+// A page that goes on to a file that is not there: the browser's own error page is the page
+// shown, and its text is what gets saved.
 void TestWindowPreview::failedLoadCountsAsPage()
 {
     QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
-    m_fx.win()->wbHTML->navigate(QStringLiteral("file://") + m_folder + QStringLiteral("/missing.res"));
-    QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
-    QCOMPARE(loaded.first().first().toBool(), false);
+    m_fx.win()->mRes->setText(QStringLiteral("<script>location.replace('missing.res')</script>"));
+    m_fx.turnToPreview();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return std::any_of(loaded.cbegin(), loaded.cend(), [](const auto &args) { return !args[0].toBool(); }); },
+        kLoadBound));
     QVERIFY(m_fx.win()->wbHTML->hasDocument());
 
     m_fx.standingAnswer = m_fx.path(QStringLiteral("page.txt"));
@@ -675,6 +679,34 @@ void TestWindowPreview::buttonPicturesKeyedTransparent()
     QCOMPARE(icon.size(), QSize(32, 32));
     QCOMPARE(qAlpha(icon.pixel(0, 31)), 0);
     QCOMPARE(qAlpha(icon.pixel(16, 16)), 255);
+}
+
+// Two windows of one program folder write the same temp.res. The engine asks for the page's
+// document again on a reload (and when its renderer comes back); the first window must still
+// show its own result then, not what the second one wrote last.
+void TestWindowPreview::secondWindowLeavesFirstWindowsPage()
+{
+    m_fx.win()->mRes->setText(QStringLiteral("<p>Esimene</p>"));
+    QVERIFY(m_fx.showPreview());
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("Esimene"));
+
+    TfXMLMain second(m_fx.services());
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    second.mRes->setText(QStringLiteral("<p>Teine</p>"));
+    {
+        QSignalSpy loaded(second.wbHTML, &BrowserView::loadFinished);
+        turnPage(&second, TfXMLMain::PageHtml);
+        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
+    }
+    QCOMPARE(second.wbHTML->document().bodyText, QStringLiteral("Teine"));
+    QCOMPARE(readFile(m_folder + QStringLiteral("/temp.res")), QByteArrayLiteral("<p>Teine</p>"));
+
+    QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
+    engineView(m_fx.win()->wbHTML)->page()->triggerAction(QWebEnginePage::Reload);
+    QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("Esimene"));
+    QCOMPARE(m_fx.boxes, QStringList());
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowPreview)
