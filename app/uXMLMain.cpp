@@ -312,8 +312,9 @@ void TfXMLMain::runPageWork(int index)
         break;
     case PageHtml: {
         const PreviewFile file = writePreviewFile(m_services.programFolder(), mRes->text(), *m_services.writeCalls);
-        const QFileInfo work(file.path);
-        wbHTML->show(PageDocument { file.bytes, work.absolutePath(), work.fileName() });
+        // Shown in the source's folder, so that what the result refers to beside it is found.
+        wbHTML->show(
+            PageDocument { file.bytes, pageBaseFolder(sourceFile(), file.path), QFileInfo(file.path).fileName() });
         break;
     }
     case PageTree:

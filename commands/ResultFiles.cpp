@@ -44,6 +44,11 @@ PreviewFile writePreviewFile(const QString &programFolder, const QString &result
     return file;
 }
 
+QString pageBaseFolder(const QString &sourceFile, const QString &workFile)
+{
+    return QFileInfo(sourceFile.isEmpty() ? workFile : sourceFile).absolutePath();
+}
+
 void saveResultFile(const QString &name, const QByteArray &resultUtf8, const WriteCalls &calls)
 {
     saveUserFile(name, resultUtf8, calls);

@@ -26,6 +26,10 @@ struct PreviewFile {
 PreviewFile writePreviewFile(
     const QString &programFolder, const QString &resultText, const WriteCalls &calls = systemWriteCalls());
 
+// The folder a result page is shown in: that of sourceFile, the XML file it was made from, so
+// that relative references find the files beside it; with none (text typed), the work file's.
+QString pageBaseFolder(const QString &sourceFile, const QString &workFile);
+
 // "Salvesta tulemus faili": the result text (UTF-8) to the chosen file.
 void saveResultFile(const QString &name, const QByteArray &resultUtf8, const WriteCalls &calls = systemWriteCalls());
 

@@ -10,6 +10,7 @@
 #include "io/Errors.h"
 #include "memo/view/Memo.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,6 +51,20 @@ const QString kTablePage = QStringLiteral("<html><head><title>Tulemus</title></h
                                           "<p>K\u00f5ik \u2014 \u65e5\u672c</p>"
                                           "</body></html>");
 
+// What a page answers in its body's text, once it has answered (a script's promise may settle
+// after the load).
+QString pageAnswer(BrowserView *browser)
+{
+    QString text;
+    QTest::qWaitFor(
+        [&] {
+            text = browser->document().bodyText;
+            return !text.isEmpty();
+        },
+        kLoadBound);
+    return text;
+}
+
 } // namespace
 
 class TestWindowPreview : public QObject
@@ -89,6 +104,8 @@ private slots:
     void unloadableBrowserModule();
     void buttonPicturesKeyedTransparent();
     void secondWindowLeavesFirstWindowsPage();
+    void relativeReferencesResolveAgainstSource_data();
+    void relativeReferencesResolveAgainstSource();
 
 private:
     WindowFixture m_fx;
@@ -707,6 +724,66 @@ void TestWindowPreview::secondWindowLeavesFirstWindowsPage()
     QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
     QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("Esimene"));
     QCOMPARE(m_fx.boxes, QStringList());
+}
+
+// A page made from a file loaded into mXML finds the files beside that file, whichever way the
+// file came in; the work file stays where it was.
+void TestWindowPreview::relativeReferencesResolveAgainstSource_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("loaded with the button") << QStringLiteral("button");
+    QTest::newRow("packed file") << QStringLiteral("packed");
+    QTest::newRow("command line") << QStringLiteral("command line");
+}
+
+void TestWindowPreview::relativeReferencesResolveAgainstSource()
+{
+    QFETCH(QString, way);
+
+    const QString docs = m_fx.path(QStringLiteral("docs"));
+    QVERIFY(QDir().mkpath(docs));
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(docs + QStringLiteral("/pilt.png")));
+    QVERIFY(writeFile(docs + QStringLiteral("/s.css"), QByteArrayLiteral("#o { color: rgb(1, 2, 3) }")));
+    QVERIFY(writeFile(docs + QStringLiteral("/s.js"), QByteArrayLiteral("parts.push('skript');")));
+    const QString xml = docs + QStringLiteral("/a.xml");
+    const QString xsl = docs + QStringLiteral("/a.xsl");
+    const QByteArray source
+        = "<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\"?><r>allikas</r>";
+    QVERIFY(writeFile(xml,
+        way == u"packed"
+            // qCompress's zlib stream, after its four bytes of length.
+            ? "<?xml version=\"1.0\"?>\n<CompressedData>" + qCompress(source).mid(4).toBase64() + "</CompressedData>\n"
+            : source));
+    QVERIFY(writeFile(xsl,
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:output method='html'/><xsl:template match='/'><html><head>"
+        "<link rel='stylesheet' href='s.css'/></head><body><p id='o'></p>"
+        "<script>var parts = [];</script><script src='s.js'></script>"
+        "<img src='pilt.png' onload=\"parts.push('pilt')\" onerror=\"parts.push('pildita')\"/>"
+        "<script>window.onload = function () { parts.push(getComputedStyle(document.getElementById('o')).color);"
+        " document.getElementById('o').textContent = parts.join(';'); };</script>"
+        "</body></html></xsl:template></xsl:stylesheet>"));
+
+    QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
+    if (way == u"command line") {
+        m_fx.win()->openFromArguments({ xml });
+    } else {
+        m_fx.win()->cbPacked->setChecked(way == u"packed");
+        m_fx.answers = { xml, xsl };
+        m_fx.win()->bbtnLoadXMLClick();
+        m_fx.win()->bbtnLoadXSLClick();
+        m_fx.turnTo(TfXMLMain::PageResult);
+        m_fx.turnTo(TfXMLMain::PageHtml);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
+    QCOMPARE(m_fx.boxes, QStringList());
+    QCOMPARE(m_fx.win()->sourceFile(), xml);
+    QCOMPARE(pageAnswer(m_fx.win()->wbHTML), QStringLiteral("skript;pilt;rgb(1, 2, 3)"));
+    QCOMPARE(m_fx.win()->wbHTML->address(), QStringLiteral("file://") + docs + QStringLiteral("/temp.res"));
+    QCOMPARE(readFile(m_folder + QStringLiteral("/temp.res")), m_fx.win()->mRes->text().toUtf8());
+    QVERIFY(!QFileInfo::exists(docs + QStringLiteral("/temp.res")));
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowPreview)
