@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QChildEvent>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPageLayout>
 #include <QPageSize>
@@ -17,6 +18,24 @@
 #include <utility>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPage, "sulvana.page")
+
+// What the page's scripts say on the console goes to the log only when the script is the
+// page's own or lies beside it: what a script from elsewhere says could carry what it read.
+class SulvanaPage : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(
+        JavaScriptConsoleMessageLevel, const QString &message, int line, const QString &source) override
+    {
+        if (QUrl(source).scheme() == QLatin1String(LocalFileScheme::name))
+            qCDebug(lcPage).noquote() << source << line << message;
+    }
+};
 
 // Runs in a world of its own, so that the page's scripts cannot change what it sees.
 const QString kReadDocumentScript
@@ -44,14 +63,24 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, Events events)
     m_profile->installUrlSchemeHandler(LocalFileScheme::name, m_schemeHandler.get());
 
     m_view = new QWebEngineView(parent);
-    m_page = new QWebEnginePage(m_profile.get(), m_view);
+    m_page = new SulvanaPage(m_profile.get(), m_view);
     m_view->setPage(m_page);
     // No control takes a dropped object: the engine would navigate to a dropped file or link.
     // The view accepts drops by default, and so does the surface it adds as a child.
     m_view->setAcceptDrops(false);
     m_view->installEventFilter(this);
     // The engine's default already; said here because a PDF without them loses table shading.
-    m_page->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
+    QWebEngineSettings *settings = m_page->settings();
+    settings->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
+    // Scripts run, but open no windows unasked and reach no file: or web address past the
+    // scheme's rules; nothing goes out on its own (icons, link auditing pings, name lookups).
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &WebEngineBrowser::showMenu);
     connect(m_view, &QWebEngineView::printFinished, this, [this](bool ok) {
@@ -96,7 +125,7 @@ bool WebEngineBrowser::eventFilter(QObject *watched, QEvent *event)
 void WebEngineBrowser::show(const PageDocument &document)
 {
     const QString path = document.folder + u'/' + document.name;
-    m_schemeHandler->setDocument(path, document.bytes);
+    m_schemeHandler->setPage(path, document.bytes, document.folder);
     m_view->load(LocalFileScheme::urlForPath(path));
 }
 

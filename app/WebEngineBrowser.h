@@ -12,9 +12,9 @@ class QWebEngineProfile;
 class QWebEngineView;
 class LocalFileScheme;
 
-// The page engine over QtWebEngine, built into the browser module only. Local file addresses
-// are served through a scheme of our own so that a file shows as an HTML page in UTF-8 whatever
-// its name ends in; nothing is stored on disk (off-the-record profile).
+// The page engine over QtWebEngine, built into the browser module only. The page is served
+// through a scheme of our own so that it shows as an HTML page in UTF-8 whatever its name ends
+// in, and loads files from its folder only. Nothing is stored on disk (off-the-record profile).
 class WebEngineBrowser : public QObject, public PageEngine
 {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -51,18 +52,29 @@ const QString kTablePage = QStringLiteral("<html><head><title>Tulemus</title></h
                                           "<p>K\u00f5ik \u2014 \u65e5\u672c</p>"
                                           "</body></html>");
 
+// A page for what the snippet after its script answers: answer(text) puts the text in the body,
+// read(name) puts there what a script's read of the file gives.
+const QString kAnswerPage
+    = QStringLiteral("<html><body><p id=\"o\"></p><script>var o = document.getElementById('o');"
+                     "function answer(text) { o.textContent = text; }"
+                     "function read(name) {"
+                     "    try { var x = new XMLHttpRequest(); x.open('GET', name, false); x.send();"
+                     "          answer('loetud ' + x.responseText); }"
+                     "    catch (e) { answer('keelatud'); } }"
+                     "</script>%1</body></html>");
+
 // What a page answers in its body's text, once it has answered (a script's promise may settle
 // after the load).
 QString pageAnswer(BrowserView *browser)
 {
     QString text;
-    QTest::qWaitFor(
+    const bool answered = QTest::qWaitFor(
         [&] {
             text = browser->document().bodyText;
             return !text.isEmpty();
         },
         kLoadBound);
-    return text;
+    return answered ? text : QStringLiteral("(no answer)");
 }
 
 } // namespace
@@ -86,7 +98,8 @@ private slots:
     void readOnlyProgramFolderUsesUserFolder_data();
     void readOnlyProgramFolderUsesUserFolder();
     void largeResultPreviews();
-    void pageScriptsCannotReadLocalFiles();
+    void pageLoadsOnlyUnderItsFolder_data();
+    void pageLoadsOnlyUnderItsFolder();
     void saveResult_data();
     void saveResult();
     void savePageTextWithoutPageGivesAssertion();
@@ -106,6 +119,7 @@ private slots:
     void secondWindowLeavesFirstWindowsPage();
     void relativeReferencesResolveAgainstSource_data();
     void relativeReferencesResolveAgainstSource();
+    void scriptErrorsOnlyFromOwnScripts();
 
 private:
     WindowFixture m_fx;
@@ -384,26 +398,81 @@ void TestWindowPreview::largeResultPreviews()
     QVERIFY(text.endsWith(QStringLiteral("L\u00d5PP")));
 }
 
-// A result page shows the pictures beside it, but its scripts read no other local file.
-void TestWindowPreview::pageScriptsCannotReadLocalFiles()
+// What a result page may load: what lies in its folder, and below it; nothing outside, however
+// the reference gets there. %OUT% stands for the folder above the page's.
+void TestWindowPreview::pageLoadsOnlyUnderItsFolder_data()
 {
+    QTest::addColumn<QString>("snippet");
+    QTest::addColumn<QString>("answer");
+
+    const QString picture = QStringLiteral("<img src=\"%1\" onload=\"answer('pilt')\" onerror=\"answer('pildita')\">");
+    const QString read = QStringLiteral("<script>read('%1')</script>");
+    QTest::newRow("picture beside") << picture.arg(QStringLiteral("pilt.png")) << QStringLiteral("pilt");
+    QTest::newRow("picture in a subfolder") << picture.arg(QStringLiteral("alam/pilt.png")) << QStringLiteral("pilt");
+    QTest::newRow("picture above through ..")
+        << picture.arg(QStringLiteral("../pilt.png")) << QStringLiteral("pildita");
+    QTest::newRow("picture by a file: address")
+        << picture.arg(QStringLiteral("file://%OUT%/pilt.png")) << QStringLiteral("pildita");
+    QTest::newRow("style sheet beside") << QStringLiteral(
+        "<link rel=\"stylesheet\" href=\"s.css\" onload=\"answer(getComputedStyle(o).color)\""
+        " onerror=\"answer('laadita')\">")
+                                        << QStringLiteral("rgb(1, 2, 3)");
+    QTest::newRow("script beside") << QStringLiteral("<script src=\"s.js\" onerror=\"answer('skriptita')\"></script>")
+                                   << QStringLiteral("skript");
+    QTest::newRow("script by absolute path outside")
+        << QStringLiteral("<script src=\"%OUT%/v.js\" onerror=\"answer('skriptita')\"></script>")
+        << QStringLiteral("skriptita");
+    QTest::newRow("font beside") << QStringLiteral("<script>new FontFace('f', 'url(f.ttf)').load().then("
+                                                   "f => answer(f.status), e => answer('fondita'))</script>")
+                                 << QStringLiteral("loaded");
+    QTest::newRow("script reads a file beside")
+        << read.arg(QStringLiteral("saladus.txt")) << QStringLiteral("loetud salajane");
+    QTest::newRow("script reads below") << read.arg(QStringLiteral("alam/all.txt")) << QStringLiteral("loetud all");
+    QTest::newRow("link beside to a file beside")
+        << read.arg(QStringLiteral("sees.txt")) << QStringLiteral("loetud salajane");
+    QTest::newRow("script reads above through ..")
+        << read.arg(QStringLiteral("../valjas.txt")) << QStringLiteral("keelatud");
+    QTest::newRow("script reads an absolute path outside")
+        << read.arg(QStringLiteral("%OUT%/valjas.txt")) << QStringLiteral("keelatud");
+    QTest::newRow("script reads /etc/passwd") << read.arg(QStringLiteral("/etc/passwd")) << QStringLiteral("keelatud");
+    QTest::newRow("link beside pointing outside") << read.arg(QStringLiteral("viit.txt")) << QStringLiteral("keelatud");
+    QTest::newRow("script reads a missing file") << read.arg(QStringLiteral("puudu.txt")) << QStringLiteral("keelatud");
+    QTest::newRow("fetch beside") << QStringLiteral("<script>fetch('saladus.txt').then(r => r.text()).then("
+                                                    "t => answer('loetud ' + t), e => answer('keelatud'))</script>")
+                                  << QStringLiteral("loetud salajane");
+}
+
+void TestWindowPreview::pageLoadsOnlyUnderItsFolder()
+{
+    QFETCH(QString, snippet);
+    QFETCH(QString, answer);
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+    if (snippet.contains(QStringLiteral("fetch(")))
+        QSKIP("this Qt gives fetch() no way into a scheme of a program's own");
+#endif
+
+    const QString outside = m_fx.folder();
     QImage picture(2, 2, QImage::Format_RGB32);
     picture.fill(Qt::green);
-    QVERIFY(picture.save(m_folder + QStringLiteral("/pilt.png")));
+    QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/alam")));
+    for (const QString &at : QStringList { m_folder, m_folder + QStringLiteral("/alam"), outside })
+        QVERIFY(picture.save(at + QStringLiteral("/pilt.png")));
+    QVERIFY(writeFile(m_folder + QStringLiteral("/s.css"), QByteArrayLiteral("#o { color: rgb(1, 2, 3) }")));
+    QVERIFY(writeFile(m_folder + QStringLiteral("/s.js"), QByteArrayLiteral("answer('skript');")));
+    QVERIFY(writeFile(outside + QStringLiteral("/v.js"), QByteArrayLiteral("answer('v\xc3\xb5\xc3\xb5ras');")));
+    QVERIFY(QFile::copy(
+        QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), m_folder + QStringLiteral("/f.ttf")));
     QVERIFY(writeFile(m_folder + QStringLiteral("/saladus.txt"), QByteArrayLiteral("salajane")));
+    QVERIFY(writeFile(m_folder + QStringLiteral("/alam/all.txt"), QByteArrayLiteral("all")));
+    QVERIFY(writeFile(outside + QStringLiteral("/valjas.txt"), QByteArrayLiteral("v\xc3\xa4ljas")));
+    QVERIFY(QFile::link(QStringLiteral("saladus.txt"), m_folder + QStringLiteral("/sees.txt")));
+    QVERIFY(QFile::link(outside + QStringLiteral("/valjas.txt"), m_folder + QStringLiteral("/viit.txt")));
 
-    m_fx.win()->mRes->setText(QStringLiteral(
-        "<html><body><p id=\"o\"></p>"
-        "<img src=\"pilt.png\" onload=\"o.textContent += 'pilt;'\" onerror=\"o.textContent += 'pildita;'\">"
-        "<script>var o = document.getElementById('o');"
-        "try { var x = new XMLHttpRequest(); x.open('GET', 'saladus.txt', false); x.send();"
-        "      o.textContent += 'loetud ' + x.responseText + ';'; }"
-        "catch (e) { o.textContent += 'keelatud;'; }</script>"
-        "</body></html>"));
+    m_fx.win()->mRes->setText(kAnswerPage.arg(QString(snippet).replace(QStringLiteral("%OUT%"), outside)));
     bool ok = false;
     QVERIFY(m_fx.showPreview(&ok));
     QVERIFY(ok);
-    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("keelatud;pilt;"));
+    QCOMPARE(pageAnswer(m_fx.win()->wbHTML), answer);
 }
 
 void TestWindowPreview::saveResult_data()
@@ -784,6 +853,43 @@ void TestWindowPreview::relativeReferencesResolveAgainstSource()
     QCOMPARE(m_fx.win()->wbHTML->address(), QStringLiteral("file://") + docs + QStringLiteral("/temp.res"));
     QCOMPARE(readFile(m_folder + QStringLiteral("/temp.res")), m_fx.win()->mRes->text().toUtf8());
     QVERIFY(!QFileInfo::exists(docs + QStringLiteral("/temp.res")));
+}
+
+// What a script of the page or beside it says on the console reaches the log; what a script
+// from elsewhere says (its errors may carry what it read) goes nowhere.
+void TestWindowPreview::scriptErrorsOnlyFromOwnScripts()
+{
+    static QStringList *recorded = nullptr;
+    static QtMessageHandler previous = nullptr;
+    QStringList messages;
+    recorded = &messages;
+    QLoggingCategory::setFilterRules(QStringLiteral("sulvana.page.debug=true"));
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        recorded->append(QString::fromLatin1(context.category) + QStringLiteral(": ") + message);
+        previous(type, context, message);
+    });
+    const auto restore = qScopeGuard([] {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        recorded = nullptr;
+    });
+
+    QVERIFY(writeFile(m_folder + QStringLiteral("/s.js"), "throw new Error('oma viga');"));
+    // The foreign script first: its message would come before the page's own.
+    m_fx.win()->mRes->setText(QStringLiteral(
+        "<html><body><script>"
+        "var s = document.createElement('script');"
+        "s.src = URL.createObjectURL(new Blob([\"throw new Error('v\u00f5\u00f5ras viga')\"],"
+        "                                     { type: 'text/javascript' }));"
+        "s.onload = s.onerror = function () {"
+        "    var own = document.createElement('script'); own.src = 's.js'; document.body.appendChild(own); };"
+        "document.body.appendChild(s);"
+        "</script></body></html>"));
+    QVERIFY(m_fx.showPreview());
+    QVERIFY(QTest::qWaitFor([&] { return messages.filter(QStringLiteral("oma viga")).size() == 1; }, kLoadBound));
+    QVERIFY2(messages.filter(QStringLiteral("oma viga")).first().startsWith(QStringLiteral("sulvana.page: ")),
+        qPrintable(messages.join(u'\n')));
+    QVERIFY2(messages.filter(QStringLiteral("v\u00f5\u00f5ras")).isEmpty(), qPrintable(messages.join(u'\n')));
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowPreview)
