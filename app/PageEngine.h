@@ -25,6 +25,7 @@ struct PageDocument {
     QByteArray bytes;
     QString folder; // absolute, without a '/' at the end
     QString name; // "temp.res" for a result
+    bool networkAllowed = false; // the user has allowed it to load from the network
 };
 
 // The browser engine as the window sees it. It lives in a module of its own (sulvana-browser),
@@ -36,6 +37,9 @@ public:
     struct Events {
         std::function<void()> loadStarted;
         std::function<void(bool ok)> loadFinished;
+        // The document has asked the network count times so far and been refused; never
+        // called from inside the engine's own call.
+        std::function<void(int count)> networkBlocked;
     };
     using DocumentAnswer = std::function<void(std::optional<BrowserDocument>)>;
     using PdfAnswer = std::function<void(QByteArray pdf)>;

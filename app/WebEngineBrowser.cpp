@@ -1,6 +1,7 @@
 #include "app/WebEngineBrowser.h"
 
 #include "app/LocalFileScheme.h"
+#include "app/NetworkGate.h"
 
 #include <QAction>
 #include <QChildEvent>
@@ -12,6 +13,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -51,16 +53,38 @@ constexpr QWebEnginePage::WebAction kMenuKeeps[] = { QWebEnginePage::Undo, QWebE
     QWebEnginePage::CopyLinkToClipboard, QWebEnginePage::CopyImageToClipboard, QWebEnginePage::CopyImageUrlToClipboard,
     QWebEnginePage::CopyMediaUrlToClipboard };
 
+const QString kNoWebRtcName = QStringLiteral("sulvana-no-webrtc");
+
+// WebRTC's connections (ICE, STUN) pass no request the network gate sees: a page not allowed
+// the network gets no way to open them.
+QWebEngineScript noWebRtcScript()
+{
+    QWebEngineScript script;
+    script.setName(kNoWebRtcName);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(QStringLiteral("for (const name of ['RTCPeerConnection', 'webkitRTCPeerConnection',"
+                                        " 'RTCDataChannel', 'RTCSessionDescription', 'RTCIceCandidate'])"
+                                        "    delete window[name];"));
+    return script;
+}
+
 } // namespace
 
 WebEngineBrowser::WebEngineBrowser(QWidget *parent, Events events)
     : m_events(std::move(events))
     , m_schemeHandler(std::make_unique<LocalFileScheme>())
+    , m_networkGate(std::make_unique<NetworkGate>([this](int count) {
+        if (m_events.networkBlocked)
+            m_events.networkBlocked(count);
+    }))
     ,
     // A profile without a storage name is off the record: no cache, cookies or history on disk.
     m_profile(std::make_unique<QWebEngineProfile>())
 {
     m_profile->installUrlSchemeHandler(LocalFileScheme::name, m_schemeHandler.get());
+    m_profile->setUrlRequestInterceptor(m_networkGate.get());
 
     m_view = new QWebEngineView(parent);
     m_page = new SulvanaPage(m_profile.get(), m_view);
@@ -102,7 +126,8 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, Events events)
 
 WebEngineBrowser::~WebEngineBrowser()
 {
-    // The page must go before its profile, and the profile before the scheme handler.
+    // The page must go before its profile, and the profile before the scheme handler and the
+    // gate.
     delete m_view;
     m_view = nullptr;
     m_page = nullptr;
@@ -125,6 +150,15 @@ bool WebEngineBrowser::eventFilter(QObject *watched, QEvent *event)
 void WebEngineBrowser::show(const PageDocument &document)
 {
     const QString path = document.folder + u'/' + document.name;
+    m_networkGate->startDocument(document.networkAllowed);
+    QWebEngineScriptCollection &scripts = m_page->scripts();
+    const QList<QWebEngineScript> noWebRtc = scripts.find(kNoWebRtcName);
+    if (document.networkAllowed) {
+        for (const QWebEngineScript &script : noWebRtc)
+            scripts.remove(script);
+    } else if (noWebRtc.isEmpty()) {
+        scripts.insert(noWebRtcScript());
+    }
     m_schemeHandler->setPage(path, document.bytes, document.folder);
     m_view->load(LocalFileScheme::urlForPath(path));
 }

@@ -203,6 +203,7 @@ void TfXMLMain::buildControls()
     addAction(actPrint);
     actSavePdf = new QAction(QStringLiteral("Salvesta PDF-ina\u2026"), this);
     wbHTML->setMenuActions({ actPrint, actSavePdf });
+    wbHTML->setNetworkConsent(m_services.networkConsent);
 
     // Page 4: the tree.
     TreeView1 = new QTreeView(TabSheet5);
@@ -314,7 +315,8 @@ void TfXMLMain::runPageWork(int index)
         const PreviewFile file = writePreviewFile(m_services.programFolder(), mRes->text(), *m_services.writeCalls);
         // Shown in the source's folder, so that what the result refers to beside it is found.
         wbHTML->show(
-            PageDocument { file.bytes, pageBaseFolder(sourceFile(), file.path), QFileInfo(file.path).fileName() });
+            PageDocument { file.bytes, pageBaseFolder(sourceFile(), file.path), QFileInfo(file.path).fileName() },
+            sourceFile());
         break;
     }
     case PageTree:

@@ -6,10 +6,12 @@
 #include "app/BrowserView.h"
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
+#include "app/NoticeBar.h"
 #include "app/uXMLMain.h"
 #include "io/Errors.h"
 #include "memo/view/Memo.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,8 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -77,6 +81,39 @@ QString pageAnswer(BrowserView *browser)
     return answered ? text : QStringLiteral("(no answer)");
 }
 
+// A listener on the loopback that counts the connections made to it and answers every request
+// with an empty "not found".
+class LoopbackListener
+{
+public:
+    LoopbackListener()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    bool listening() const { return m_server.isListening(); }
+    QString url(const QString &name) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(name);
+    }
+
+    int connections = 0;
+
+private:
+    QTcpServer m_server;
+};
+
 } // namespace
 
 class TestWindowPreview : public QObject
@@ -120,6 +157,8 @@ private slots:
     void relativeReferencesResolveAgainstSource_data();
     void relativeReferencesResolveAgainstSource();
     void scriptErrorsOnlyFromOwnScripts();
+    void networkWaitsForConsent_data();
+    void networkWaitsForConsent();
 
 private:
     WindowFixture m_fx;
@@ -890,6 +929,98 @@ void TestWindowPreview::scriptErrorsOnlyFromOwnScripts()
     QVERIFY2(messages.filter(QStringLiteral("oma viga")).first().startsWith(QStringLiteral("sulvana.page: ")),
         qPrintable(messages.join(u'\n')));
     QVERIFY2(messages.filter(QStringLiteral("v\u00f5\u00f5ras")).isEmpty(), qPrintable(messages.join(u'\n')));
+}
+
+// The network waits for the user: a listener on the loopback sees no connection until "Luba" is
+// pressed (through its accessible action). "Luba" holds for the document's source and its
+// re-renders; "Luba alati selles kaustas" for every document of the folder, and is remembered.
+void TestWindowPreview::networkWaitsForConsent_data()
+{
+    QTest::addColumn<int>("button"); // -1: none pressed
+    QTest::newRow("nothing allowed") << -1;
+    QTest::newRow("Luba") << 0;
+    QTest::newRow("Luba alati selles kaustas") << 1;
+}
+
+void TestWindowPreview::networkWaitsForConsent()
+{
+    QFETCH(int, button);
+
+    LoopbackListener listener;
+    QVERIFY(listener.listening());
+    const QString docs = m_fx.path(QStringLiteral("docs"));
+    const QString other = m_fx.path(QStringLiteral("other"));
+    for (const QString &folder : { docs, other }) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(folder + QStringLiteral("/a.xml"), "<r>a</r>"));
+        QVERIFY(writeFile(folder + QStringLiteral("/b.xml"), "<r>b</r>"));
+    }
+    // Two pictures from the network, and whether the page could open a WebRTC connection.
+    m_fx.win()->mXSL->setText(
+        QStringLiteral("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                       "<xsl:output method='html'/><xsl:template match='/'><html><body><p id='o'></p>"
+                       "<img src='%1'/><img src='%2'/>"
+                       "<script>document.getElementById('o').textContent = typeof RTCPeerConnection;</script>"
+                       "</body></html></xsl:template></xsl:stylesheet>")
+            .arg(listener.url(QStringLiteral("a.png")), listener.url(QStringLiteral("b.png"))));
+    NoticeBar *bar = m_fx.win()->wbHTML->networkNotice();
+    const auto showSource = [&](const QString &file) {
+        m_fx.answers = { file };
+        m_fx.win()->bbtnLoadXMLClick();
+        m_fx.turnTo(TfXMLMain::PageResult);
+        return m_fx.showPreview();
+    };
+    const auto asks = [&] {
+        return QTest::qWaitFor([&] { return !bar->isHidden() && bar->message()->text().contains(u'2'); }, kLoadBound);
+    };
+    // Whether the listener sees a connection after those it saw at seen.
+    int seen = 0;
+    const auto connects = [&] { return QTest::qWaitFor([&] { return listener.connections > seen; }, kLoadBound); };
+
+    QVERIFY(showSource(docs + QStringLiteral("/a.xml")));
+    QVERIFY(asks());
+    QCOMPARE(bar->message()->text(), QStringLiteral("Leht soovib laadida sisu v\u00f5rgust (2 p\u00f6\u00f6rdumist)."));
+    QCOMPARE(bar->message()->accessibleName(), QStringLiteral("V\u00f5rguteade"));
+    QStringList captions;
+    for (const QPushButton *answer : bar->buttons())
+        captions << answer->accessibleName();
+    QCOMPARE(captions, (QStringList { QStringLiteral("Luba"), QStringLiteral("Luba alati selles kaustas") }));
+    QCOMPARE(listener.connections, 0);
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("undefined"));
+    if (button < 0)
+        return;
+
+    QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
+    QAccessibleInterface *pressed = QAccessible::queryAccessibleInterface(bar->buttons().at(button));
+    QVERIFY(pressed && pressed->actionInterface());
+    pressed->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(connects());
+    QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
+    QVERIFY(bar->isHidden());
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("function"));
+    QCOMPARE(m_fx.networkFolders, button == 1 ? QStringList { QFileInfo(docs).canonicalFilePath() } : QStringList());
+
+    // The same source shown again: still allowed. The load waited for the pictures.
+    seen = listener.connections;
+    m_fx.turnTo(TfXMLMain::PageResult);
+    QVERIFY(m_fx.showPreview());
+    QVERIFY(connects());
+    QVERIFY(bar->isHidden());
+    seen = listener.connections;
+
+    // Another document of the folder: allowed only where the folder is.
+    QVERIFY(showSource(docs + QStringLiteral("/b.xml")));
+    if (button == 1) {
+        QVERIFY(connects());
+        QVERIFY(bar->isHidden());
+    } else {
+        QVERIFY(asks());
+    }
+    // A folder not allowed asks.
+    seen = listener.connections;
+    QVERIFY(showSource(other + QStringLiteral("/a.xml")));
+    QVERIFY(asks());
+    QCOMPARE(listener.connections, seen);
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowPreview)
