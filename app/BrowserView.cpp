@@ -1,5 +1,6 @@
 #include "app/BrowserView.h"
 
+#include "app/NoticeBar.h"
 #include "io/Errors.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,10 @@ BrowserView::BrowserView(const QString &modulePath, QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Above the engine's view, which comes later.
+    m_networkNotice = new NoticeBar(QStringLiteral("V\u00f5rguteade"), this);
+    layout->addWidget(m_networkNotice);
 }
 
 BrowserView::~BrowserView()
@@ -97,6 +102,7 @@ bool BrowserView::load()
             next();
         emit loadFinished(ok);
     };
+    events.networkBlocked = [this](int count) { askForNetwork(count); };
     m_engine.reset(create(this, std::move(events)));
     if (!m_engine) {
         m_failure = QStringLiteral("brauserimootor ei k\u00e4ivitunud");
@@ -126,14 +132,45 @@ void BrowserView::showFailure()
     m_failureLabel->show();
 }
 
-void BrowserView::navigate(const QString &address)
+void BrowserView::show(PageDocument document, const QString &source)
 {
     if (!load())
         throw Error(QStringLiteral("Brauserit ei \u00f5nnestunud laadida: ") + m_failure);
-    m_address = address;
+    if (m_allowedSource && *m_allowedSource != source)
+        m_allowedSource.reset();
+    document.networkAllowed = document.networkAllowed || m_allowedSource
+        || (m_networkConsent.folderAllowed && m_networkConsent.folderAllowed(document.folder));
+    m_address = QStringLiteral("file://") + document.folder + u'/' + document.name;
+    m_document = document;
+    m_source = source;
+    m_networkNotice->dismiss();
     // Loading from here on: the engine tells of the start only later.
     m_loading = true;
-    m_engine->navigate(address);
+    m_engine->show(document);
+}
+
+void BrowserView::askForNetwork(int count)
+{
+    // Estonian counts one apart: "1 pöördumine", "2 pöördumist".
+    const QString message = count == 1
+        ? QStringLiteral("Leht soovib laadida sisu v\u00f5rgust (1 p\u00f6\u00f6rdumine).")
+        : QStringLiteral("Leht soovib laadida sisu v\u00f5rgust (%1 p\u00f6\u00f6rdumist).").arg(count);
+    if (!m_networkNotice->isHidden()) {
+        m_networkNotice->setMessage(message);
+        return;
+    }
+    m_networkNotice->showNotice(message,
+        { { QStringLiteral("Luba"), [this] { allowNetwork(false); } },
+            { QStringLiteral("Luba alati selles kaustas"), [this] { allowNetwork(true); } } });
+}
+
+void BrowserView::allowNetwork(bool remember)
+{
+    if (remember && m_networkConsent.allowFolder)
+        m_networkConsent.allowFolder(m_document.folder);
+    m_allowedSource = m_source;
+    // The same bytes again, now with the network.
+    show(m_document, m_source);
 }
 
 void BrowserView::readDocument(PageEngine::DocumentAnswer answer)

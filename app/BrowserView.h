@@ -1,13 +1,16 @@
 #pragma once
 
+#include "app/NetworkConsent.h"
 #include "app/PageEngine.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+class NoticeBar;
 class QLabel;
 class QThread;
 
@@ -40,11 +43,12 @@ public:
     bool load();
     QString failure() const { return m_failure; }
 
-    // Starts loading the address and returns at once; the page loads and shows on its own.
-    // A "file://" address carries the local path as is: nothing in it is escaped. Error
-    // when the browser cannot be loaded.
-    void navigate(const QString &address);
-    // The address of the last navigation, as given.
+    // Starts loading the document and returns at once; the page loads and shows on its own.
+    // Error when the browser cannot be loaded. source is the file it was made from (empty: the
+    // text typed): the user's "Luba" holds for every document made from it until another
+    // source is shown; a folder in the consent's list is allowed at once.
+    void show(PageDocument document, const QString &source = {});
+    // Where the page shown is: "file://" and the local path of its document, unescaped.
     const QString &address() const { return m_address; }
 
     // Whether there is a document: from the moment a navigation has begun, also while it is
@@ -69,6 +73,11 @@ public:
     // The engine's own view (a QWebEngineView), nullptr until loaded.
     QWidget *view() const;
 
+    // The folders the user allows the network for; unset: none, and none remembered.
+    void setNetworkConsent(sulvana::NetworkConsent consent) { m_networkConsent = std::move(consent); }
+    // The bar above the page that asks for the network.
+    NoticeBar *networkNotice() const { return m_networkNotice; }
+
 signals:
     void loadFinished(bool ok);
 
@@ -78,6 +87,8 @@ private:
     void whenLoaded(std::function<void()> next);
 
     void waitForPreload();
+    void askForNetwork(int count);
+    void allowNetwork(bool remember);
 
     QString m_modulePath;
     // The thread that preloads the module, until the page waits for it.
@@ -89,4 +100,10 @@ private:
     bool m_loading = false;
     QList<QAction *> m_menuActions;
     std::vector<std::function<void()>> m_waitingForLoad;
+    sulvana::NetworkConsent m_networkConsent;
+    NoticeBar *m_networkNotice = nullptr;
+    // The document shown and the file it was made from; the file the user has allowed.
+    PageDocument m_document;
+    QString m_source;
+    std::optional<QString> m_allowedSource;
 };

@@ -19,6 +19,15 @@ struct BrowserDocument {
     QString bodyText; // the body's rendered text (innerText), line breaks as the browser gives them
 };
 
+// A page to show: a result, served from the bytes the window wrote to its work file, under the
+// address folder/name, so that relative references resolve in folder.
+struct PageDocument {
+    QByteArray bytes;
+    QString folder; // absolute, without a '/' at the end
+    QString name; // "temp.res" for a result
+    bool networkAllowed = false; // the user has allowed it to load from the network
+};
+
 // The browser engine as the window sees it. It lives in a module of its own (sulvana-browser),
 // loaded when the page first needs it: the engine's libraries take longer to load than all
 // of the rest of the window. Everything here is called on the window's thread.
@@ -28,6 +37,9 @@ public:
     struct Events {
         std::function<void()> loadStarted;
         std::function<void(bool ok)> loadFinished;
+        // The document has asked the network count times so far and been refused; never
+        // called from inside the engine's own call.
+        std::function<void(int count)> networkBlocked;
     };
     using DocumentAnswer = std::function<void(std::optional<BrowserDocument>)>;
     using PdfAnswer = std::function<void(QByteArray pdf)>;
@@ -37,8 +49,8 @@ public:
 
     // The engine's view, a child of the parent it was made for.
     virtual QWidget *widget() const = 0;
-    // Starts loading; a "file://" address carries the local path as is.
-    virtual void navigate(const QString &address) = 0;
+    // Starts loading the document. The engine keeps its bytes: a reload shows the same page.
+    virtual void show(const PageDocument &document) = 0;
     // Asks the renderer for the document; answer comes later on this thread, nothing when the
     // page could not be read. It may come after the asker has given up.
     virtual void readDocument(DocumentAnswer answer) = 0;
@@ -53,6 +65,7 @@ public:
 
 // The module's one entry point: registers our URL scheme with the engine on its first call
 // (before any profile exists, as the engine requires), then makes an engine inside parent.
-// Returns nullptr when the engine cannot be made.
+// Returns nullptr when the engine cannot be made. The name changes with the interface, so that a
+// stale installed module is refused instead of called through the wrong table.
 using CreatePageEngine = PageEngine *(QWidget *parent, PageEngine::Events events);
-inline constexpr char kCreatePageEngineName[] = "sulvana_create_page_engine";
+inline constexpr char kCreatePageEngineName[] = "sulvana_create_page_engine_2";

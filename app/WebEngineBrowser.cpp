@@ -1,9 +1,11 @@
 #include "app/WebEngineBrowser.h"
 
 #include "app/LocalFileScheme.h"
+#include "app/NetworkGate.h"
 
 #include <QAction>
 #include <QChildEvent>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPageLayout>
 #include <QPageSize>
@@ -11,6 +13,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -18,7 +21,23 @@
 
 namespace {
 
-const QString kFileAddressPrefix = QStringLiteral("file://");
+Q_LOGGING_CATEGORY(lcPage, "sulvana.page")
+
+// What the page's scripts say on the console goes to the log only when the script is the
+// page's own or lies beside it: what a script from elsewhere says could carry what it read.
+class SulvanaPage : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(
+        JavaScriptConsoleMessageLevel, const QString &message, int line, const QString &source) override
+    {
+        if (QUrl(source).scheme() == QLatin1String(LocalFileScheme::name))
+            qCDebug(lcPage).noquote() << source << line << message;
+    }
+};
 
 // Runs in a world of its own, so that the page's scripts cannot change what it sees.
 const QString kReadDocumentScript
@@ -34,26 +53,58 @@ constexpr QWebEnginePage::WebAction kMenuKeeps[] = { QWebEnginePage::Undo, QWebE
     QWebEnginePage::CopyLinkToClipboard, QWebEnginePage::CopyImageToClipboard, QWebEnginePage::CopyImageUrlToClipboard,
     QWebEnginePage::CopyMediaUrlToClipboard };
 
+const QString kNoWebRtcName = QStringLiteral("sulvana-no-webrtc");
+
+// WebRTC's connections (ICE, STUN) pass no request the network gate sees: a page not allowed
+// the network gets no way to open them.
+QWebEngineScript noWebRtcScript()
+{
+    QWebEngineScript script;
+    script.setName(kNoWebRtcName);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(QStringLiteral("for (const name of ['RTCPeerConnection', 'webkitRTCPeerConnection',"
+                                        " 'RTCDataChannel', 'RTCSessionDescription', 'RTCIceCandidate'])"
+                                        "    delete window[name];"));
+    return script;
+}
+
 } // namespace
 
 WebEngineBrowser::WebEngineBrowser(QWidget *parent, Events events)
     : m_events(std::move(events))
     , m_schemeHandler(std::make_unique<LocalFileScheme>())
+    , m_networkGate(std::make_unique<NetworkGate>([this](int count) {
+        if (m_events.networkBlocked)
+            m_events.networkBlocked(count);
+    }))
     ,
     // A profile without a storage name is off the record: no cache, cookies or history on disk.
     m_profile(std::make_unique<QWebEngineProfile>())
 {
     m_profile->installUrlSchemeHandler(LocalFileScheme::name, m_schemeHandler.get());
+    m_profile->setUrlRequestInterceptor(m_networkGate.get());
 
     m_view = new QWebEngineView(parent);
-    m_page = new QWebEnginePage(m_profile.get(), m_view);
+    m_page = new SulvanaPage(m_profile.get(), m_view);
     m_view->setPage(m_page);
     // No control takes a dropped object: the engine would navigate to a dropped file or link.
     // The view accepts drops by default, and so does the surface it adds as a child.
     m_view->setAcceptDrops(false);
     m_view->installEventFilter(this);
     // The engine's default already; said here because a PDF without them loses table shading.
-    m_page->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
+    QWebEngineSettings *settings = m_page->settings();
+    settings->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
+    // Scripts run, but open no windows unasked and reach no file: or web address past the
+    // scheme's rules; nothing goes out on its own (icons, link auditing pings, name lookups).
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &WebEngineBrowser::showMenu);
     connect(m_view, &QWebEngineView::printFinished, this, [this](bool ok) {
@@ -75,7 +126,8 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, Events events)
 
 WebEngineBrowser::~WebEngineBrowser()
 {
-    // The page must go before its profile, and the profile before the scheme handler.
+    // The page must go before its profile, and the profile before the scheme handler and the
+    // gate.
     delete m_view;
     m_view = nullptr;
     m_page = nullptr;
@@ -95,15 +147,20 @@ bool WebEngineBrowser::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void WebEngineBrowser::navigate(const QString &address)
+void WebEngineBrowser::show(const PageDocument &document)
 {
-    if (address.startsWith(kFileAddressPrefix, Qt::CaseInsensitive)) {
-        const QString path = address.mid(kFileAddressPrefix.size());
-        m_schemeHandler->setDocumentPath(path);
-        m_view->load(LocalFileScheme::urlForPath(path));
-    } else {
-        m_view->load(QUrl(address, QUrl::TolerantMode));
+    const QString path = document.folder + u'/' + document.name;
+    m_networkGate->startDocument(document.networkAllowed);
+    QWebEngineScriptCollection &scripts = m_page->scripts();
+    const QList<QWebEngineScript> noWebRtc = scripts.find(kNoWebRtcName);
+    if (document.networkAllowed) {
+        for (const QWebEngineScript &script : noWebRtc)
+            scripts.remove(script);
+    } else if (noWebRtc.isEmpty()) {
+        scripts.insert(noWebRtcScript());
     }
+    m_schemeHandler->setPage(path, document.bytes, document.folder);
+    m_view->load(LocalFileScheme::urlForPath(path));
 }
 
 void WebEngineBrowser::readDocument(DocumentAnswer answer)
@@ -168,7 +225,7 @@ void WebEngineBrowser::showMenu(const QPoint &position)
 }
 
 // Nothing may leave the module as an exception: the window sees a null engine instead.
-extern "C" Q_DECL_EXPORT PageEngine *sulvana_create_page_engine(QWidget *parent, PageEngine::Events events)
+extern "C" Q_DECL_EXPORT PageEngine *sulvana_create_page_engine_2(QWidget *parent, PageEngine::Events events)
 {
     try {
         LocalFileScheme::registerScheme();

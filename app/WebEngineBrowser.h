@@ -11,10 +11,12 @@ class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 class LocalFileScheme;
+class NetworkGate;
 
-// The page engine over QtWebEngine, built into the browser module only. Local file addresses
-// are served through a scheme of our own so that a file shows as an HTML page in UTF-8 whatever
-// its name ends in; nothing is stored on disk (off-the-record profile).
+// The page engine over QtWebEngine, built into the browser module only. The page is served
+// through a scheme of our own so that it shows as an HTML page in UTF-8 whatever its name ends
+// in, and loads files from its folder only; the network waits for the user's consent. Nothing is stored on disk
+// (off-the-record profile).
 class WebEngineBrowser : public QObject, public PageEngine
 {
     Q_OBJECT
@@ -23,7 +25,7 @@ public:
     ~WebEngineBrowser() override;
 
     QWidget *widget() const override;
-    void navigate(const QString &address) override;
+    void show(const PageDocument &document) override;
     void readDocument(DocumentAnswer answer) override;
     void printToPdf(PdfAnswer answer) override;
     void print(std::shared_ptr<QPrinter> printer, PrintAnswer answer) override;
@@ -37,6 +39,7 @@ private:
 
     Events m_events;
     std::unique_ptr<LocalFileScheme> m_schemeHandler;
+    std::unique_ptr<NetworkGate> m_networkGate;
     std::unique_ptr<QWebEngineProfile> m_profile;
     QWebEngineView *m_view = nullptr;
     QWebEnginePage *m_page = nullptr;

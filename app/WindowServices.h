@@ -2,6 +2,7 @@
 
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
+#include "app/NetworkConsent.h"
 #include "app/ParamsPrompt.h"
 #include "app/PrintPrompt.h"
 #include "io/DataBound.h"
@@ -42,6 +43,8 @@ struct WindowServices {
     // Called on the window's thread with the control of each long work as it starts (tests stop
     // or watch the work through it).
     std::function<void(WorkControl &)> longWorkStarted;
+    // The folders whose rendered pages may use the network without asking.
+    NetworkConsent networkConsent = savedNetworkConsent();
 };
 
 } // namespace sulvana

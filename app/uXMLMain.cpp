@@ -264,6 +264,7 @@ void TfXMLMain::buildControls()
     addAction(actPrint);
     actSavePdf = new QAction(QStringLiteral("Salvesta PDF-ina\u2026"), this);
     wbHTML->setMenuActions({ actPrint, actSavePdf });
+    wbHTML->setNetworkConsent(m_services.networkConsent);
 
     // Page 4: the tree.
     TreeView1 = new QTreeView(TabSheet5);
@@ -380,11 +381,14 @@ void TfXMLMain::runPageWork(int index)
     case PageResult:
         transformPage();
         break;
-    case PageHtml:
-        // The address carries the path as built, blanks and all, unescaped.
-        wbHTML->navigate(QStringLiteral("file://")
-            + writePreviewFile(m_services.programFolder(), mRes->text(), *m_services.writeCalls));
+    case PageHtml: {
+        const PreviewFile file = writePreviewFile(m_services.programFolder(), mRes->text(), *m_services.writeCalls);
+        // Shown in the source's folder, so that what the result refers to beside it is found.
+        wbHTML->show(
+            PageDocument { file.bytes, pageBaseFolder(sourceFile(), file.path), QFileInfo(file.path).fileName() },
+            sourceFile());
         break;
+    }
     case PageTree:
         showTreePage();
         break;

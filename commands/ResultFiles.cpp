@@ -37,11 +37,16 @@ QString previewWorkFilePath(const QString &programFolder)
     return workFolder(programFolder) + QStringLiteral("/temp.res");
 }
 
-QString writePreviewFile(const QString &programFolder, const QString &resultText, const WriteCalls &calls)
+PreviewFile writePreviewFile(const QString &programFolder, const QString &resultText, const WriteCalls &calls)
 {
-    const QString path = previewWorkFilePath(programFolder);
-    saveBytesToFile(path, resultText.toUtf8(), calls);
-    return path;
+    PreviewFile file { previewWorkFilePath(programFolder), resultText.toUtf8() };
+    saveBytesToFile(file.path, file.bytes, calls);
+    return file;
+}
+
+QString pageBaseFolder(const QString &sourceFile, const QString &workFile)
+{
+    return QFileInfo(sourceFile.isEmpty() ? workFile : sourceFile).absolutePath();
 }
 
 void saveResultFile(const QString &name, const QByteArray &resultUtf8, const WriteCalls &calls)

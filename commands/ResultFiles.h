@@ -14,10 +14,21 @@ namespace sulvana {
 // "sulvana" under $XDG_RUNTIME_DIR (or the user's cache folder), created owner-only.
 QString previewWorkFilePath(const QString &programFolder);
 
-// Page "Vaata tulemust HTMLina": the result text written to the work file and closed, so that
-// the browser can read it; returns the file's path. A failed write throws before any navigation.
-QString writePreviewFile(
+// The work file as written: where it is, and its bytes. The page is shown from these bytes, not
+// from the file, which another window of the same program folder may write over at any time.
+struct PreviewFile {
+    QString path;
+    QByteArray bytes;
+};
+
+// Page "Vaata tulemust HTMLina": the result text written to the work file and closed. A failed
+// write throws before any navigation.
+PreviewFile writePreviewFile(
     const QString &programFolder, const QString &resultText, const WriteCalls &calls = systemWriteCalls());
+
+// The folder a result page is shown in: that of sourceFile, the XML file it was made from, so
+// that relative references find the files beside it; with none (text typed), the work file's.
+QString pageBaseFolder(const QString &sourceFile, const QString &workFile);
 
 // "Salvesta tulemus faili": the result text (UTF-8) to the chosen file.
 void saveResultFile(const QString &name, const QByteArray &resultUtf8, const WriteCalls &calls = systemWriteCalls());

@@ -3,6 +3,7 @@
 #include "app/BrowserView.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTabWidget>
 #include <QWebEngineView>
 #include <QtTest>
@@ -27,6 +28,7 @@ bool WindowFixture::start(const QString &subfolder)
     writeCalls.target = &systemWriteCalls();
     dataBound = DataBound::forSystem;
     longWorkStarted = nullptr;
+    networkFolders.clear();
     return reopen({});
 }
 
@@ -72,6 +74,13 @@ WindowServices WindowFixture::services()
     services.longWorkStarted = [this](WorkControl &control) {
         if (longWorkStarted)
             longWorkStarted(control);
+    };
+    services.networkConsent.folderAllowed
+        = [this](const QString &folder) { return networkFolders.contains(QFileInfo(folder).canonicalFilePath()); };
+    services.networkConsent.allowFolder = [this](const QString &folder) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (!networkFolders.contains(canonical))
+            networkFolders << canonical;
     };
     return services;
 }

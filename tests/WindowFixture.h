@@ -86,6 +86,8 @@ public:
     SwitchedWriteCalls writeCalls;
     sulvana::DataBoundRule dataBound = sulvana::DataBound::forSystem;
     std::function<void(sulvana::WorkControl &)> longWorkStarted;
+    // The folders allowed the network ("Luba alati selles kaustas"), canonical; in memory only.
+    QStringList networkFolders;
 
 private:
     std::optional<WorkFolder> m_dir;

@@ -6,25 +6,32 @@
 #include "app/BrowserView.h"
 #include "app/ErrorReport.h"
 #include "app/FilePrompt.h"
+#include "app/NoticeBar.h"
 #include "app/uXMLMain.h"
 #include "io/Errors.h"
 #include "memo/view/Memo.h"
 
+#include <QAccessible>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <signal.h>
@@ -49,6 +56,64 @@ const QString kTablePage = QStringLiteral("<html><head><title>Tulemus</title></h
                                           "<p>K\u00f5ik \u2014 \u65e5\u672c</p>"
                                           "</body></html>");
 
+// A page for what the snippet after its script answers: answer(text) puts the text in the body,
+// read(name) puts there what a script's read of the file gives.
+const QString kAnswerPage
+    = QStringLiteral("<html><body><p id=\"o\"></p><script>var o = document.getElementById('o');"
+                     "function answer(text) { o.textContent = text; }"
+                     "function read(name) {"
+                     "    try { var x = new XMLHttpRequest(); x.open('GET', name, false); x.send();"
+                     "          answer('loetud ' + x.responseText); }"
+                     "    catch (e) { answer('keelatud'); } }"
+                     "</script>%1</body></html>");
+
+// What a page answers in its body's text, once it has answered (a script's promise may settle
+// after the load).
+QString pageAnswer(BrowserView *browser)
+{
+    QString text;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            text = browser->document().bodyText;
+            return !text.isEmpty();
+        },
+        kLoadBound);
+    return answered ? text : QStringLiteral("(no answer)");
+}
+
+// A listener on the loopback that counts the connections made to it and answers every request
+// with an empty "not found".
+class LoopbackListener
+{
+public:
+    LoopbackListener()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    bool listening() const { return m_server.isListening(); }
+    QString url(const QString &name) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(name);
+    }
+
+    int connections = 0;
+
+private:
+    QTcpServer m_server;
+};
+
 } // namespace
 
 class TestWindowPreview : public QObject
@@ -70,7 +135,8 @@ private slots:
     void readOnlyProgramFolderUsesUserFolder_data();
     void readOnlyProgramFolderUsesUserFolder();
     void largeResultPreviews();
-    void pageScriptsCannotReadLocalFiles();
+    void pageLoadsOnlyUnderItsFolder_data();
+    void pageLoadsOnlyUnderItsFolder();
     void saveResult_data();
     void saveResult();
     void savePageTextWithoutPageGivesAssertion();
@@ -87,6 +153,12 @@ private slots:
     void unloadableBrowserModule_data();
     void unloadableBrowserModule();
     void buttonPicturesKeyedTransparent();
+    void secondWindowLeavesFirstWindowsPage();
+    void relativeReferencesResolveAgainstSource_data();
+    void relativeReferencesResolveAgainstSource();
+    void scriptErrorsOnlyFromOwnScripts();
+    void networkWaitsForConsent_data();
+    void networkWaitsForConsent();
 
 private:
     WindowFixture m_fx;
@@ -365,26 +437,81 @@ void TestWindowPreview::largeResultPreviews()
     QVERIFY(text.endsWith(QStringLiteral("L\u00d5PP")));
 }
 
-// A result page shows the pictures beside it, but its scripts read no other local file.
-void TestWindowPreview::pageScriptsCannotReadLocalFiles()
+// What a result page may load: what lies in its folder, and below it; nothing outside, however
+// the reference gets there. %OUT% stands for the folder above the page's.
+void TestWindowPreview::pageLoadsOnlyUnderItsFolder_data()
 {
+    QTest::addColumn<QString>("snippet");
+    QTest::addColumn<QString>("answer");
+
+    const QString picture = QStringLiteral("<img src=\"%1\" onload=\"answer('pilt')\" onerror=\"answer('pildita')\">");
+    const QString read = QStringLiteral("<script>read('%1')</script>");
+    QTest::newRow("picture beside") << picture.arg(QStringLiteral("pilt.png")) << QStringLiteral("pilt");
+    QTest::newRow("picture in a subfolder") << picture.arg(QStringLiteral("alam/pilt.png")) << QStringLiteral("pilt");
+    QTest::newRow("picture above through ..")
+        << picture.arg(QStringLiteral("../pilt.png")) << QStringLiteral("pildita");
+    QTest::newRow("picture by a file: address")
+        << picture.arg(QStringLiteral("file://%OUT%/pilt.png")) << QStringLiteral("pildita");
+    QTest::newRow("style sheet beside") << QStringLiteral(
+        "<link rel=\"stylesheet\" href=\"s.css\" onload=\"answer(getComputedStyle(o).color)\""
+        " onerror=\"answer('laadita')\">")
+                                        << QStringLiteral("rgb(1, 2, 3)");
+    QTest::newRow("script beside") << QStringLiteral("<script src=\"s.js\" onerror=\"answer('skriptita')\"></script>")
+                                   << QStringLiteral("skript");
+    QTest::newRow("script by absolute path outside")
+        << QStringLiteral("<script src=\"%OUT%/v.js\" onerror=\"answer('skriptita')\"></script>")
+        << QStringLiteral("skriptita");
+    QTest::newRow("font beside") << QStringLiteral("<script>new FontFace('f', 'url(f.ttf)').load().then("
+                                                   "f => answer(f.status), e => answer('fondita'))</script>")
+                                 << QStringLiteral("loaded");
+    QTest::newRow("script reads a file beside")
+        << read.arg(QStringLiteral("saladus.txt")) << QStringLiteral("loetud salajane");
+    QTest::newRow("script reads below") << read.arg(QStringLiteral("alam/all.txt")) << QStringLiteral("loetud all");
+    QTest::newRow("link beside to a file beside")
+        << read.arg(QStringLiteral("sees.txt")) << QStringLiteral("loetud salajane");
+    QTest::newRow("script reads above through ..")
+        << read.arg(QStringLiteral("../valjas.txt")) << QStringLiteral("keelatud");
+    QTest::newRow("script reads an absolute path outside")
+        << read.arg(QStringLiteral("%OUT%/valjas.txt")) << QStringLiteral("keelatud");
+    QTest::newRow("script reads /etc/passwd") << read.arg(QStringLiteral("/etc/passwd")) << QStringLiteral("keelatud");
+    QTest::newRow("link beside pointing outside") << read.arg(QStringLiteral("viit.txt")) << QStringLiteral("keelatud");
+    QTest::newRow("script reads a missing file") << read.arg(QStringLiteral("puudu.txt")) << QStringLiteral("keelatud");
+    QTest::newRow("fetch beside") << QStringLiteral("<script>fetch('saladus.txt').then(r => r.text()).then("
+                                                    "t => answer('loetud ' + t), e => answer('keelatud'))</script>")
+                                  << QStringLiteral("loetud salajane");
+}
+
+void TestWindowPreview::pageLoadsOnlyUnderItsFolder()
+{
+    QFETCH(QString, snippet);
+    QFETCH(QString, answer);
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+    if (snippet.contains(QStringLiteral("fetch(")))
+        QSKIP("this Qt gives fetch() no way into a scheme of a program's own");
+#endif
+
+    const QString outside = m_fx.folder();
     QImage picture(2, 2, QImage::Format_RGB32);
     picture.fill(Qt::green);
-    QVERIFY(picture.save(m_folder + QStringLiteral("/pilt.png")));
+    QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/alam")));
+    for (const QString &at : QStringList { m_folder, m_folder + QStringLiteral("/alam"), outside })
+        QVERIFY(picture.save(at + QStringLiteral("/pilt.png")));
+    QVERIFY(writeFile(m_folder + QStringLiteral("/s.css"), QByteArrayLiteral("#o { color: rgb(1, 2, 3) }")));
+    QVERIFY(writeFile(m_folder + QStringLiteral("/s.js"), QByteArrayLiteral("answer('skript');")));
+    QVERIFY(writeFile(outside + QStringLiteral("/v.js"), QByteArrayLiteral("answer('v\xc3\xb5\xc3\xb5ras');")));
+    QVERIFY(QFile::copy(
+        QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), m_folder + QStringLiteral("/f.ttf")));
     QVERIFY(writeFile(m_folder + QStringLiteral("/saladus.txt"), QByteArrayLiteral("salajane")));
+    QVERIFY(writeFile(m_folder + QStringLiteral("/alam/all.txt"), QByteArrayLiteral("all")));
+    QVERIFY(writeFile(outside + QStringLiteral("/valjas.txt"), QByteArrayLiteral("v\xc3\xa4ljas")));
+    QVERIFY(QFile::link(QStringLiteral("saladus.txt"), m_folder + QStringLiteral("/sees.txt")));
+    QVERIFY(QFile::link(outside + QStringLiteral("/valjas.txt"), m_folder + QStringLiteral("/viit.txt")));
 
-    m_fx.win()->mRes->setText(QStringLiteral(
-        "<html><body><p id=\"o\"></p>"
-        "<img src=\"pilt.png\" onload=\"o.textContent += 'pilt;'\" onerror=\"o.textContent += 'pildita;'\">"
-        "<script>var o = document.getElementById('o');"
-        "try { var x = new XMLHttpRequest(); x.open('GET', 'saladus.txt', false); x.send();"
-        "      o.textContent += 'loetud ' + x.responseText + ';'; }"
-        "catch (e) { o.textContent += 'keelatud;'; }</script>"
-        "</body></html>"));
+    m_fx.win()->mRes->setText(kAnswerPage.arg(QString(snippet).replace(QStringLiteral("%OUT%"), outside)));
     bool ok = false;
     QVERIFY(m_fx.showPreview(&ok));
     QVERIFY(ok);
-    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("keelatud;pilt;"));
+    QCOMPARE(pageAnswer(m_fx.win()->wbHTML), answer);
 }
 
 void TestWindowPreview::saveResult_data()
@@ -515,14 +642,16 @@ void TestWindowPreview::savePageTextFailures()
     QCOMPARE(m_fx.boxes, QStringList { expectedMessage(error, m_fx.standingAnswer) });
 }
 
-// A work file that is gone when the browser gets to it: the browser's own error page is the
-// page shown, and its text is what gets saved.
+// A page that goes on to a file that is not there: the browser's own error page is the page
+// shown, and its text is what gets saved.
 void TestWindowPreview::failedLoadCountsAsPage()
 {
     QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
-    m_fx.win()->wbHTML->navigate(QStringLiteral("file://") + m_folder + QStringLiteral("/missing.res"));
-    QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
-    QCOMPARE(loaded.first().first().toBool(), false);
+    m_fx.win()->mRes->setText(QStringLiteral("<script>location.replace('missing.res')</script>"));
+    m_fx.turnToPreview();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return std::any_of(loaded.cbegin(), loaded.cend(), [](const auto &args) { return !args[0].toBool(); }); },
+        kLoadBound));
     QVERIFY(m_fx.win()->wbHTML->hasDocument());
 
     m_fx.standingAnswer = m_fx.path(QStringLiteral("page.txt"));
@@ -675,6 +804,223 @@ void TestWindowPreview::buttonPicturesKeyedTransparent()
     QCOMPARE(icon.size(), QSize(32, 32));
     QCOMPARE(qAlpha(icon.pixel(0, 31)), 0);
     QCOMPARE(qAlpha(icon.pixel(16, 16)), 255);
+}
+
+// Two windows of one program folder write the same temp.res. The engine asks for the page's
+// document again on a reload (and when its renderer comes back); the first window must still
+// show its own result then, not what the second one wrote last.
+void TestWindowPreview::secondWindowLeavesFirstWindowsPage()
+{
+    m_fx.win()->mRes->setText(QStringLiteral("<p>Esimene</p>"));
+    QVERIFY(m_fx.showPreview());
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("Esimene"));
+
+    TfXMLMain second(m_fx.services());
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    second.mRes->setText(QStringLiteral("<p>Teine</p>"));
+    {
+        QSignalSpy loaded(second.wbHTML, &BrowserView::loadFinished);
+        turnPage(&second, TfXMLMain::PageHtml);
+        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
+    }
+    QCOMPARE(second.wbHTML->document().bodyText, QStringLiteral("Teine"));
+    QCOMPARE(readFile(m_folder + QStringLiteral("/temp.res")), QByteArrayLiteral("<p>Teine</p>"));
+
+    QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
+    engineView(m_fx.win()->wbHTML)->page()->triggerAction(QWebEnginePage::Reload);
+    QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("Esimene"));
+    QCOMPARE(m_fx.boxes, QStringList());
+}
+
+// A page made from a file loaded into mXML finds the files beside that file, whichever way the
+// file came in; the work file stays where it was.
+void TestWindowPreview::relativeReferencesResolveAgainstSource_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("loaded with the button") << QStringLiteral("button");
+    QTest::newRow("packed file") << QStringLiteral("packed");
+    QTest::newRow("command line") << QStringLiteral("command line");
+}
+
+void TestWindowPreview::relativeReferencesResolveAgainstSource()
+{
+    QFETCH(QString, way);
+
+    const QString docs = m_fx.path(QStringLiteral("docs"));
+    QVERIFY(QDir().mkpath(docs));
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(docs + QStringLiteral("/pilt.png")));
+    QVERIFY(writeFile(docs + QStringLiteral("/s.css"), QByteArrayLiteral("#o { color: rgb(1, 2, 3) }")));
+    QVERIFY(writeFile(docs + QStringLiteral("/s.js"), QByteArrayLiteral("parts.push('skript');")));
+    const QString xml = docs + QStringLiteral("/a.xml");
+    const QString xsl = docs + QStringLiteral("/a.xsl");
+    const QByteArray source
+        = "<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\"?><r>allikas</r>";
+    QVERIFY(writeFile(xml,
+        way == u"packed"
+            // qCompress's zlib stream, after its four bytes of length.
+            ? "<?xml version=\"1.0\"?>\n<CompressedData>" + qCompress(source).mid(4).toBase64() + "</CompressedData>\n"
+            : source));
+    QVERIFY(writeFile(xsl,
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:output method='html'/><xsl:template match='/'><html><head>"
+        "<link rel='stylesheet' href='s.css'/></head><body><p id='o'></p>"
+        "<script>var parts = [];</script><script src='s.js'></script>"
+        "<img src='pilt.png' onload=\"parts.push('pilt')\" onerror=\"parts.push('pildita')\"/>"
+        "<script>window.onload = function () { parts.push(getComputedStyle(document.getElementById('o')).color);"
+        " document.getElementById('o').textContent = parts.join(';'); };</script>"
+        "</body></html></xsl:template></xsl:stylesheet>"));
+
+    QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
+    if (way == u"command line") {
+        m_fx.win()->openFromArguments({ xml });
+    } else {
+        m_fx.win()->cbPacked->setChecked(way == u"packed");
+        m_fx.answers = { xml, xsl };
+        m_fx.win()->bbtnLoadXMLClick();
+        m_fx.win()->bbtnLoadXSLClick();
+        m_fx.turnTo(TfXMLMain::PageResult);
+        m_fx.turnTo(TfXMLMain::PageHtml);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
+    QCOMPARE(m_fx.boxes, QStringList());
+    QCOMPARE(m_fx.win()->sourceFile(), xml);
+    QCOMPARE(pageAnswer(m_fx.win()->wbHTML), QStringLiteral("skript;pilt;rgb(1, 2, 3)"));
+    QCOMPARE(m_fx.win()->wbHTML->address(), QStringLiteral("file://") + docs + QStringLiteral("/temp.res"));
+    QCOMPARE(readFile(m_folder + QStringLiteral("/temp.res")), m_fx.win()->mRes->text().toUtf8());
+    QVERIFY(!QFileInfo::exists(docs + QStringLiteral("/temp.res")));
+}
+
+// What a script of the page or beside it says on the console reaches the log; what a script
+// from elsewhere says (its errors may carry what it read) goes nowhere.
+void TestWindowPreview::scriptErrorsOnlyFromOwnScripts()
+{
+    static QStringList *recorded = nullptr;
+    static QtMessageHandler previous = nullptr;
+    QStringList messages;
+    recorded = &messages;
+    QLoggingCategory::setFilterRules(QStringLiteral("sulvana.page.debug=true"));
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        recorded->append(QString::fromLatin1(context.category) + QStringLiteral(": ") + message);
+        previous(type, context, message);
+    });
+    const auto restore = qScopeGuard([] {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        recorded = nullptr;
+    });
+
+    QVERIFY(writeFile(m_folder + QStringLiteral("/s.js"), "throw new Error('oma viga');"));
+    // The foreign script first: its message would come before the page's own.
+    m_fx.win()->mRes->setText(QStringLiteral(
+        "<html><body><script>"
+        "var s = document.createElement('script');"
+        "s.src = URL.createObjectURL(new Blob([\"throw new Error('v\u00f5\u00f5ras viga')\"],"
+        "                                     { type: 'text/javascript' }));"
+        "s.onload = s.onerror = function () {"
+        "    var own = document.createElement('script'); own.src = 's.js'; document.body.appendChild(own); };"
+        "document.body.appendChild(s);"
+        "</script></body></html>"));
+    QVERIFY(m_fx.showPreview());
+    QVERIFY(QTest::qWaitFor([&] { return messages.filter(QStringLiteral("oma viga")).size() == 1; }, kLoadBound));
+    QVERIFY2(messages.filter(QStringLiteral("oma viga")).first().startsWith(QStringLiteral("sulvana.page: ")),
+        qPrintable(messages.join(u'\n')));
+    QVERIFY2(messages.filter(QStringLiteral("v\u00f5\u00f5ras")).isEmpty(), qPrintable(messages.join(u'\n')));
+}
+
+// The network waits for the user: a listener on the loopback sees no connection until "Luba" is
+// pressed (through its accessible action). "Luba" holds for the document's source and its
+// re-renders; "Luba alati selles kaustas" for every document of the folder, and is remembered.
+void TestWindowPreview::networkWaitsForConsent_data()
+{
+    QTest::addColumn<int>("button"); // -1: none pressed
+    QTest::newRow("nothing allowed") << -1;
+    QTest::newRow("Luba") << 0;
+    QTest::newRow("Luba alati selles kaustas") << 1;
+}
+
+void TestWindowPreview::networkWaitsForConsent()
+{
+    QFETCH(int, button);
+
+    LoopbackListener listener;
+    QVERIFY(listener.listening());
+    const QString docs = m_fx.path(QStringLiteral("docs"));
+    const QString other = m_fx.path(QStringLiteral("other"));
+    for (const QString &folder : { docs, other }) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(folder + QStringLiteral("/a.xml"), "<r>a</r>"));
+        QVERIFY(writeFile(folder + QStringLiteral("/b.xml"), "<r>b</r>"));
+    }
+    // Two pictures from the network, and whether the page could open a WebRTC connection.
+    m_fx.win()->mXSL->setText(
+        QStringLiteral("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                       "<xsl:output method='html'/><xsl:template match='/'><html><body><p id='o'></p>"
+                       "<img src='%1'/><img src='%2'/>"
+                       "<script>document.getElementById('o').textContent = typeof RTCPeerConnection;</script>"
+                       "</body></html></xsl:template></xsl:stylesheet>")
+            .arg(listener.url(QStringLiteral("a.png")), listener.url(QStringLiteral("b.png"))));
+    NoticeBar *bar = m_fx.win()->wbHTML->networkNotice();
+    const auto showSource = [&](const QString &file) {
+        m_fx.answers = { file };
+        m_fx.win()->bbtnLoadXMLClick();
+        m_fx.turnTo(TfXMLMain::PageResult);
+        return m_fx.showPreview();
+    };
+    const auto asks = [&] {
+        return QTest::qWaitFor([&] { return !bar->isHidden() && bar->message()->text().contains(u'2'); }, kLoadBound);
+    };
+    // Whether the listener sees a connection after those it saw at seen.
+    int seen = 0;
+    const auto connects = [&] { return QTest::qWaitFor([&] { return listener.connections > seen; }, kLoadBound); };
+
+    QVERIFY(showSource(docs + QStringLiteral("/a.xml")));
+    QVERIFY(asks());
+    QCOMPARE(bar->message()->text(), QStringLiteral("Leht soovib laadida sisu v\u00f5rgust (2 p\u00f6\u00f6rdumist)."));
+    QCOMPARE(bar->message()->accessibleName(), QStringLiteral("V\u00f5rguteade"));
+    QStringList captions;
+    for (const QPushButton *answer : bar->buttons())
+        captions << answer->accessibleName();
+    QCOMPARE(captions, (QStringList { QStringLiteral("Luba"), QStringLiteral("Luba alati selles kaustas") }));
+    QCOMPARE(listener.connections, 0);
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("undefined"));
+    if (button < 0)
+        return;
+
+    QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
+    QAccessibleInterface *pressed = QAccessible::queryAccessibleInterface(bar->buttons().at(button));
+    QVERIFY(pressed && pressed->actionInterface());
+    pressed->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(connects());
+    QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kLoadBound));
+    QVERIFY(bar->isHidden());
+    QCOMPARE(m_fx.win()->wbHTML->document().bodyText, QStringLiteral("function"));
+    QCOMPARE(m_fx.networkFolders, button == 1 ? QStringList { QFileInfo(docs).canonicalFilePath() } : QStringList());
+
+    // The same source shown again: still allowed. The load waited for the pictures.
+    seen = listener.connections;
+    m_fx.turnTo(TfXMLMain::PageResult);
+    QVERIFY(m_fx.showPreview());
+    QVERIFY(connects());
+    QVERIFY(bar->isHidden());
+    seen = listener.connections;
+
+    // Another document of the folder: allowed only where the folder is.
+    QVERIFY(showSource(docs + QStringLiteral("/b.xml")));
+    if (button == 1) {
+        QVERIFY(connects());
+        QVERIFY(bar->isHidden());
+    } else {
+        QVERIFY(asks());
+    }
+    // A folder not allowed asks.
+    seen = listener.connections;
+    QVERIFY(showSource(other + QStringLiteral("/a.xml")));
+    QVERIFY(asks());
+    QCOMPARE(listener.connections, seen);
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowPreview)
