@@ -202,6 +202,7 @@ void TfXMLMain::buildControls()
     addAction(actPrint);
     actSavePdf = new QAction(QStringLiteral("Salvesta PDF-ina\u2026"), this);
     wbHTML->setMenuActions({ actPrint, actSavePdf });
+    connect(wbHTML, &BrowserView::statusMessage, StatusBar1, &QStatusBar::showMessage);
 
     // Page 4: the tree.
     TreeView1 = new QTreeView(TabSheet5);
