@@ -223,7 +223,7 @@ void BrowserView::print(std::shared_ptr<QPrinter> printer, PageEngine::PrintAnsw
 
 void BrowserView::setMenuActions(const QList<QAction *> &actions)
 {
-    m_menuActions = actions + ownMenuActions();
+    m_menuActions = ownMenuActions() + actions;
     if (m_engine)
         m_engine->setMenuActions(m_menuActions);
 }
@@ -259,7 +259,7 @@ QWidget *BrowserView::view() const
 
 QList<QAction *> BrowserView::ownMenuActions() const
 {
-    return { m_ownSeparator, actFind, actZoomIn, actZoomOut, actZoomReset };
+    return { actFind, actZoomIn, actZoomOut, actZoomReset, m_ownSeparator };
 }
 
 void BrowserView::showFindBar()

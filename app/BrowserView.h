@@ -123,7 +123,7 @@ private:
     // Moves the zoom by steps of the browser's scale (negative: smaller).
     void zoomBy(int steps);
     void applyZoom(qreal factor);
-    // Ours after the window's entries on the page's menu.
+    // Ours before the window's entries on the page's menu, whose last stays "Salvesta PDF-ina…".
     QList<QAction *> ownMenuActions() const;
 
     MemoFindBar *m_findBar = nullptr;

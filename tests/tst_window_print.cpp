@@ -198,7 +198,7 @@ void TestWindowPrint::nothingWithoutPage()
 }
 
 // The page's menu, however it is opened and whatever lies under the pointer: copying and
-// selecting, then our two entries, then the page's finding and zooming; nothing that navigates.
+// selecting, then the page's finding and zooming, then our two entries; nothing that navigates.
 // Its "Salvesta PDF-ina…" saves.
 void TestWindowPrint::contextMenu_data()
 {
@@ -206,9 +206,9 @@ void TestWindowPrint::contextMenu_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList ours = { QStringLiteral("-"), QStringLiteral("Prindi\u2026"),
-        QStringLiteral("Salvesta PDF-ina\u2026"), QStringLiteral("-"), QStringLiteral("Otsi\u2026"),
-        QStringLiteral("Suurenda"), QStringLiteral("V\u00e4henda"), QStringLiteral("Tavasuurus") };
+    const QStringList ours = { QStringLiteral("-"), QStringLiteral("Otsi\u2026"), QStringLiteral("Suurenda"),
+        QStringLiteral("V\u00e4henda"), QStringLiteral("Tavasuurus"), QStringLiteral("-"),
+        QStringLiteral("Prindi\u2026"), QStringLiteral("Salvesta PDF-ina\u2026") };
     const QString selectAll = QStringLiteral("Vali k\u00f5ik");
     QTest::newRow("right click on text") << longPage() << QStringLiteral("mouse") << (QStringList { selectAll } + ours);
     QTest::newRow("right click on a selection")
@@ -254,7 +254,7 @@ void TestWindowPrint::contextMenu()
 
     // The entry as a click on it gives it: the menu closes, then the save runs.
     m_fx.standingAnswer = m_fx.path(QStringLiteral("men\u00fc\u00fc.pdf"));
-    QAction *save = menu->actions().at(expected.indexOf(QStringLiteral("Salvesta PDF-ina\u2026")));
+    QAction *save = menu->actions().constLast();
     QCOMPARE(save, m_fx.win()->actSavePdf);
     menu->close();
     save->trigger();
