@@ -2,7 +2,9 @@
 
 #include "app/NoticeBar.h"
 #include "io/Errors.h"
+#include "memo/view/MemoFindBar.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -12,11 +14,29 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace sulvana;
 
 namespace {
 
 const QString kModuleName = QStringLiteral("sulvana-browser.so");
+
+// The zoom's steps in per cent, as browsers have them.
+constexpr int kZoomSteps[] = { 25, 33, 50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400, 500 };
+// How long the status bar tells the new zoom.
+constexpr int kZoomMessageMs = 4000;
+
+QAction *pageAction(QWidget *page, const QString &text, const QList<QKeySequence> &keys)
+{
+    auto *action = new QAction(text, page);
+    action->setShortcuts(keys);
+    // Only while the focus is in the page or its find bar: the memos have keys of their own.
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    page->addAction(action);
+    return action;
+}
 
 } // namespace
 
@@ -30,6 +50,31 @@ BrowserView::BrowserView(const QString &modulePath, QWidget *parent)
     // Above the engine's view, which comes later.
     m_networkNotice = new NoticeBar(QStringLiteral("V\u00f5rguteade"), this);
     layout->addWidget(m_networkNotice);
+
+    actFind = pageAction(this, QStringLiteral("Otsi\u2026"), { QKeySequence::Find });
+    actFindNext = pageAction(this, QStringLiteral("Otsi j\u00e4rgmine"), { QKeySequence(Qt::Key_F3) });
+    actFindPrevious
+        = pageAction(this, QStringLiteral("Otsi eelmine"), { QKeySequence(Qt::ShiftModifier | Qt::Key_F3) });
+    // The keypad's keys find these too: a shortcut is tried without the keypad when none has it.
+    actZoomIn = pageAction(
+        this, QStringLiteral("Suurenda"), { QKeySequence::ZoomIn, QKeySequence(Qt::ControlModifier | Qt::Key_Equal) });
+    actZoomOut = pageAction(this, QStringLiteral("V\u00e4henda"), { QKeySequence::ZoomOut });
+    actZoomReset = pageAction(this, QStringLiteral("Tavasuurus"), { QKeySequence(Qt::ControlModifier | Qt::Key_0) });
+    m_ownSeparator = new QAction(this);
+    m_ownSeparator->setSeparator(true);
+    m_menuActions = ownMenuActions();
+    // Queued, as the window's entries: a screen reader's press on a menu entry returns first.
+    connect(actFind, &QAction::triggered, this, &BrowserView::showFindBar, Qt::QueuedConnection);
+    connect(actFindNext, &QAction::triggered, this, [this] { findNext(false); });
+    connect(actFindPrevious, &QAction::triggered, this, [this] { findNext(true); });
+    connect(actZoomIn, &QAction::triggered, this, [this] { zoomBy(1); });
+    connect(actZoomOut, &QAction::triggered, this, [this] { zoomBy(-1); });
+    connect(actZoomReset, &QAction::triggered, this, [this] { applyZoom(1.0); });
+    // A page rendered anew while the bar is open is searched again.
+    connect(this, &BrowserView::loadFinished, this, [this] {
+        if (m_findBar && !m_findBar->isHidden())
+            findAgain();
+    });
 }
 
 BrowserView::~BrowserView()
@@ -110,6 +155,9 @@ bool BrowserView::load()
         return false;
     }
     m_engine->setMenuActions(m_menuActions);
+    m_engine->setZoomWheel([this](int steps) { zoomBy(steps); });
+    if (m_zoom != 1.0)
+        m_engine->setZoom(m_zoom);
     QWidget *view = m_engine->widget();
     layout()->addWidget(view);
     setFocusProxy(view);
@@ -212,9 +260,9 @@ void BrowserView::print(std::shared_ptr<QPrinter> printer, PageEngine::PrintAnsw
 
 void BrowserView::setMenuActions(const QList<QAction *> &actions)
 {
-    m_menuActions = actions;
+    m_menuActions = ownMenuActions() + actions;
     if (m_engine)
-        m_engine->setMenuActions(actions);
+        m_engine->setMenuActions(m_menuActions);
 }
 
 BrowserDocument BrowserView::document()
@@ -244,4 +292,114 @@ BrowserDocument BrowserView::document()
 QWidget *BrowserView::view() const
 {
     return m_engine ? m_engine->widget() : nullptr;
+}
+
+QList<QAction *> BrowserView::ownMenuActions() const
+{
+    return { actFind, actZoomIn, actZoomOut, actZoomReset, m_ownSeparator };
+}
+
+void BrowserView::showFindBar()
+{
+    // A selection within one line is what is looked for next, as in the memos.
+    QString selection = m_engine ? m_engine->selectedText() : QString();
+    if (selection.contains(u'\n'))
+        selection.clear();
+    openFindBar(selection);
+}
+
+void BrowserView::openFindBar(const QString &selection)
+{
+    if (!m_findBar) {
+        m_findBar = new MemoFindBar(this);
+        connect(m_findBar, &MemoFindBar::findRequested, this, &BrowserView::findNext);
+        connect(m_findBar, &MemoFindBar::closeRequested, this, &BrowserView::closeFindBar);
+        connect(m_findBar, &MemoFindBar::findBarRequested, this, &BrowserView::showFindBar);
+        connect(m_findBar, &MemoFindBar::needleEdited, this, &BrowserView::findAgain);
+    }
+    // Below the page, which may have come after the bar.
+    layout()->removeWidget(m_findBar);
+    layout()->addWidget(m_findBar);
+    if (QWidget *page = view())
+        setTabOrder(page, m_findBar);
+    m_findBar->open(selection);
+}
+
+void BrowserView::closeFindBar()
+{
+    if (!m_findBar || m_findBar->isHidden())
+        return;
+    m_findBar->dismiss();
+    stopFinding();
+    setFocus();
+}
+
+void BrowserView::stopFinding()
+{
+    if (m_engine)
+        m_engine->stopFinding();
+}
+
+void BrowserView::findNext(bool backward)
+{
+    const QString needle = m_findBar ? m_findBar->needle() : QString();
+    if (needle.isEmpty()) {
+        showFindBar();
+        return;
+    }
+    if (!m_engine) {
+        showMatches(0, 0);
+        return;
+    }
+    // A search stopped on a match (the bar closed) goes on past it: the match stays selected,
+    // and a new search starts after the selection, as in the memos.
+    m_engine->find(needle, backward, [this](int active, int total) { showMatches(active, total); });
+}
+
+void BrowserView::findAgain()
+{
+    if (!m_findBar)
+        return;
+    const QString needle = m_findBar->needle();
+    if (needle.isEmpty()) {
+        stopFinding();
+        m_findBar->setNotFound(false);
+        return;
+    }
+    // Other text than the last starts over at the match shown, which stays while it still
+    // matches what is typed; a page loaded anew is searched from its start.
+    findNext(false);
+}
+
+void BrowserView::showMatches(int active, int total)
+{
+    m_findBar->setMatches(active, total);
+    if (!m_findBar->isHidden())
+        return;
+    // F3 with the bar closed: a match shows as the selection, without the highlighting of all
+    // the others, which nothing would take away; no match opens the bar to say so.
+    if (total > 0)
+        stopFinding();
+    else
+        openFindBar({});
+}
+
+void BrowserView::zoomBy(int steps)
+{
+    const int percent = qRound(m_zoom * 100);
+    const int *step = std::lower_bound(std::begin(kZoomSteps), std::end(kZoomSteps), percent);
+    // From a zoom between two steps, one step up is the next above it.
+    std::ptrdiff_t index = step - std::begin(kZoomSteps);
+    if (steps > 0 && (step == std::end(kZoomSteps) || *step != percent))
+        --index;
+    index = std::clamp<std::ptrdiff_t>(index + steps, 0, std::size(kZoomSteps) - 1);
+    applyZoom(kZoomSteps[index] / 100.0);
+}
+
+void BrowserView::applyZoom(qreal factor)
+{
+    m_zoom = factor;
+    if (m_engine)
+        m_engine->setZoom(factor);
+    emit statusMessage(QStringLiteral("Suurendus %1%").arg(qRound(factor * 100)), kZoomMessageMs);
 }

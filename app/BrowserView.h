@@ -11,6 +11,8 @@
 #include <vector>
 
 class NoticeBar;
+class MemoFindBar;
+class QAction;
 class QLabel;
 class QThread;
 
@@ -77,9 +79,25 @@ public:
     void setNetworkConsent(sulvana::NetworkConsent consent) { m_networkConsent = std::move(consent); }
     // The bar above the page that asks for the network.
     NoticeBar *networkNotice() const { return m_networkNotice; }
+    // The find bar below the page, nullptr until first opened.
+    MemoFindBar *findBar() const { return m_findBar; }
+    // How large the page is drawn, 1.0 its own size; it stays for the run of the program.
+    qreal zoom() const { return m_zoom; }
+
+    // The page's own commands, on its menu and on its keys while the focus is in the page or in
+    // its find bar.
+    QAction *actFind = nullptr; // Ctrl+F
+    QAction *actFindNext = nullptr; // F3
+    QAction *actFindPrevious = nullptr; // Shift+F3
+    QAction *actZoomIn = nullptr; // Ctrl+Plus, Ctrl+=
+    QAction *actZoomOut = nullptr; // Ctrl+Minus
+    QAction *actZoomReset = nullptr; // Ctrl+0
 
 signals:
     void loadFinished(bool ok);
+    // Something to show for a while where the window tells passing things ("Suurendus 125%"),
+    // as QStatusBar::showMessage takes it.
+    void statusMessage(const QString &text, int timeoutMs);
 
 private:
     void showFailure();
@@ -106,4 +124,25 @@ private:
     PageDocument m_document;
     QString m_source;
     std::optional<QString> m_allowedSource;
+
+    void showFindBar();
+    // Shows the bar, with selection when it was closed (see MemoFindBar::open).
+    void openFindBar(const QString &selection);
+    void closeFindBar();
+    void stopFinding();
+    // Asks for the bar's text: the next match (backward: the previous one) when it is what was
+    // looked for last, else the first.
+    void findNext(bool backward);
+    // Searches afresh for what the open bar holds, as typed or in a page just loaded.
+    void findAgain();
+    void showMatches(int active, int total);
+    // Moves the zoom by steps of the browser's scale (negative: smaller).
+    void zoomBy(int steps);
+    void applyZoom(qreal factor);
+    // Ours before the window's entries on the page's menu, whose last stays "Salvesta PDF-ina…".
+    QList<QAction *> ownMenuActions() const;
+
+    MemoFindBar *m_findBar = nullptr;
+    QAction *m_ownSeparator = nullptr;
+    qreal m_zoom = 1.0;
 };

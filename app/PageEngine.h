@@ -61,6 +61,24 @@ public:
     virtual void print(std::shared_ptr<QPrinter> printer, PrintAnswer answer) = 0;
     // The page's context menu: the engine's copying and selecting, then these actions.
     virtual void setMenuActions(const QList<QAction *> &actions) = 0;
+
+    // A search's answer: the active match (from 1) of all there are; 0 of 0 when none.
+    using FindAnswer = std::function<void(int active, int total)>;
+    // Finds text in the page, not case-sensitively: the same text again steps to the next match
+    // (backward: the previous one), round the end; other text starts at the match shown last, a
+    // page just loaded at its start. Only the answer to the latest search comes; none comes to a
+    // search of a page since replaced.
+    virtual void find(const QString &text, bool backward, FindAnswer answer) = 0;
+    // Ends the search and its highlighting; its match stays selected, and the next search starts
+    // after it.
+    virtual void stopFinding() = 0;
+    // How large the page is drawn, 1.0 its own size. Kept across navigations.
+    virtual void setZoom(qreal factor) = 0;
+    // Called with whole steps (up: positive) for the wheel turned over the page with Ctrl held,
+    // which the page itself then does not get.
+    virtual void setZoomWheel(std::function<void(int steps)> stepped) = 0;
+    // The text selected in the page, empty when none.
+    virtual QString selectedText() const = 0;
 };
 
 // The module's one entry point: registers our URL scheme with the engine on its first call

@@ -9,13 +9,16 @@
 #include <QMenu>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPointer>
 #include <QVariant>
+#include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWheelEvent>
 
 #include <utility>
 
@@ -122,10 +125,19 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, Events events)
         if (m_events.loadFinished)
             m_events.loadFinished(ok);
     });
+
+    // A new document ends the search in the old one: its answers no longer count.
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] { ++m_findSerial; });
+    // The engine forgets the zoom on some navigations; ours stays until the user changes it.
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_page->setZoomFactor(m_zoom); });
+    connect(m_page, &QWebEnginePage::urlChanged, this, [this] { m_page->setZoomFactor(m_zoom); });
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this] { m_page->setZoomFactor(m_zoom); });
 }
 
 WebEngineBrowser::~WebEngineBrowser()
 {
+    // A search the page answers as it goes is answered to nobody.
+    ++m_findSerial;
     // The page must go before its profile, and the profile before the scheme handler and the
     // gate.
     delete m_view;
@@ -144,6 +156,13 @@ bool WebEngineBrowser::eventFilter(QObject *watched, QEvent *event)
         if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
             child->setAcceptDrops(false);
     }
+    // The wheel goes to the surface the view adds as a child (its focus proxy).
+    if (watched == m_view && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->installEventFilter(this);
+    }
+    if (watched != m_view && event->type() == QEvent::Wheel && zoomByWheel(static_cast<QWheelEvent *>(event)))
+        return true;
     return QObject::eventFilter(watched, event);
 }
 
@@ -222,6 +241,54 @@ void WebEngineBrowser::showMenu(const QPoint &position)
         menu->addActions(m_menuActions);
     }
     menu->popup(m_view->mapToGlobal(position));
+}
+
+void WebEngineBrowser::find(const QString &text, bool backward, FindAnswer answer)
+{
+    const quint64 serial = ++m_findSerial;
+    const QPointer<WebEngineBrowser> self(this);
+    // A new search cancels the one under way, whose answer then comes with no matches.
+    m_page->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags(),
+        [self, serial, answer = std::move(answer)](const QWebEngineFindTextResult &result) {
+            if (self && self->m_findSerial == serial)
+                answer(result.activeMatch(), result.numberOfMatches());
+        });
+}
+
+void WebEngineBrowser::stopFinding()
+{
+    ++m_findSerial;
+    m_page->findText(QString());
+}
+
+void WebEngineBrowser::setZoom(qreal factor)
+{
+    m_zoom = factor;
+    m_page->setZoomFactor(factor);
+}
+
+void WebEngineBrowser::setZoomWheel(std::function<void(int steps)> stepped)
+{
+    m_zoomWheel = std::move(stepped);
+}
+
+QString WebEngineBrowser::selectedText() const
+{
+    return m_page->selectedText();
+}
+
+bool WebEngineBrowser::zoomByWheel(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier) || !m_zoomWheel)
+        return false;
+    // A smooth wheel or a touchpad turns in small parts: they add up to steps of 120.
+    m_wheelRest += event->angleDelta().y();
+    const int steps = m_wheelRest / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelRest %= QWheelEvent::DefaultDeltasPerStep;
+    event->accept();
+    if (steps != 0)
+        m_zoomWheel(steps);
+    return true;
 }
 
 // Nothing may leave the module as an exception: the window sees a null engine instead.

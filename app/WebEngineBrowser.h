@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QWheelEvent;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -30,12 +31,19 @@ public:
     void printToPdf(PdfAnswer answer) override;
     void print(std::shared_ptr<QPrinter> printer, PrintAnswer answer) override;
     void setMenuActions(const QList<QAction *> &actions) override;
+    void find(const QString &text, bool backward, FindAnswer answer) override;
+    void stopFinding() override;
+    void setZoom(qreal factor) override;
+    void setZoomWheel(std::function<void(int steps)> stepped) override;
+    QString selectedText() const override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showMenu(const QPoint &position);
+    // Ctrl+wheel zooms: true when the event was taken for that.
+    bool zoomByWheel(QWheelEvent *event);
 
     Events m_events;
     std::unique_ptr<LocalFileScheme> m_schemeHandler;
@@ -47,4 +55,10 @@ private:
     // The print under way: the engine prints one page at a time and borrows the printer.
     std::shared_ptr<QPrinter> m_printer;
     PrintAnswer m_printAnswer;
+    // Numbers the searches: an answer to any but the latest is dropped.
+    quint64 m_findSerial = 0;
+    qreal m_zoom = 1.0;
+    std::function<void(int steps)> m_zoomWheel;
+    // What a smooth wheel has turned short of a whole step.
+    int m_wheelRest = 0;
 };

@@ -265,6 +265,7 @@ void TfXMLMain::buildControls()
     actSavePdf = new QAction(QStringLiteral("Salvesta PDF-ina\u2026"), this);
     wbHTML->setMenuActions({ actPrint, actSavePdf });
     wbHTML->setNetworkConsent(m_services.networkConsent);
+    connect(wbHTML, &BrowserView::statusMessage, StatusBar1, &QStatusBar::showMessage);
 
     // Page 4: the tree.
     TreeView1 = new QTreeView(TabSheet5);

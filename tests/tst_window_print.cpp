@@ -198,15 +198,17 @@ void TestWindowPrint::nothingWithoutPage()
 }
 
 // The page's menu, however it is opened and whatever lies under the pointer: copying and
-// selecting, then our two entries; nothing that navigates. Its "Salvesta PDF-ina…" saves.
+// selecting, then the page's finding and zooming, then our two entries; nothing that navigates.
+// Its "Salvesta PDF-ina…" saves.
 void TestWindowPrint::contextMenu_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("how");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList ours
-        = { QStringLiteral("-"), QStringLiteral("Prindi\u2026"), QStringLiteral("Salvesta PDF-ina\u2026") };
+    const QStringList ours = { QStringLiteral("-"), QStringLiteral("Otsi\u2026"), QStringLiteral("Suurenda"),
+        QStringLiteral("V\u00e4henda"), QStringLiteral("Tavasuurus"), QStringLiteral("-"),
+        QStringLiteral("Prindi\u2026"), QStringLiteral("Salvesta PDF-ina\u2026") };
     const QString selectAll = QStringLiteral("Vali k\u00f5ik");
     QTest::newRow("right click on text") << longPage() << QStringLiteral("mouse") << (QStringList { selectAll } + ours);
     QTest::newRow("right click on a selection")

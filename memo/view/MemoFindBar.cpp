@@ -1,10 +1,17 @@
 #include "memo/view/MemoFindBar.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+
+namespace {
+
+const QString kMessageName = QStringLiteral("Otsing");
+
+} // namespace
 
 MemoFindBar::MemoFindBar(QWidget *parent)
     : QFrame(parent)
@@ -18,7 +25,7 @@ MemoFindBar::MemoFindBar(QWidget *parent)
     auto *label = new QLabel(QStringLiteral("Otsi"), this);
     label->setBuddy(m_field);
     m_field->setAccessibleName(QStringLiteral("Otsi"));
-    m_message->setAccessibleName(QStringLiteral("Otsing"));
+    m_message->setAccessibleName(kMessageName);
     layout->addWidget(label);
     layout->addWidget(m_field, 1);
     layout->addWidget(m_message);
@@ -26,12 +33,30 @@ MemoFindBar::MemoFindBar(QWidget *parent)
     connect(m_field, &QLineEdit::returnPressed, this,
         [this] { emit findRequested(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier); });
     connect(m_field, &QLineEdit::textEdited, this, [this] { setNotFound(false); });
+    connect(m_field, &QLineEdit::textEdited, this, &MemoFindBar::needleEdited);
     hide();
 }
 
 void MemoFindBar::setNotFound(bool notFound)
 {
     m_message->setText(notFound ? QStringLiteral("Teksti ei leitud") : QString());
+    if (m_message->accessibleName() != kMessageName)
+        m_message->setAccessibleName(kMessageName);
+}
+
+void MemoFindBar::setMatches(int active, int total)
+{
+    const QString text
+        = total > 0 ? QStringLiteral("%1/%2").arg(active).arg(total) : QStringLiteral("Teksti ei leitud");
+    m_message->setText(text);
+    // The name is what a screen reader reads out when it changes; the same count twice (one
+    // match, found again) is told again.
+    if (m_message->accessibleName() != text) {
+        m_message->setAccessibleName(text);
+    } else {
+        QAccessibleEvent changed(m_message, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void MemoFindBar::open(const QString &selection)

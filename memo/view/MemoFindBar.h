@@ -26,6 +26,9 @@ public:
     void dismiss();
     // What to look for: the field's text while the bar is open, else the one kept.
     QString needle();
+    // For a search that counts its matches: "3/17" (the active one of all), "Teksti ei leitud"
+    // when there are none. It becomes the message's accessible name, so a screen reader hears it.
+    void setMatches(int active, int total);
 
 signals:
     void findRequested(bool backward);
@@ -33,6 +36,8 @@ signals:
     // Ctrl+F and Ctrl+G pressed in the bar: the memo's own keys.
     void findBarRequested();
     void lineRequested();
+    // The user changed the field's text (typing, pasting, undoing): for a search as one types.
+    void needleEdited(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
