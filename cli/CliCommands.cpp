@@ -293,7 +293,9 @@ int render(QStringList args)
     // Before any thread: the libraries' process-wide set-up is done once, here.
     initCommandLibraries();
 
+    const RenderList list = renderList(names, output);
     RenderProgress progress;
+    progress.total = list.jobs.size();
     std::optional<ProgressLine> line;
     if (::isatty(STDERR_FILENO)) {
         line.emplace(STDERR_FILENO, [&progress](qint64 seconds) {
@@ -314,7 +316,6 @@ int render(QStringList args)
             (void)writeAll(STDERR_FILENO, text.constData(), std::size_t(text.size()));
     };
 
-    const RenderList list = renderList(names, output);
     for (const auto &[source, reason] : list.refused)
         report(QStringLiteral("%1: %2\n").arg(source, reason));
     const qsizetype failed = renderAll(list.jobs, threads, report, progress);

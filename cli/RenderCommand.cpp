@@ -35,8 +35,12 @@ QString stemIn(const QString &folder, const QString &file)
 
 // A folder's XML files by path. Only ".xml": the folder of a site also holds its stylesheets,
 // pictures and the pages made from it; a hidden file may be a save in progress.
-QStringList xmlFilesIn(const QString &folder, const QString &skipped)
+QStringList xmlFilesIn(const QString &folder, QString skipped)
 {
+    // Only an output folder inside this one is left out: the outputs of an earlier run.
+    const QString root = identity(folder) + u'/';
+    if (skipped == root || !skipped.startsWith(root))
+        skipped.clear();
     QStringList files;
     QDirIterator it(folder, { QStringLiteral("*.xml") }, QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot,
         QDirIterator::Subdirectories);
@@ -51,6 +55,10 @@ QStringList xmlFilesIn(const QString &folder, const QString &skipped)
     std::sort(files.begin(), files.end());
     return files;
 }
+
+// Every thread's stack counts against the data bound, reserved whole: side by side, the
+// transformations take a quarter of the largest one each (still a depth of about a million).
+constexpr std::size_t kSideBySideStack = std::size_t(256) << 20;
 
 } // namespace
 
@@ -99,7 +107,6 @@ qsizetype renderAll(const QList<RenderJob> &jobs, int threads, const std::functi
         if (!canonical.isEmpty())
             inputs.insert(canonical);
     }
-    progress.total = jobs.size();
     std::atomic<qsizetype> next { 0 };
     std::atomic<bool> outOfMemory { false };
     std::mutex reporting;
@@ -108,6 +115,8 @@ qsizetype renderAll(const QList<RenderJob> &jobs, int threads, const std::functi
         report(lines);
     };
 
+    const int count = int(std::clamp<qsizetype>(jobs.size(), 1, std::max(threads, 1)));
+    const std::size_t largestStack = count > 1 ? kSideBySideStack : 0;
     const auto worker = [&] {
         StylesheetTexts texts;
         for (qsizetype i; !outOfMemory && (i = next++) < jobs.size();) {
@@ -117,9 +126,13 @@ qsizetype renderAll(const QList<RenderJob> &jobs, int threads, const std::functi
             // Nothing is thrown out of a thread: each failure is the document's line.
             try {
                 WorkControl work;
-                renderFile(job, inputs, texts, &work, [&](const StylesheetMessageView &message) {
-                    lines += QStringLiteral("%1: xsl:message: %2\n").arg(job.source, QString::fromUtf8(message.text));
-                });
+                renderFile(
+                    job, inputs, texts, &work,
+                    [&](const StylesheetMessageView &message) {
+                        lines
+                            += QStringLiteral("%1: xsl:message: %2\n").arg(job.source, QString::fromUtf8(message.text));
+                    },
+                    largestStack);
             } catch (const std::bad_alloc &) {
                 failure = QStringLiteral("Out of memory");
             } catch (const Error &e) {
@@ -147,7 +160,6 @@ qsizetype renderAll(const QList<RenderJob> &jobs, int threads, const std::functi
             ++progress.done;
         }
     };
-    const int count = int(std::clamp<qsizetype>(jobs.size(), 1, std::max(threads, 1)));
     if (count == 1) {
         worker();
     } else {
@@ -164,7 +176,7 @@ qsizetype renderAll(const QList<RenderJob> &jobs, int threads, const std::functi
         for (std::thread &thread : pool)
             thread.join();
     }
-    return progress.failed + (progress.total - progress.done);
+    return progress.failed + (jobs.size() - progress.done);
 }
 
 } // namespace sulvana::cli

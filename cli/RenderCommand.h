@@ -24,15 +24,17 @@ struct RenderList {
 };
 RenderList renderList(const QStringList &names, const std::optional<QString> &outputFolder);
 
-// Renders the documents on up to threads threads at once. report gets a line for each document
-// that failed (its name and the reason) and the xsl:message texts of each document, all of
-// one document at once, from any thread but one at a time; progress, when given, is told how
-// many are done. Returns how many failed.
+// How far renderAll is, read by the progress line while the work runs.
 struct RenderProgress {
     std::atomic<qsizetype> done { 0 };
     std::atomic<qsizetype> failed { 0 };
-    qsizetype total = 0;
+    qsizetype total = 0; // set before the work starts
 };
+
+// Renders the documents on up to threads threads at once. report gets a line for each document
+// that failed (its name and the reason) and the xsl:message texts of each document, all of
+// one document at once, from any thread but one at a time; progress counts the documents done
+// and failed. Returns how many failed (or were not started, memory having run out).
 qsizetype renderAll(const QList<RenderJob> &jobs, int threads, const std::function<void(const QString &)> &report,
     RenderProgress &progress);
 

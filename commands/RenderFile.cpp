@@ -73,7 +73,7 @@ QString renderedExtension(const QByteArray &method)
 }
 
 QString renderFile(const RenderJob &job, const QSet<QString> &inputs, StylesheetTexts &texts, WorkControl *work,
-    const MessageSink &messages)
+    const MessageSink &messages, std::size_t largestStack)
 {
     const QString stylesheet = stylesheetOf(job.source);
     const StylesheetTexts::Text &xsl = texts.text(stylesheet);
@@ -86,6 +86,7 @@ QString renderFile(const RenderJob &job, const QSet<QString> &inputs, Stylesheet
     TransformOptions options;
     options.namedEncoding = true;
     options.outputMethod = &method;
+    options.largestStack = largestStack;
     TransformOutcome outcome
         = transformPage(PageSource::loadedText(doc), xsl.memo, xsl.path, {}, work, messages, &options);
     doc.setActive(false);

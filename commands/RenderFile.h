@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+#include <cstddef>
+
 namespace sulvana {
 
 class WorkControl;
@@ -43,7 +45,8 @@ QString renderedExtension(const QByteArray &method);
 // save (its folders made first). Never over one of inputs (canonical paths) nor over the
 // stylesheet. Returns the file written; any failure raises Error with the user's message, and
 // no file is written or changed then. messages gets the xsl:message texts as they come.
+// largestStack bounds the transformation's stack (0: up to 1 GB), for documents done side by side.
 QString renderFile(const RenderJob &job, const QSet<QString> &inputs, StylesheetTexts &texts, WorkControl *work,
-    const MessageSink &messages = {});
+    const MessageSink &messages = {}, std::size_t largestStack = 0);
 
 } // namespace sulvana

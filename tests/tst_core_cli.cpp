@@ -172,6 +172,8 @@ private slots:
     void renderFolder();
     void renderBesideNeverOverSource();
     void renderFailedSaveKeepsOldOutput();
+    void renderOutputFolderInsideFolder_data();
+    void renderOutputFolderInsideFolder();
 
 private:
     std::optional<WorkFolder> m_dir;
@@ -1144,6 +1146,49 @@ void TestCli::renderFailedSaveKeepsOldOutput()
     QCOMPARE(process.readAllStandardError(), QByteArray("big.xml: big.html: Stream write error\n"));
     QCOMPARE(readFile(m_dir->filePath(QStringLiteral("big.html"))), old);
     QCOMPARE(folderEntries(m_dir->path()).size(), 3);
+}
+
+void TestCli::renderOutputFolderInsideFolder_data()
+{
+    QTest::addColumn<QString>("outFolder");
+    QTest::addColumn<QStringList>("written"); // after two runs
+    QTest::addColumn<QByteArray>("err"); // of each run
+    QTest::newRow("below it: an earlier run's outputs are no documents")
+        << QStringLiteral("site/out")
+        << QStringList { QStringLiteral("site/out/page.html"), QStringLiteral("site/out/sub/copy.xml") }
+        << QByteArray();
+    QTest::newRow("the folder itself: as beside the documents")
+        << QStringLiteral("site") << QStringList { QStringLiteral("site/page.html") }
+        << QByteArray("site/sub/copy.xml: its output site/sub/copy.xml would replace a file that is read; nothing "
+                      "was written\n");
+    QTest::newRow("around it") << QStringLiteral(".")
+                               << QStringList { QStringLiteral("page.html"), QStringLiteral("sub/copy.xml") }
+                               << QByteArray();
+}
+
+// Where the output folder lies against the folder named decides what counts as a document.
+void TestCli::renderOutputFolderInsideFolder()
+{
+    QFETCH(QString, outFolder);
+    QFETCH(QStringList, written);
+    QFETCH(QByteArray, err);
+    const QString site = m_dir->filePath(QStringLiteral("site"));
+    QVERIFY(QDir().mkpath(site + QStringLiteral("/sub")));
+    QVERIFY(writeFile(site + QStringLiteral("/page.xsl"), kPageXsl));
+    QVERIFY(writeFile(site + QStringLiteral("/copy.xsl"), kCopyXsl));
+    QVERIFY(writeFile(site + QStringLiteral("/page.xml"), linked("page.xsl", "a")));
+    QVERIFY(writeFile(site + QStringLiteral("/sub/copy.xml"), linked("../copy.xsl", "b")));
+    const QStringList sources = filesBelow(m_dir->path()).keys();
+    for (int run = 0; run < 2; ++run) {
+        const CliRun done = runCli(
+            { QStringLiteral("render"), QStringLiteral("site"), QStringLiteral("-o"), outFolder }, m_dir->path());
+        QCOMPARE(done.err, err);
+        QCOMPARE(done.status, err.isEmpty() ? 0 : 1);
+    }
+    QStringList made = filesBelow(m_dir->path()).keys();
+    for (const QString &source : sources)
+        made.removeOne(source);
+    QCOMPARE(made, written);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -540,7 +540,7 @@ QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet
             output = transformHere(
                 source, std::move(stylesheet), params, stackBudget(stackBytes), work, &messages, options);
         },
-        stackSize);
+        stackSize, options.largestStack);
     return output;
 }
 

@@ -25,6 +25,9 @@ struct TransformOptions {
     bool namedEncoding = false;
     // When given, told the method the output was written by: "html", "xml" or "text".
     QByteArray *outputMethod = nullptr;
+    // Where the stack size is left to the transformation: at most this much (0: up to 1 GB),
+    // for transformations that run side by side.
+    std::size_t largestStack = 0;
 };
 
 // Applies a stylesheet document to a source document (XSLT 1.0 with EXSLT) and returns the
