@@ -298,13 +298,7 @@ int render(QStringList args)
     progress.total = list.jobs.size();
     std::optional<ProgressLine> line;
     if (::isatty(STDERR_FILENO)) {
-        line.emplace(STDERR_FILENO, [&progress](qint64 seconds) {
-            QByteArray text = "sulvana-cli: rendering, " + QByteArray::number(progress.done.load()) + " of "
-                + QByteArray::number(progress.total) + " done";
-            if (const qsizetype failed = progress.failed.load())
-                text += " (" + QByteArray::number(failed) + " failed)";
-            return text + ", " + QByteArray::number(seconds) + " s";
-        });
+        line.emplace(STDERR_FILENO, [&progress](qint64 seconds) { return renderProgressText(progress, seconds); });
     }
     const auto report = [&line](const QString &lines) {
         QByteArray text = lines.toUtf8();

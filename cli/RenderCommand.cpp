@@ -98,6 +98,16 @@ RenderList renderList(const QStringList &names, const std::optional<QString> &ou
     return list;
 }
 
+QByteArray renderProgressText(const RenderProgress &progress, qint64 seconds)
+{
+    QByteArray text = "sulvana-cli: rendering, " + QByteArray::number(progress.done.load()) + " of "
+        + QByteArray::number(progress.total) + " done";
+    if (const qsizetype failed = progress.failed.load())
+        text += " (" + QByteArray::number(failed) + " failed)";
+    text += ", " + QByteArray::number(seconds) + " s";
+    return text;
+}
+
 qsizetype renderAll(const QList<RenderJob> &jobs, int threads, const std::function<void(const QString &)> &report,
     RenderProgress &progress)
 {

@@ -31,6 +31,9 @@ struct RenderProgress {
     qsizetype total = 0; // set before the work starts
 };
 
+// The progress line's text.
+QByteArray renderProgressText(const RenderProgress &progress, qint64 seconds);
+
 // Renders the documents on up to threads threads at once. report gets a line for each document
 // that failed (its name and the reason) and the xsl:message texts of each document, all of
 // one document at once, from any thread but one at a time; progress counts the documents done

@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "WorkFolder.h"
 #include "cli/ProgressLine.h"
+#include "cli/RenderCommand.h"
 #include "cli/TerminalText.h"
 #include "commands/MessageLog.h"
 #include "commands/TransformPage.h"
@@ -168,6 +169,8 @@ private slots:
     void progressLineText();
     void progressLine_data();
     void progressLine();
+    void renderProgressText_data();
+    void renderProgressText();
     void renderFolder_data();
     void renderFolder();
     void renderBesideNeverOverSource();
@@ -1189,6 +1192,28 @@ void TestCli::renderOutputFolderInsideFolder()
     for (const QString &source : sources)
         made.removeOne(source);
     QCOMPARE(made, written);
+}
+
+void TestCli::renderProgressText_data()
+{
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("none failed") << 120 << 0 << QByteArray("sulvana-cli: rendering, 120 of 1000 done, 7 s");
+    QTest::newRow("some failed") << 120 << 3 << QByteArray("sulvana-cli: rendering, 120 of 1000 done (3 failed), 7 s");
+}
+
+// The line is asked for its text on its own thread: the text must be whole bytes of its own.
+void TestCli::renderProgressText()
+{
+    QFETCH(int, done);
+    QFETCH(int, failed);
+    QFETCH(QByteArray, text);
+    cli::RenderProgress progress;
+    progress.total = 1000;
+    progress.done = done;
+    progress.failed = failed;
+    QCOMPARE(cli::renderProgressText(progress, 7), text);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
