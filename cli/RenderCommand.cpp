@@ -66,20 +66,21 @@ RenderList renderList(const QStringList &names, const std::optional<QString> &ou
 {
     RenderList list;
     QSet<QString> seen;
-    QHash<QString, QString> stems; // output stem -> the document it is for
+    QHash<QString, QString> stems; // output stem (absolute) -> the document it is for
     const QString skipped = outputFolder ? identity(*outputFolder) + u'/' : QString();
     const auto add = [&](const QString &source, const QString &stem) {
         if (seen.contains(identity(source)))
             return;
         seen.insert(identity(source));
-        const auto other = stems.constFind(stem);
+        const QString key = QDir::cleanPath(QFileInfo(stem).absoluteFilePath());
+        const auto other = stems.constFind(key);
         if (other != stems.constEnd()) {
             list.refused.append({ source,
                 QStringLiteral("its output would have the name of the output of %1; nothing was written")
                     .arg(*other) });
             return;
         }
-        stems.insert(stem, source);
+        stems.insert(key, source);
         list.jobs.append({ source, stem });
     };
     for (const QString &name : names) {
