@@ -175,6 +175,7 @@ private slots:
     void renderFolder();
     void renderBesideNeverOverSource();
     void renderFailedSaveKeepsOldOutput();
+    void renderOutputNameOfTwoDocuments();
     void renderOutputFolderInsideFolder_data();
     void renderOutputFolderInsideFolder();
 
@@ -1214,6 +1215,22 @@ void TestCli::renderProgressText()
     progress.done = done;
     progress.failed = failed;
     QCOMPARE(cli::renderProgressText(progress, 7), text);
+}
+
+// Two documents named in different ways whose outputs share a name: the later one is not done,
+// so the first one's output is not replaced by it.
+void TestCli::renderOutputNameOfTwoDocuments()
+{
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("page.xsl")), kPageXsl));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("a.xml")), linked("page.xsl", "first")));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("a.htm")), linked("page.xsl", "second")));
+    const QString second = m_dir->filePath(QStringLiteral("a.htm"));
+    const CliRun run = runCli({ QStringLiteral("render"), QStringLiteral("a.xml"), second }, m_dir->path());
+    QCOMPARE(QString::fromUtf8(run.err),
+        QStringLiteral("%1: its output would have the name of the output of a.xml; nothing was written\n").arg(second));
+    QCOMPARE(run.status, 1);
+    QCOMPARE(
+        readFile(m_dir->filePath(QStringLiteral("a.html"))), QByteArray("<html><body><p>first</p></body></html>\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
