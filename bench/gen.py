@@ -15,6 +15,12 @@ and, once, identity.xsl and report.xsl. Files that exist with the same seed are 
 writes book-S.xml instead: a DocBook 4 book of about S MB (chapters of nested sections with
 paragraphs, lists, tables, program listings, cross-references and index terms, a glossary and
 an index), for DocBook XSL.
+
+  gen.py OUTDIR --site N [--seed N]
+
+writes site/ instead: N small documents of 10 to 50 KB in 20 folders (site/pages/dNN/), each
+with an xml-stylesheet line naming one of three stylesheets in site/xsl/: the report (HTML),
+a listing (HTML in ISO-8859-1) and a summary (method text).
 """
 import base64
 import os
@@ -85,6 +91,83 @@ REPORT_XSL = """<?xml version="1.0" encoding="UTF-8"?>
   </xsl:template>
 </xsl:stylesheet>
 """
+
+
+LISTING_XSL = """<?xml version="1.0" encoding="UTF-8"?>
+<!-- A listing of the records, served as ISO-8859-1 (characters outside it as references). -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="html" encoding="ISO-8859-1"/>
+  <xsl:template match="/catalog">
+    <html>
+      <head><title>Nimekiri</title></head>
+      <body>
+        <h1>Kirjed (<xsl:value-of select="count(record)"/>)</h1>
+        <ul>
+          <xsl:for-each select="record">
+            <xsl:sort select="customer/city"/>
+            <xsl:sort select="@id"/>
+            <li id="{@id}"><b><xsl:value-of select="title"/></b>, <xsl:value-of select="customer/name"/>
+              (<xsl:value-of select="customer/city"/>): <xsl:value-of select="format-number(sum(lines/line/@price), '0.00')"/>
+              <xsl:if test="note"> <i><xsl:value-of select="note"/></i></xsl:if></li>
+          </xsl:for-each>
+        </ul>
+      </body>
+    </html>
+  </xsl:template>
+</xsl:stylesheet>
+"""
+
+SUMMARY_XSL = """<?xml version="1.0" encoding="UTF-8"?>
+<!-- A plain-text summary per status. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="text" encoding="UTF-8"/>
+  <xsl:key name="by-status" match="record" use="@status"/>
+  <xsl:template match="/catalog">
+    <xsl:text>Kokkuvõte&#10;</xsl:text>
+    <xsl:for-each select="record[generate-id() = generate-id(key('by-status', @status)[1])]">
+      <xsl:sort select="@status"/>
+      <xsl:value-of select="concat(@status, ': ', count(key('by-status', @status)), ' kirjet, kogus ',
+                            sum(key('by-status', @status)/lines/line/@qty), '&#10;')"/>
+    </xsl:for-each>
+    <xsl:for-each select="record">
+      <xsl:value-of select="concat(@id, ' ', title, ' / ', customer/city, '&#10;')"/>
+    </xsl:for-each>
+  </xsl:template>
+</xsl:stylesheet>
+"""
+
+
+def write_site(outdir, count, seed):
+    site = os.path.join(outdir, "site")
+    stamp = os.path.join(site, "count")
+    if os.path.exists(stamp) and open(stamp).read().strip() == "%d %d" % (count, seed):
+        return
+    os.makedirs(os.path.join(site, "xsl"), exist_ok=True)
+    sheets = (("report.xsl", REPORT_XSL), ("listing.xsl", LISTING_XSL), ("summary.xsl", SUMMARY_XSL))
+    for name, text in sheets:
+        with open(os.path.join(site, "xsl", name), "w", encoding="utf-8") as f:
+            f.write(text)
+    rnd = random.Random("site/%d" % seed)
+    for n in range(count):
+        folder = os.path.join(site, "pages", "d%02d" % (n % 20))
+        os.makedirs(folder, exist_ok=True)
+        target = rnd.randint(10, 50) * 1000
+        sheet = sheets[n % 3][0]
+        parts = ['<?xml version="1.0" encoding="UTF-8"?>\n',
+                 '<?xml-stylesheet type="text/xsl" href="../../xsl/%s"?>\n' % sheet,
+                 '<catalog xmlns:m="urn:sulvana:bench:meta" page="%d">\n' % n]
+        written = sum(len(p.encode("utf-8")) for p in parts)
+        i = 0
+        while written < target:
+            r = record(rnd, n * 1000 + i)
+            i += 1
+            parts.append(r)
+            written += len(r.encode("utf-8"))
+        parts.append("</catalog>\n")
+        with open(os.path.join(folder, "page-%04d.xml" % n), "w", encoding="utf-8", newline="\n") as f:
+            f.write("".join(parts))
+    with open(stamp, "w") as f:
+        f.write("%d %d\n" % (count, seed))
 
 
 def esc(text):
@@ -235,15 +318,22 @@ def write_packed(doc_path, packed_path, b64_path):
 def main(argv):
     seed = 2005
     docbook = False
+    site = None
     args = []
     it = iter(argv)
     for a in it:
         if a == "--seed":
             seed = int(next(it))
+        elif a == "--site":
+            site = int(next(it))
         elif a == "--docbook":
             docbook = True
         else:
             args.append(a)
+    if site is not None and len(args) == 1:
+        os.makedirs(args[0], exist_ok=True)
+        write_site(args[0], site, seed)
+        return
     if len(args) < 2:
         sys.exit(__doc__)
     outdir, sizes = args[0], [int(s) for s in args[1:]]

@@ -1,7 +1,9 @@
 #include "cli/CliCommands.h"
 #include "cli/ProgressLine.h"
+#include "cli/RenderCommand.h"
 #include "cli/TerminalText.h"
 
+#include "commands/Libraries.h"
 #include "commands/ResultFiles.h"
 #include "commands/TransformPage.h"
 #include "commands/TreeLog.h"
@@ -21,8 +23,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace sulvana::cli {
@@ -45,6 +49,15 @@ const char kUsage[] = "Usage: sulvana-cli COMMAND [ARGUMENTS]\n"
                       "  unpack FILE\n"
                       "      unpacks a packed file through \"temp.zlb\" into FILE + \"t\" and prints the name\n"
                       "      to go on with (FILE itself when it is not packed)\n"
+                      "  render FILE|FOLDER... [-o OUTFOLDER] [-j N]\n"
+                      "      transforms each document with the local stylesheet its <?xml-stylesheet?> line\n"
+                      "      names, as a browser did, and saves NAME.html beside it (NAME.xml, NAME.txt for\n"
+                      "      output method xml, text), in the encoding xsl:output names; a folder gives its\n"
+                      "      \".xml\" files and those below; -o puts the outputs in OUTFOLDER, keeping the paths\n"
+                      "      below each folder named; -j N transforms N at once (default: the cores). A\n"
+                      "      document that cannot be done gets a line on standard error and status 1; the\n"
+                      "      others are written all the same. No stylesheet is fetched from the network, and no\n"
+                      "      file is written over a document or stylesheet read\n"
                       "  --help\n"
                       "      this text\n"
                       "\n"
@@ -250,8 +263,63 @@ int unpack(const QStringList &rest, WorkControl *work)
     return 0;
 }
 
+int render(QStringList args)
+{
+    QStringList names;
+    std::optional<QString> output;
+    int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == u"-o") {
+            if (args.isEmpty())
+                throw UsageError(QStringLiteral("-o needs a folder name"));
+            output = args.takeFirst();
+        } else if (arg == u"-j") {
+            bool ok = false;
+            threads = args.isEmpty() ? 0 : args.takeFirst().toInt(&ok);
+            if (!ok || threads < 1)
+                throw UsageError(QStringLiteral("-j needs a number of at least 1"));
+        } else if (arg == u"--") {
+            names += args;
+            args.clear();
+        } else if (arg.startsWith(u'-') && arg.size() > 1) {
+            throw UsageError(QStringLiteral("render: unknown option %1").arg(arg));
+        } else {
+            names.append(arg);
+        }
+    }
+    if (names.isEmpty())
+        throw UsageError(QStringLiteral("render takes at least one file or folder"));
+    // Before any thread: the libraries' process-wide set-up is done once, here.
+    initCommandLibraries();
+
+    const RenderList list = renderList(names, output);
+    RenderProgress progress;
+    progress.total = list.jobs.size();
+    std::optional<ProgressLine> line;
+    if (::isatty(STDERR_FILENO)) {
+        line.emplace(STDERR_FILENO, [&progress](qint64 seconds) { return renderProgressText(progress, seconds); });
+    }
+    const auto report = [&line](const QString &lines) {
+        QByteArray text = lines.toUtf8();
+        if (::isatty(STDERR_FILENO))
+            text = terminalText(text);
+        if (line)
+            line->print(text);
+        else
+            (void)writeAll(STDERR_FILENO, text.constData(), std::size_t(text.size()));
+    };
+
+    for (const auto &[source, reason] : list.refused)
+        report(QStringLiteral("%1: %2\n").arg(source, reason));
+    const qsizetype failed = renderAll(list.jobs, threads, report, progress);
+    return failed > 0 || !list.refused.isEmpty() ? 1 : 0;
+}
+
 int runCommand(const QString &command, const QStringList &rest)
 {
+    if (command == u"render")
+        return render(rest); // its own progress line, counting documents
     // Gone before a failure is printed: the line is wiped first.
     WorkControl work;
     std::optional<ProgressLine> progress;

@@ -41,8 +41,14 @@ QByteArray progressLineText(const WorkControl &work, qint64 seconds)
 }
 
 ProgressLine::ProgressLine(int fd, const WorkControl &work, std::chrono::milliseconds quiet)
+    : ProgressLine(
+        fd, [&work](qint64 seconds) { return progressLineText(work, seconds); }, quiet)
+{
+}
+
+ProgressLine::ProgressLine(int fd, Text text, std::chrono::milliseconds quiet)
     : m_fd(fd)
-    , m_work(work)
+    , m_text(std::move(text))
     , m_quiet(quiet)
     , m_thread([this] { run(); })
 {
@@ -65,20 +71,28 @@ void ProgressLine::end()
     m_wake.notify_all();
 }
 
+void ProgressLine::print(QByteArrayView text)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_shown && !m_ended)
+        write("\r\033[K", 4);
+    m_line.clear();
+    write(text.data(), std::size_t(text.size()));
+}
+
 void ProgressLine::run()
 {
     const auto start = std::chrono::steady_clock::now();
     std::unique_lock lock(m_mutex);
     if (m_wake.wait_for(lock, m_quiet, [this] { return m_ended; }))
         return;
-    QByteArray shown;
     do {
         const auto seconds
             = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-        const QByteArray line = "\r" + progressLineText(m_work, seconds) + "\033[K";
-        if (line != shown)
+        const QByteArray line = "\r" + m_text(seconds) + "\033[K";
+        if (line != m_line)
             write(line.constData(), std::size_t(line.size()));
-        shown = line;
+        m_line = line;
         m_shown = true;
     } while (!m_wake.wait_for(lock, kRefresh, [this] { return m_ended; }));
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -16,24 +17,31 @@ class ProgressLine
 {
 public:
     ProgressLine(int fd, const WorkControl &work, std::chrono::milliseconds quiet = std::chrono::seconds(1));
+    // The line's text from text, given the seconds so far.
+    using Text = std::function<QByteArray(qint64 seconds)>;
+    ProgressLine(int fd, Text text, std::chrono::milliseconds quiet = std::chrono::seconds(1));
     ~ProgressLine();
     ProgressLine(const ProgressLine &) = delete;
     ProgressLine &operator=(const ProgressLine &) = delete;
 
     // Wipes the line and writes no more.
     void end();
+    // Writes text (whole lines) where the line stands, wiped first; the line comes back at its
+    // next refresh.
+    void print(QByteArrayView text);
 
 private:
     void run();
     void write(const char *text, std::size_t size);
 
     int m_fd;
-    const WorkControl &m_work;
+    Text m_text;
     std::chrono::milliseconds m_quiet;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_ended = false;
     bool m_shown = false;
+    QByteArray m_line; // as last written
     std::thread m_thread;
 };
 

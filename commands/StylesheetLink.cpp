@@ -96,28 +96,6 @@ bool isForScreen(const QList<QPair<QString, QString>> &attributes)
     return false;
 }
 
-// The local file an address names, resolved against the document's own address.
-std::optional<QString> localFile(const QString &href, const QString &documentPath)
-{
-    if (href.trimmed().isEmpty())
-        return std::nullopt;
-    const QUrl reference(href.trimmed());
-    // A fragment names a stylesheet embedded in some document, not a file of its own.
-    if (!reference.isValid() || reference.hasFragment())
-        return std::nullopt;
-    QUrl resolved = QUrl::fromLocalFile(QFileInfo(documentPath).absoluteFilePath()).resolved(reference);
-    if (resolved.scheme() != u"file")
-        return std::nullopt;
-    const QString host = resolved.host();
-    if (!host.isEmpty() && host.compare(u"localhost", Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    resolved.setHost(QString());
-    const QString path = resolved.toLocalFile();
-    if (path.isEmpty())
-        return std::nullopt;
-    return QDir::cleanPath(path);
-}
-
 // An absolute http or https address with a host; a fragment names a part of some page, not a
 // stylesheet of its own.
 std::optional<QString> webAddress(const QString &href)
@@ -177,16 +155,7 @@ std::optional<QList<QPair<QString, QString>>> pseudoAttributes(QStringView data)
     }
 }
 
-std::optional<QString> linkedStylesheet(const QList<PrologInstruction> &instructions, const QString &documentPath)
-{
-    const std::optional<NamedStylesheet> named = namedStylesheet(instructions, documentPath);
-    if (!named || named->file.isEmpty())
-        return std::nullopt;
-    return named->file;
-}
-
-std::optional<NamedStylesheet> namedStylesheet(
-    const QList<PrologInstruction> &instructions, const QString &documentPath)
+std::optional<QString> linkedStylesheetHref(const QList<PrologInstruction> &instructions)
 {
     for (const PrologInstruction &pi : instructions) {
         if (pi.target != u"xml-stylesheet")
@@ -196,13 +165,48 @@ std::optional<NamedStylesheet> namedStylesheet(
             continue;
         if (attribute(*attributes, u"alternate") == u"yes" || !isForScreen(*attributes))
             continue;
-        const QString href = attribute(*attributes, u"href");
-        if (const std::optional<QString> file = localFile(href, documentPath))
-            return NamedStylesheet { *file, {} };
-        if (const std::optional<QString> address = webAddress(href))
-            return NamedStylesheet { {}, *address };
-        return std::nullopt;
+        return attribute(*attributes, u"href");
     }
+    return std::nullopt;
+}
+
+std::optional<QString> localStylesheetFile(const QString &href, const QString &documentPath)
+{
+    if (href.trimmed().isEmpty())
+        return std::nullopt;
+    const QUrl reference(href.trimmed());
+    // A fragment names a stylesheet embedded in some document, not a file of its own.
+    if (!reference.isValid() || reference.hasFragment())
+        return std::nullopt;
+    QUrl resolved = QUrl::fromLocalFile(QFileInfo(documentPath).absoluteFilePath()).resolved(reference);
+    if (resolved.scheme() != u"file")
+        return std::nullopt;
+    const QString host = resolved.host();
+    if (!host.isEmpty() && host.compare(u"localhost", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    resolved.setHost(QString());
+    const QString path = resolved.toLocalFile();
+    if (path.isEmpty())
+        return std::nullopt;
+    return QDir::cleanPath(path);
+}
+
+std::optional<QString> linkedStylesheet(const QList<PrologInstruction> &instructions, const QString &documentPath)
+{
+    const std::optional<QString> href = linkedStylesheetHref(instructions);
+    return href ? localStylesheetFile(*href, documentPath) : std::nullopt;
+}
+
+std::optional<NamedStylesheet> namedStylesheet(
+    const QList<PrologInstruction> &instructions, const QString &documentPath)
+{
+    const std::optional<QString> href = linkedStylesheetHref(instructions);
+    if (!href)
+        return std::nullopt;
+    if (const std::optional<QString> file = localStylesheetFile(*href, documentPath))
+        return NamedStylesheet { *file, {} };
+    if (const std::optional<QString> address = webAddress(*href))
+        return NamedStylesheet { {}, *address };
     return std::nullopt;
 }
 

@@ -22,6 +22,13 @@ std::optional<QList<QPair<QString, QString>>> pseudoAttributes(QStringView data)
 // scheme, another host, an embedded stylesheet): that is never fetched.
 std::optional<QString> linkedStylesheet(const QList<PrologInstruction> &instructions, const QString &documentPath);
 
+// The address (href) of the instruction linkedStylesheet picks, as written; nothing without one.
+std::optional<QString> linkedStylesheetHref(const QList<PrologInstruction> &instructions);
+
+// The local file an address names, resolved against the document's own address; nothing for
+// another scheme or host, or an embedded stylesheet.
+std::optional<QString> localStylesheetFile(const QString &href, const QString &documentPath);
+
 // The stylesheet the same instruction names, local or on the web: exactly one of the two is set.
 struct NamedStylesheet {
     QString file; // a local file, as linkedStylesheet gives it

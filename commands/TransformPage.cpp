@@ -75,8 +75,10 @@ template <typename Run> TransformOutcome outcomeOf(Run run, const QString &style
 } // namespace
 
 TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
-    const QString &stylesheetBase, const StylesheetParams &params, WorkControl *work, const MessageSink &messages)
+    const QString &stylesheetBase, const StylesheetParams &params, WorkControl *work, const MessageSink &messages,
+    const TransformOptions *options)
 {
+    const TransformOptions how = options ? *options : TransformOptions {};
     const XmlDocComponent *const loaded = source.loaded();
     const XmlDocument *standIn = nullptr;
     if (loaded)
@@ -100,8 +102,8 @@ TransformOutcome transformPage(const PageSource &source, const QByteArray &style
     XmlDocument stylesheet = parseStylesheetMemo(stylesheetMemo, stylesheetBase, work);
     return outcomeOf(
         [&] {
-            return standIn ? transformLikeItsText(*standIn, std::move(stylesheet), params, work, messages)
-                           : transformDocument(*parsed, std::move(stylesheet), params, 0, work, messages);
+            return standIn ? transformLikeItsText(*standIn, std::move(stylesheet), params, work, messages, how)
+                           : transformDocument(*parsed, std::move(stylesheet), params, 0, work, messages, how);
         },
         stylesheetBase);
 }

@@ -11,6 +11,7 @@ namespace sulvana {
 
 class WorkControl;
 class XmlDocComponent;
+struct TransformOptions;
 
 struct TransformOutcome {
     QByteArray text; // UTF-8, line ends as the processor wrote them
@@ -57,9 +58,10 @@ private:
 // error box); a failure while transforming becomes the outcome's text, as mRes shows it.
 // Running out of memory raises std::bad_alloc (the error box, mRes unchanged). messages gets each
 // xsl:message as it comes, on the thread the transformation runs on. work (not null) is told the
-// phases and stops the page with Cancelled once it is asked to.
+// phases and stops the page with Cancelled once it is asked to. options, when given, are the
+// transformation's (xml/Transform.h).
 TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
     const QString &stylesheetBase, const StylesheetParams &params = {}, WorkControl *work = nullptr,
-    const MessageSink &messages = {});
+    const MessageSink &messages = {}, const TransformOptions *options = nullptr);
 
 } // namespace sulvana

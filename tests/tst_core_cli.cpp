@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "WorkFolder.h"
 #include "cli/ProgressLine.h"
+#include "cli/RenderCommand.h"
 #include "cli/TerminalText.h"
 #include "commands/MessageLog.h"
 #include "commands/TransformPage.h"
@@ -20,8 +21,10 @@
 #include "xml/XmlErrors.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTest>
 
@@ -166,6 +169,15 @@ private slots:
     void progressLineText();
     void progressLine_data();
     void progressLine();
+    void renderProgressText_data();
+    void renderProgressText();
+    void renderFolder_data();
+    void renderFolder();
+    void renderBesideNeverOverSource();
+    void renderFailedSaveKeepsOldOutput();
+    void renderOutputNameOfTwoDocuments();
+    void renderOutputFolderInsideFolder_data();
+    void renderOutputFolderInsideFolder();
 
 private:
     std::optional<WorkFolder> m_dir;
@@ -397,6 +409,15 @@ void TestCli::failures_data()
         QStringLiteral("--param"), QStringLiteral("a") }
                                          << 2 << QString();
     QTest::newRow("too many files") << QStringList { QStringLiteral("show"), source, source } << 2 << QString();
+    QTest::newRow("render without files") << QStringList { QStringLiteral("render") } << 2 << QString();
+    QTest::newRow("render with no jobs") << QStringList { QStringLiteral("render"), QStringLiteral("-j"),
+        QStringLiteral("0"), QStringLiteral(".") }
+                                         << 2 << QString();
+    QTest::newRow("render with a job count that is no number")
+        << QStringList { QStringLiteral("render"), QStringLiteral("."), QStringLiteral("-j"), QStringLiteral("x") } << 2
+        << QString();
+    QTest::newRow("render -o without folder")
+        << QStringList { QStringLiteral("render"), QStringLiteral("."), QStringLiteral("-o") } << 2 << QString();
 }
 
 void TestCli::failures()
@@ -447,7 +468,7 @@ void TestCli::helpListsCommands()
 {
     const CliRun run = runCli({ QStringLiteral("--help") }, m_dir->path());
     QCOMPARE(run.status, 0);
-    for (const char *command : { "show", "transform", "tree", "unpack", "--param", "-o OUT" })
+    for (const char *command : { "show", "transform", "tree", "unpack", "render", "--param", "-o OUT", "-j N" })
         QVERIFY2(run.out.contains(command), command);
 }
 
@@ -908,6 +929,308 @@ void TestCli::terminalText()
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, shown);
     QCOMPARE(cli::terminalText(text), shown);
+}
+
+namespace {
+
+// A site as published for browsers: documents that name their stylesheets, in folders.
+const QByteArray kPageXsl = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                            "<xsl:output method='html'/>"
+                            "<xsl:template match='/'><html><body><p><xsl:value-of select='doc'/></p></body></html>"
+                            "</xsl:template></xsl:stylesheet>";
+// Served as ISO-8859-1: the meta tag names it, \u00f5 is one byte, the euro sign a reference.
+const QByteArray kLatinXsl = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                             "<xsl:output method='html' encoding='ISO-8859-1'/>"
+                             "<xsl:template match='/'><html><head><title>t</title></head><body>"
+                             "<xsl:value-of select='doc'/></body></html></xsl:template></xsl:stylesheet>";
+const QByteArray kCopyXsl = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                            "<xsl:output method='xml' encoding='ISO-8859-1'/>"
+                            "<xsl:template match='/'><copy><xsl:copy-of select='doc'/></copy></xsl:template>"
+                            "</xsl:stylesheet>";
+const QByteArray kTextXsl = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                            "<xsl:output method='text'/>"
+                            "<xsl:template match='/'><xsl:message>kokkuv\xc3\xb5te</xsl:message>"
+                            "<xsl:value-of select='doc'/><xsl:text>&#10;</xsl:text></xsl:template>"
+                            "</xsl:stylesheet>";
+const QByteArray kFailingXsl = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                               "<xsl:template match='/'><xsl:value-of select='f:none()' xmlns:f='urn:f'/>"
+                               "</xsl:template></xsl:stylesheet>";
+
+QByteArray linked(const QByteArray &href, const QByteArray &text)
+{
+    return "<?xml version='1.0' encoding='UTF-8'?>\n<?xml-stylesheet type='text/xsl' href='" + href + "'?>\n<doc>"
+        + text + "</doc>\n";
+}
+
+// The site in folder: its documents (path, content) and stylesheets.
+bool writeSite(const QString &folder)
+{
+    const QList<QPair<QString, QByteArray>> files {
+        { QStringLiteral("xsl/page.xsl"), kPageXsl },
+        { QStringLiteral("xsl/latin.xsl"), kLatinXsl },
+        { QStringLiteral("xsl/copy.xsl"), kCopyXsl },
+        { QStringLiteral("xsl/text.xsl"), kTextXsl },
+        { QStringLiteral("xsl/failing.xsl"), kFailingXsl },
+        { QStringLiteral("xsl/broken.xsl"),
+            "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+            "<xsl:template match='/'><xsl:value-of/></xsl:template></xsl:stylesheet>" },
+        { QStringLiteral("good.xml"), linked("xsl/page.xsl", "Tere, \xc3\xb5ues") },
+        { QStringLiteral("sub/deep/latin.xml"), linked("../../xsl/latin.xsl", "s\xc3\xb5na 5 \xe2\x82\xac") },
+        { QStringLiteral("sub/data.xml"), linked("../xsl/copy.xsl", "<n>\xc3\xb5</n>") },
+        { QStringLiteral("sub/notes.xml"), linked("/SITE/xsl/text.xsl", "m\xc3\xa4rkmed") },
+        { QStringLiteral("plain.xml"), "<?xml version='1.0'?>\n<doc>no line</doc>\n" },
+        { QStringLiteral("bad.xml"), linked("xsl/page.xsl", "<open>") },
+        { QStringLiteral("remote.xml"), linked("https://example.org/s.xsl", "far") },
+        { QStringLiteral("fails.xml"), linked("xsl/failing.xsl", "x") },
+        { QStringLiteral("missing.xml"), linked("xsl/none.xsl", "x") },
+        { QStringLiteral("dup.XML"), linked("xsl/page.xsl", "upper") },
+        { QStringLiteral("dup.xml"), linked("xsl/page.xsl", "lower") },
+        // Not documents of the folder: a hidden file, and one of another extension.
+        { QStringLiteral(".draft.xml"), linked("xsl/page.xsl", "hidden") },
+        { QStringLiteral("readme.txt"), linked("xsl/page.xsl", "text") },
+    };
+    QList<QPair<QString, QByteArray>> all = files;
+    // Several at once whose stylesheet does not compile: libxslt reports that through its one
+    // process-wide handler, and each document must get its own report.
+    for (int i = 1; i <= 6; ++i)
+        all.append({ QStringLiteral("broken%1.xml").arg(i), linked("xsl/broken.xsl", "x") });
+    for (const auto &[name, content] : all) {
+        const QString path = folder + u'/' + name;
+        QByteArray bytes = content;
+        bytes.replace("/SITE", QFile::encodeName(folder));
+        if (!QDir().mkpath(QFileInfo(path).path()) || !writeFile(path, bytes))
+            return false;
+    }
+    return true;
+}
+
+// Every file below folder with its bytes, by relative path.
+QMap<QString, QByteArray> filesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readFile(path));
+    }
+    return files;
+}
+
+QStringList sortedLines(const QByteArray &text)
+{
+    QStringList lines = QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    return lines;
+}
+
+} // namespace
+
+void TestCli::renderFolder_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("one at a time") << QStringList { QStringLiteral("-j"), QStringLiteral("1") };
+    QTest::newRow("four at once") << QStringList { QStringLiteral("-j"), QStringLiteral("4") };
+    QTest::newRow("as many as the cores") << QStringList();
+}
+
+// A folder and a file of it named too: each document once, its output under -o at its path
+// below the folder, in its stylesheet's method and encoding, the same bytes however many run at
+// once; each document that cannot be done has its line, and the site is only read.
+void TestCli::renderFolder()
+{
+    QFETCH(QStringList, options);
+    const QString site = m_dir->filePath(QStringLiteral("site"));
+    QVERIFY(writeSite(site));
+    const QMap<QString, QByteArray> before = filesBelow(site);
+    const CliRun run = runCli(QStringList { QStringLiteral("render"), QStringLiteral("site"), QStringLiteral("-o"),
+                                  QStringLiteral("out"), QStringLiteral("site/good.xml") }
+            + options,
+        m_dir->path());
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+
+    QString parseError;
+    try {
+        XmlDocComponent doc;
+        swapIn(doc, loadXml(site + QStringLiteral("/bad.xml"), false));
+    } catch (const ParseError &e) {
+        parseError = e.message().section(u'\n', 0, 0).trimmed(); // its excerpt follows on the same line
+    }
+    QVERIFY(!parseError.isEmpty());
+    QStringList expected {
+        QStringLiteral("site/bad.xml: %1 | ").arg(parseError),
+        QStringLiteral("site/dup.xml: its output would have the name of the output of site/dup.XML; nothing was "
+                       "written"),
+        QStringLiteral("site/fails.xml: "), // the processor's words follow
+        QStringLiteral("site/missing.xml: ")
+            + cannotOpenMessage(site + QStringLiteral("/xsl/none.xsl"), ioErrorMessage(ENOENT)),
+        QStringLiteral("site/plain.xml: no xml-stylesheet line names an XSLT stylesheet for the screen"),
+        QStringLiteral("site/remote.xml: the stylesheet https://example.org/s.xsl is on the network and was not "
+                       "fetched"),
+        QStringLiteral("site/sub/notes.xml: xsl:message: kokkuv\u00f5te"),
+    };
+    for (int i = 1; i <= 6; ++i)
+        expected.append(QStringLiteral("site/broken%1.xml: compilation error: file %2/xsl/broken.xsl line 1 element "
+                                       "value-of | xsl:value-of : select is missing")
+                            .arg(i)
+                            .arg(site));
+    expected.sort();
+    const QStringList lines = sortedLines(run.err);
+    QCOMPARE(lines.size(), expected.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QVERIFY2(expected[i].endsWith(u' ') ? lines[i].startsWith(expected[i]) : lines[i] == expected[i],
+            qPrintable(lines[i] + QStringLiteral(" / expected: ") + expected[i]));
+    QVERIFY(lines[8].contains(QStringLiteral("none")));
+
+    const QMap<QString, QByteArray> written = filesBelow(m_dir->filePath(QStringLiteral("out")));
+    QCOMPARE(written.keys(),
+        QStringList({ QStringLiteral("dup.html"), QStringLiteral("good.html"), QStringLiteral("sub/data.xml"),
+            QStringLiteral("sub/deep/latin.html"), QStringLiteral("sub/notes.txt") }));
+    QCOMPARE(written[QStringLiteral("good.html")], QByteArray("<html><body><p>Tere, \xc3\xb5ues</p></body></html>\n"));
+    QCOMPARE(written[QStringLiteral("dup.html")], QByteArray("<html><body><p>upper</p></body></html>\n"));
+    QCOMPARE(written[QStringLiteral("sub/deep/latin.html")],
+        QByteArray("<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\n"
+                   "<title>t</title>\n</head>\n<body>s\xf5na 5 &#8364;</body>\n</html>\n"));
+    QCOMPARE(written[QStringLiteral("sub/data.xml")],
+        QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<copy><doc><n>\xf5</n></doc></copy>\n"));
+    QCOMPARE(written[QStringLiteral("sub/notes.txt")], QByteArray("m\xc3\xa4rkmed\n"));
+    QCOMPARE(filesBelow(site), before);
+}
+
+// Beside the documents: an output that would take a document's own name (method xml for a
+// ".xml" file, method html for an ".html" one) is refused and the document stays as it was.
+void TestCli::renderBesideNeverOverSource()
+{
+    const QString site = m_dir->filePath(QStringLiteral("site"));
+    QVERIFY(writeSite(site));
+    const QByteArray page = linked("xsl/page.xsl", "page");
+    QVERIFY(writeFile(site + QStringLiteral("/page.html"), page));
+    const QMap<QString, QByteArray> before = filesBelow(site);
+    const CliRun run = runCli({ QStringLiteral("render"), QStringLiteral("site/good.xml"),
+                                  QStringLiteral("site/sub/data.xml"), QStringLiteral("site/page.html") },
+        m_dir->path());
+    QCOMPARE(run.status, 1);
+    QCOMPARE(sortedLines(run.err),
+        QStringList({ QStringLiteral("site/page.html: its output site/page.html would replace a file that is read; "
+                                     "nothing was written"),
+            QStringLiteral("site/sub/data.xml: its output site/sub/data.xml would replace a file that is read; "
+                           "nothing was written") }));
+    QMap<QString, QByteArray> after = filesBelow(site);
+    QCOMPARE(
+        after.take(QStringLiteral("good.html")), QByteArray("<html><body><p>Tere, \xc3\xb5ues</p></body></html>\n"));
+    QCOMPARE(after, before);
+
+    // Again, all of them doable: status 0, the output replaced.
+    QVERIFY(writeFile(site + QStringLiteral("/good.html"), "old"));
+    const CliRun again = runCli({ QStringLiteral("render"), QStringLiteral("site/good.xml") }, m_dir->path());
+    QCOMPARE(again.status, 0);
+    QCOMPARE(again.err, QByteArray());
+    QCOMPARE(readFile(site + QStringLiteral("/good.html")),
+        QByteArray("<html><body><p>Tere, \xc3\xb5ues</p></body></html>\n"));
+}
+
+// An output there already and a write that fails half-way (the file-size limit stands in for a
+// full disk): the old output stays whole, the document's line names the output, status 1.
+void TestCli::renderFailedSaveKeepsOldOutput()
+{
+    QByteArray text;
+    for (int i = 0; i < 400; ++i)
+        text += "rida " + QByteArray::number(i) + ' ';
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("page.xsl")), kPageXsl));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("big.xml")), linked("page.xsl", text)));
+    const QByteArray old(900, 'v');
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("big.html")), old));
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\""),
+            QStringLiteral(SULVANA_CLI), QStringLiteral("render"), QStringLiteral("big.xml") });
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardError(), QByteArray("big.xml: big.html: Stream write error\n"));
+    QCOMPARE(readFile(m_dir->filePath(QStringLiteral("big.html"))), old);
+    QCOMPARE(folderEntries(m_dir->path()).size(), 3);
+}
+
+void TestCli::renderOutputFolderInsideFolder_data()
+{
+    QTest::addColumn<QString>("outFolder");
+    QTest::addColumn<QStringList>("written"); // after two runs
+    QTest::addColumn<QByteArray>("err"); // of each run
+    QTest::newRow("below it: an earlier run's outputs are no documents")
+        << QStringLiteral("site/out")
+        << QStringList { QStringLiteral("site/out/page.html"), QStringLiteral("site/out/sub/copy.xml") }
+        << QByteArray();
+    QTest::newRow("the folder itself: as beside the documents")
+        << QStringLiteral("site") << QStringList { QStringLiteral("site/page.html") }
+        << QByteArray("site/sub/copy.xml: its output site/sub/copy.xml would replace a file that is read; nothing "
+                      "was written\n");
+    QTest::newRow("around it") << QStringLiteral(".")
+                               << QStringList { QStringLiteral("page.html"), QStringLiteral("sub/copy.xml") }
+                               << QByteArray();
+}
+
+// Where the output folder lies against the folder named decides what counts as a document.
+void TestCli::renderOutputFolderInsideFolder()
+{
+    QFETCH(QString, outFolder);
+    QFETCH(QStringList, written);
+    QFETCH(QByteArray, err);
+    const QString site = m_dir->filePath(QStringLiteral("site"));
+    QVERIFY(QDir().mkpath(site + QStringLiteral("/sub")));
+    QVERIFY(writeFile(site + QStringLiteral("/page.xsl"), kPageXsl));
+    QVERIFY(writeFile(site + QStringLiteral("/copy.xsl"), kCopyXsl));
+    QVERIFY(writeFile(site + QStringLiteral("/page.xml"), linked("page.xsl", "a")));
+    QVERIFY(writeFile(site + QStringLiteral("/sub/copy.xml"), linked("../copy.xsl", "b")));
+    const QStringList sources = filesBelow(m_dir->path()).keys();
+    for (int run = 0; run < 2; ++run) {
+        const CliRun done = runCli(
+            { QStringLiteral("render"), QStringLiteral("site"), QStringLiteral("-o"), outFolder }, m_dir->path());
+        QCOMPARE(done.err, err);
+        QCOMPARE(done.status, err.isEmpty() ? 0 : 1);
+    }
+    QStringList made = filesBelow(m_dir->path()).keys();
+    for (const QString &source : sources)
+        made.removeOne(source);
+    QCOMPARE(made, written);
+}
+
+void TestCli::renderProgressText_data()
+{
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("none failed") << 120 << 0 << QByteArray("sulvana-cli: rendering, 120 of 1000 done, 7 s");
+    QTest::newRow("some failed") << 120 << 3 << QByteArray("sulvana-cli: rendering, 120 of 1000 done (3 failed), 7 s");
+}
+
+// The line is asked for its text on its own thread: the text must be whole bytes of its own.
+void TestCli::renderProgressText()
+{
+    QFETCH(int, done);
+    QFETCH(int, failed);
+    QFETCH(QByteArray, text);
+    cli::RenderProgress progress;
+    progress.total = 1000;
+    progress.done = done;
+    progress.failed = failed;
+    QCOMPARE(cli::renderProgressText(progress, 7), text);
+}
+
+// Two documents named in different ways whose outputs share a name: the later one is not done,
+// so the first one's output is not replaced by it.
+void TestCli::renderOutputNameOfTwoDocuments()
+{
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("page.xsl")), kPageXsl));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("a.xml")), linked("page.xsl", "first")));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("a.htm")), linked("page.xsl", "second")));
+    const QString second = m_dir->filePath(QStringLiteral("a.htm"));
+    const CliRun run = runCli({ QStringLiteral("render"), QStringLiteral("a.xml"), second }, m_dir->path());
+    QCOMPARE(QString::fromUtf8(run.err),
+        QStringLiteral("%1: its output would have the name of the output of a.xml; nothing was written\n").arg(second));
+    QCOMPARE(run.status, 1);
+    QCOMPARE(
+        readFile(m_dir->filePath(QStringLiteral("a.html"))), QByteArray("<html><body><p>first</p></body></html>\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

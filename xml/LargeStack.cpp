@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <pthread.h>
@@ -71,7 +72,7 @@ bool runOnThread(std::size_t stackSize, const std::function<void(std::size_t)> &
 
 } // namespace
 
-void runWithLargeStack(const std::function<void(std::size_t)> &work, std::size_t stackSize)
+void runWithLargeStack(const std::function<void(std::size_t)> &work, std::size_t stackSize, std::size_t largest)
 {
     std::exception_ptr failure;
     bool ran = false;
@@ -79,6 +80,8 @@ void runWithLargeStack(const std::function<void(std::size_t)> &work, std::size_t
         ran = runOnThread(stackSize, work, failure);
     } else {
         for (const std::size_t size : kStackSizes) {
+            if (largest != 0 && size > largest && size != kStackSizes[std::size(kStackSizes) - 1])
+                continue;
             if ((ran = runOnThread(size, work, failure)))
                 break;
         }

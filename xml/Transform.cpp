@@ -14,6 +14,7 @@
 
 #include <QFile>
 
+#include <libxml/encoding.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
 #include <libxslt/security.h>
@@ -381,6 +382,35 @@ StackBudget stackBudget(std::size_t stackBytes)
         int(std::min<std::size_t>(calls, std::size_t(xsltMaxDepth))) };
 }
 
+// Without xsl:output's method, libxslt made an HTML result for an html root element.
+QByteArray outputMethodOf(const xsltStylesheet *style, const xmlDoc *result)
+{
+    const QByteArray named(reinterpret_cast<const char *>(style->method));
+    if (named == "text" || named == "xml" || named == "html")
+        return named;
+    if (named == "xhtml")
+        return "html";
+    return result->type == XML_HTML_DOCUMENT_NODE ? "html" : "xml";
+}
+
+// The converter to the encoding xsl:output names; none for UTF-8 or none named.
+xmlCharEncodingHandler *outputEncoder(const xsltStylesheet *style)
+{
+    if (!style->encoding)
+        return nullptr;
+    const char *name = reinterpret_cast<const char *>(style->encoding);
+    xmlCharEncodingHandler *encoder = xmlFindCharEncodingHandler(name);
+    if (!encoder)
+        throw TransformError(
+            QStringLiteral("xsl:output names the encoding %1, which is not known").arg(QString::fromUtf8(name)));
+    if (xmlStrcasecmp(reinterpret_cast<const xmlChar *>(encoder->name), reinterpret_cast<const xmlChar *>("UTF-8"))
+        == 0) {
+        xmlCharEncCloseFunc(encoder);
+        return nullptr;
+    }
+    return encoder;
+}
+
 void checkDepth(const XmlDocument &doc, int maxDepth)
 {
     if (doc.depth() > maxDepth)
@@ -426,8 +456,10 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     }
 
     // Output in UTF-8 whatever xsl:output names, so a declaration or meta tag says UTF-8.
-    xmlFree(style->encoding);
-    style->encoding = xmlStrdup(reinterpret_cast<const xmlChar *>("UTF-8"));
+    if (!options.namedEncoding) {
+        xmlFree(style->encoding);
+        style->encoding = xmlStrdup(reinterpret_cast<const xmlChar *>("UTF-8"));
+    }
 
     std::unique_ptr<xsltTransformContext, TransformContextFree> ctxt(
         xsltNewTransformContext(style.get(), source.handle()));
@@ -471,15 +503,22 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     if (!result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED)
         throw messages.failure("The transformation failed");
 
+    if (options.outputMethod)
+        *options.outputMethod = outputMethodOf(style.get(), result.get());
     QByteArray output;
     if (!result->children)
         return output;
     enterPhase(work, WorkControl::Phase::Writing);
     OutputSink sink { &output, &failure, work };
+    // The buffer's encoder converts; libxslt only names the encoding in what it writes.
+    xmlCharEncodingHandler *encoder = options.namedEncoding ? outputEncoder(style.get()) : nullptr;
     std::unique_ptr<xmlOutputBuffer, OutputBufferClose> buffer(
-        xmlOutputBufferCreateIO(appendToOutput, closeNothing, &sink, nullptr));
-    if (!buffer)
+        xmlOutputBufferCreateIO(appendToOutput, closeNothing, &sink, encoder));
+    if (!buffer) {
+        if (encoder)
+            xmlCharEncCloseFunc(encoder);
         throw std::bad_alloc();
+    }
     const bool written = xsltSaveResultTo(buffer.get(), result.get(), style.get()) >= 0;
     const bool flushed = xmlOutputBufferClose(buffer.release()) >= 0; // flushes into output
     failure.rethrowIfFailed();
@@ -501,7 +540,7 @@ QByteArray transformDocument(const XmlDocument &source, XmlDocument &&stylesheet
             output = transformHere(
                 source, std::move(stylesheet), params, stackBudget(stackBytes), work, &messages, options);
         },
-        stackSize);
+        stackSize, options.largestStack);
     return output;
 }
 

@@ -20,11 +20,19 @@ struct TransformOptions {
     // The XPath and instruction speed-ups of xml/fastpaths. They must change nothing but the
     // time taken: off only where their results are checked against libxslt's own (tests, bench).
     bool quickPaths = true;
+    // The output in the encoding xsl:output names, its declaration or meta tag naming that one,
+    // as a web server sends the file; otherwise UTF-8.
+    bool namedEncoding = false;
+    // When given, told the method the output was written by: "html", "xml" or "text".
+    QByteArray *outputMethod = nullptr;
+    // Where the stack size is left to the transformation: at most this much (0: up to 1 GB),
+    // for transformations that run side by side.
+    std::size_t largestStack = 0;
 };
 
 // Applies a stylesheet document to a source document (XSLT 1.0 with EXSLT) and returns the
-// output serialized as the stylesheet's xsl:output asks, always in UTF-8 (a declaration or
-// meta tag it writes names UTF-8). The stylesheet document is consumed.
+// output serialized as the stylesheet's xsl:output asks, in UTF-8 (a declaration or meta tag
+// it writes names UTF-8) unless options.namedEncoding. The stylesheet document is consumed.
 // TransformError carries the processor's description when the stylesheet is rejected or
 // fails while running. Writing files, making folders and network access are forbidden.
 // stackSize: the stack the processor runs on, 0 for the largest to be had (see runWithLargeStack).

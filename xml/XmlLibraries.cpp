@@ -156,6 +156,9 @@ void initXmlLibraries()
         installAllocationHooks();
         xmlInitParser();
         exsltRegisterAll();
+        // libxslt registers its own extras on the first stylesheet it compiles, unguarded: done
+        // here, before transformations run on several threads.
+        xsltInit();
         g_defaultLoader = xmlGetExternalEntityLoader();
         xmlSetExternalEntityLoader(entityLoader);
         // Stylesheets may read local files (document(), imports) but never write files, make
