@@ -121,6 +121,13 @@ void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         job->fail(missing ? QWebEngineUrlRequestJob::UrlNotFound : QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
+    // A folder of the path swapped for a link between the check and the open would lead out:
+    // what was opened is checked again.
+    if (!isUnder(realPath("/proc/self/fd/" + QByteArray::number(fd)), m_folder)) {
+        ::close(fd);
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
     auto *file = new QFile;
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
