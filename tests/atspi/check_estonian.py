@@ -293,11 +293,15 @@ def run(args):
     program = os.path.abspath(args.binary)
     try:
         with open(os.path.join(folder, "proov.xml"), "w") as f:
-            f.write('<?xml version="1.0"?>\n<tervitus>tere</tervitus>\n')
+            # It names its stylesheet, so that loading it brings the bar that offers it.
+            f.write('<?xml version="1.0"?>\n<?xml-stylesheet type="text/xsl" href="proov.xsl"?>\n'
+                    '<tervitus>tere</tervitus>\n')
         with open(os.path.join(folder, "proov.xsl"), "w") as f:
             f.write('<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">'
                     '<xsl:param name="pealkiri" select="\'tere\'"/>'
                     '<xsl:template match="/"><html><body><p><xsl:value-of select="tervitus"/></p>'
+                    # A picture from the network, held back: the page's bar asks for it.
+                    '<img src="http://127.0.0.1:9/pilt.png"/>'
                     '</body></html></xsl:template></xsl:stylesheet>\n')
         with open(os.path.join(folder, "olemas.txt"), "w") as f:
             f.write("vana\n")
@@ -359,6 +363,8 @@ def scenario(check):
 
     file_dialog_cases(check, "Lae XML fail", "file-dialog-open.png")
     file_dialog_cases(check, "Lae XML fail", typed="proov.xml")
+    bar = wait_until(lambda: find_showing(app, "push button", "Lae"), "the bar offering the stylesheet")
+    check.look(bar.parent, "bar offering the stylesheet", "stylesheet-bar.png")
     file_dialog_cases(check, "Lae XLS fail", typed="proov.xsl")
     file_dialog_cases(check, "Salvesta tulemus faili", "file-dialog-save.png", typed="olemas.txt",
                       answer_shot="overwrite-question.png")
@@ -402,6 +408,17 @@ def scenario(check):
     view = wait_until(lambda: find(app, "filler", "Vaata tulemust HTMLina"), "the browser page")
     wait_until(lambda: find(app, "document web"), "the rendered page")
     check.menu_of(view, "menu of the browser page", "browser-menu.png")
+
+    # The bar that holds back the network, and the page's find bar.
+    allow = wait_until(lambda: find_showing(app, "push button", "Luba"), "the network bar over the page")
+    check.look(allow.parent, "network bar", "network-bar.png")
+    check.click(view)
+    check.press_key("ctrl+f")
+    field = wait_until(lambda: find_showing(app, "text", "Otsi"), "the page's find bar")
+    check.xdotool("type", "tere")
+    time.sleep(0.5)
+    check.look(field.parent, "page's find bar", "page-find-bar.png")
+    check.press_key("Escape")
 
     # The print dialog, opened with Ctrl+P over the page, its options shown.
     check.click(view)
