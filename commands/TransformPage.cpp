@@ -75,7 +75,8 @@ template <typename Run> TransformOutcome outcomeOf(Run run, const QString &style
 } // namespace
 
 TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
-    const QString &stylesheetBase, const StylesheetParams &params, WorkControl *work, const MessageSink &messages)
+    const QString &stylesheetBase, const StylesheetParams &params, WorkControl *work, const MessageSink &messages,
+    QStringList *moduleFiles)
 {
     const XmlDocComponent *const loaded = source.loaded();
     const XmlDocument *standIn = nullptr;
@@ -98,10 +99,12 @@ TransformOutcome transformPage(const PageSource &source, const QByteArray &style
         parsed.emplace(
             parseMemo([&] { return XmlDocument::parseText(*sourceMemo, {}, work); }, MemoParseError::Memo::Source));
     XmlDocument stylesheet = parseStylesheetMemo(stylesheetMemo, stylesheetBase, work);
+    TransformOptions options;
+    options.moduleFiles = moduleFiles;
     return outcomeOf(
         [&] {
-            return standIn ? transformLikeItsText(*standIn, std::move(stylesheet), params, work, messages)
-                           : transformDocument(*parsed, std::move(stylesheet), params, 0, work, messages);
+            return standIn ? transformLikeItsText(*standIn, std::move(stylesheet), params, work, messages, options)
+                           : transformDocument(*parsed, std::move(stylesheet), params, 0, work, messages, options);
         },
         stylesheetBase);
 }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace sulvana {
 
@@ -57,9 +58,10 @@ private:
 // error box); a failure while transforming becomes the outcome's text, as mRes shows it.
 // Running out of memory raises std::bad_alloc (the error box, mRes unchanged). messages gets each
 // xsl:message as it comes, on the thread the transformation runs on. work (not null) is told the
-// phases and stops the page with Cancelled once it is asked to.
+// phases and stops the page with Cancelled once it is asked to. moduleFiles, when given, gets the
+// files of the modules the stylesheet imports or includes, once it has compiled.
 TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
     const QString &stylesheetBase, const StylesheetParams &params = {}, WorkControl *work = nullptr,
-    const MessageSink &messages = {});
+    const MessageSink &messages = {}, QStringList *moduleFiles = nullptr);
 
 } // namespace sulvana

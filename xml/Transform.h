@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 
@@ -20,6 +21,9 @@ struct TransformOptions {
     // The XPath and instruction speed-ups of xml/fastpaths. They must change nothing but the
     // time taken: off only where their results are checked against libxslt's own (tests, bench).
     bool quickPaths = true;
+    // When given, gets the files of the modules the stylesheet imports or includes, each once,
+    // as soon as it has compiled: a window watches them for changes.
+    QStringList *moduleFiles = nullptr;
 };
 
 // Applies a stylesheet document to a source document (XSLT 1.0 with EXSLT) and returns the
