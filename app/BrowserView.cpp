@@ -208,3 +208,15 @@ QWidget *BrowserView::view() const
 {
     return m_engine ? m_engine->widget() : nullptr;
 }
+
+QPointF BrowserView::scrollPosition() const
+{
+    return hasDocument() ? m_engine->scrollPosition() : QPointF();
+}
+
+void BrowserView::scrollWhenLoaded(QPointF position)
+{
+    if (!m_engine || position.isNull())
+        return;
+    whenLoaded([this, position] { m_engine->scrollTo(position); });
+}

@@ -69,6 +69,13 @@ public:
     // The engine's own view (a QWebEngineView), nullptr until loaded.
     QWidget *view() const;
 
+    // Where the page is scrolled to, in CSS pixels (see PageEngine::scrollPosition); none
+    // without a document.
+    QPointF scrollPosition() const;
+    // Scrolls to position (CSS pixels) once the page has loaded: a page read again keeps its
+    // place.
+    void scrollWhenLoaded(QPointF position);
+
 signals:
     void loadFinished(bool ok);
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointF>
 #include <QString>
 
 #include <functional>
@@ -49,6 +50,11 @@ public:
     virtual void print(std::shared_ptr<QPrinter> printer, PrintAnswer answer) = 0;
     // The page's context menu: the engine's copying and selecting, then these actions.
     virtual void setMenuActions(const QList<QAction *> &actions) = 0;
+    // Where the page is scrolled to, in the page's own (CSS) pixels whatever its zoom: the
+    // engine's last report, which lags a scroll by a frame.
+    virtual QPointF scrollPosition() const = 0;
+    // Scrolls the page shown to position, in CSS pixels, out of reach of the page's scripts.
+    virtual void scrollTo(QPointF position) = 0;
 };
 
 // The module's one entry point: registers our URL scheme with the engine on its first call

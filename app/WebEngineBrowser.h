@@ -28,6 +28,8 @@ public:
     void printToPdf(PdfAnswer answer) override;
     void print(std::shared_ptr<QPrinter> printer, PrintAnswer answer) override;
     void setMenuActions(const QList<QAction *> &actions) override;
+    QPointF scrollPosition() const override;
+    void scrollTo(QPointF position) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
