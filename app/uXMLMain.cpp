@@ -213,7 +213,8 @@ void TfXMLMain::buildControls()
     actReload->setShortcutContext(Qt::WindowShortcut);
     addAction(actReload);
     mRes->addAction(actReload);
-    wbHTML->setMenuActions({ actPrint, actSavePdf, actReload });
+    // Reload first, as browsers have it; saving the PDF stays the last entry.
+    wbHTML->setMenuActions({ actReload, actPrint, actSavePdf });
 
     // Page 4: the tree.
     TreeView1 = new QTreeView(TabSheet5);

@@ -205,8 +205,8 @@ void TestWindowPrint::contextMenu_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList ours = { QStringLiteral("-"), QStringLiteral("Prindi\u2026"),
-        QStringLiteral("Salvesta PDF-ina\u2026"), QStringLiteral("V\u00e4rskenda") };
+    const QStringList ours = { QStringLiteral("-"), QStringLiteral("V\u00e4rskenda"), QStringLiteral("Prindi\u2026"),
+        QStringLiteral("Salvesta PDF-ina\u2026") };
     const QString selectAll = QStringLiteral("Vali k\u00f5ik");
     QTest::newRow("right click on text") << longPage() << QStringLiteral("mouse") << (QStringList { selectAll } + ours);
     QTest::newRow("right click on a selection")
@@ -252,7 +252,7 @@ void TestWindowPrint::contextMenu()
 
     // The entry as a click on it gives it: the menu closes, then the save runs.
     m_fx.standingAnswer = m_fx.path(QStringLiteral("men\u00fc\u00fc.pdf"));
-    QAction *save = menu->actions().at(menu->actions().size() - 2); // before "Värskenda"
+    QAction *save = menu->actions().constLast();
     QCOMPARE(save, m_fx.win()->actSavePdf);
     menu->close();
     save->trigger();
