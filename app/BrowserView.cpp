@@ -403,3 +403,15 @@ void BrowserView::applyZoom(qreal factor)
         m_engine->setZoom(factor);
     emit statusMessage(QStringLiteral("Suurendus %1%").arg(qRound(factor * 100)), kZoomMessageMs);
 }
+
+QPointF BrowserView::scrollPosition() const
+{
+    return hasDocument() ? m_engine->scrollPosition() : QPointF();
+}
+
+void BrowserView::scrollWhenLoaded(QPointF position)
+{
+    if (!m_engine || position.isNull())
+        return;
+    whenLoaded([this, position] { m_engine->scrollTo(position); });
+}

@@ -92,6 +92,12 @@ public:
     QAction *actZoomIn = nullptr; // Ctrl+Plus, Ctrl+=
     QAction *actZoomOut = nullptr; // Ctrl+Minus
     QAction *actZoomReset = nullptr; // Ctrl+0
+    // Where the page is scrolled to, in CSS pixels (see PageEngine::scrollPosition); none
+    // without a document.
+    QPointF scrollPosition() const;
+    // Scrolls to position (CSS pixels) once the page has loaded: a page read again keeps its
+    // place.
+    void scrollWhenLoaded(QPointF position);
 
 signals:
     void loadFinished(bool ok);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointF>
 #include <QString>
 
 #include <functional>
@@ -79,6 +80,11 @@ public:
     virtual void setZoomWheel(std::function<void(int steps)> stepped) = 0;
     // The text selected in the page, empty when none.
     virtual QString selectedText() const = 0;
+    // Where the page is scrolled to, in the page's own (CSS) pixels whatever its zoom: the
+    // engine's last report, which lags a scroll by a frame.
+    virtual QPointF scrollPosition() const = 0;
+    // Scrolls the page shown to position, in CSS pixels, out of reach of the page's scripts.
+    virtual void scrollTo(QPointF position) = 0;
 };
 
 // The module's one entry point: registers our URL scheme with the engine on its first call

@@ -291,6 +291,19 @@ bool WebEngineBrowser::zoomByWheel(QWheelEvent *event)
     return true;
 }
 
+QPointF WebEngineBrowser::scrollPosition() const
+{
+    // The engine reports device-independent pixels of the zoomed page.
+    const qreal zoom = m_page->zoomFactor();
+    return zoom > 0 ? m_page->scrollPosition() / zoom : m_page->scrollPosition();
+}
+
+void WebEngineBrowser::scrollTo(QPointF position)
+{
+    m_page->runJavaScript(QStringLiteral("window.scrollTo(%1, %2)").arg(position.x()).arg(position.y()),
+        QWebEngineScript::ApplicationWorld);
+}
+
 // Nothing may leave the module as an exception: the window sees a null engine instead.
 extern "C" Q_DECL_EXPORT PageEngine *sulvana_create_page_engine_2(QWidget *parent, PageEngine::Events events)
 {

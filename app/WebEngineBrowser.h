@@ -36,6 +36,8 @@ public:
     void setZoom(qreal factor) override;
     void setZoomWheel(std::function<void(int steps)> stepped) override;
     QString selectedText() const override;
+    QPointF scrollPosition() const override;
+    void scrollTo(QPointF position) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

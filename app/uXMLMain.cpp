@@ -7,6 +7,7 @@
 #include "app/LongWork.h"
 #include "app/MessageStrip.h"
 #include "app/NoticeBar.h"
+#include "app/SourceWatch.h"
 #include "app/TreeExpander.h"
 #include "app/TreeModel.h"
 #include "commands/DocumentProlog.h"
@@ -43,6 +44,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace sulvana;
@@ -54,6 +56,10 @@ constexpr int kPageRetryMs = 50;
 
 // Sharp on paper, modest in memory (see actPrintExecute).
 constexpr int kPrintDpi = 300;
+
+// A file changed on disk remakes the page by itself only below this size: above it the
+// transformation would hold the window up at every save.
+constexpr qint64 kWatchRerunBytes = 10 * 1024 * 1024;
 
 // The wait cursor for the length of a page's work; on every path the cursor is back to what it
 // was before.
@@ -263,7 +269,13 @@ void TfXMLMain::buildControls()
     actPrint->setEnabled(false);
     addAction(actPrint);
     actSavePdf = new QAction(QStringLiteral("Salvesta PDF-ina\u2026"), this);
-    wbHTML->setMenuActions({ actPrint, actSavePdf });
+    actReload = new QAction(QStringLiteral("V\u00e4rskenda"), this);
+    actReload->setShortcut(QKeySequence::Refresh);
+    actReload->setShortcutContext(Qt::WindowShortcut);
+    addAction(actReload);
+    mRes->addAction(actReload);
+    // Reload first, as browsers have it; saving the PDF stays the last entry.
+    wbHTML->setMenuActions({ actReload, actPrint, actSavePdf });
     wbHTML->setNetworkConsent(m_services.networkConsent);
     connect(wbHTML, &BrowserView::statusMessage, StatusBar1, &QStatusBar::showMessage);
 
@@ -315,6 +327,9 @@ void TfXMLMain::buildControls()
     setTabOrder(bbtnLoadXML, mXML);
     // The memos take no drop of their own: a file dropped on them comes here.
     setAcceptDrops(true);
+    connect(actReload, &QAction::triggered, this, &TfXMLMain::actReloadExecute, Qt::QueuedConnection);
+    m_sourceWatch = new SourceWatch(this);
+    connect(m_sourceWatch, &SourceWatch::changed, this, &TfXMLMain::sourcesChanged);
 }
 
 bool TfXMLMain::eventFilter(QObject *watched, QEvent *event)
@@ -407,14 +422,16 @@ void TfXMLMain::transformPage()
     TransformOutcome outcome;
     MessageLog messages;
     StylesheetParams params = m_params;
+    QStringList modules;
     try {
         // The memo's own buffer, shared: while it is the text XMLDoc gave, the loaded document
         // stands in for its parse.
         runLongWork([&](sulvana::WorkControl *work) {
             if (!params.isEmpty())
                 params = usableParams(params, stylesheet, work);
-            outcome = sulvana::transformPage({ source, &XMLDoc }, stylesheet, m_xslFileName, params, work,
-                [&](const sulvana::StylesheetMessageView &message) { messages.add(message); });
+            outcome = sulvana::transformPage(
+                { source, &XMLDoc }, stylesheet, m_xslFileName, params, work,
+                [&](const sulvana::StylesheetMessageView &message) { messages.add(message); }, nullptr, &modules);
         });
         m_params = params;
     } catch (const MemoParseError &e) {
@@ -423,6 +440,8 @@ void TfXMLMain::transformPage()
         throw;
     }
     mRes->setUtf8Text(outcome.text);
+    m_moduleFiles = modules;
+    watchSources();
     MessageStrip1->setMessages(messages, m_xslFileName);
     // A failure while running in the main stylesheet: the caret on its instruction, as for a
     // parse failure.
@@ -465,9 +484,9 @@ void TfXMLMain::bbtnLoadXMLClick()
     });
 }
 
-bool TfXMLMain::loadXmlFile(const QString &chosen)
+bool TfXMLMain::loadXmlFile(const QString &chosen, std::optional<bool> packedAs)
 {
-    const bool packed = cbPacked->isChecked();
+    const bool packed = packedAs.value_or(cbPacked->isChecked());
     const WriteCalls &calls = *m_services.writeCalls;
     LoadedXml load;
     runLongWork(
@@ -479,6 +498,10 @@ bool TfXMLMain::loadXmlFile(const QString &chosen)
         return false;
     mXML->setUtf8Text(xmlMemoText(XMLDoc));
     m_xmlFileName = chosen;
+    m_xmlPacked = packed;
+    m_xmlRevision = mXML->document().revision();
+    m_sourceWatch->markRead(chosen);
+    watchSources();
     return true;
 }
 
@@ -492,14 +515,18 @@ void TfXMLMain::bbtnLoadXSLClick()
     });
 }
 
-bool TfXMLMain::loadXslFile(const QString &chosen)
+bool TfXMLMain::loadXslFile(const QString &chosen, bool keepParams)
 {
     const std::optional<StylesheetFile> xsl = loadXsl(chosen);
     if (!xsl)
         return false;
     mXSL->setText(xsl->text);
     m_xslFileName = xsl->path;
-    m_params.clear(); // values belong to the stylesheet they were given for
+    if (!keepParams)
+        m_params.clear(); // values belong to the stylesheet they were given for
+    m_xslRevision = mXSL->document().revision();
+    m_sourceWatch->markRead(xsl->path);
+    watchSources();
     if (!m_offeredStylesheet.isEmpty() && sameFile(m_offeredStylesheet, m_xslFileName)) {
         StylesheetBar->dismiss();
         m_offeredStylesheet.clear();
@@ -753,4 +780,100 @@ void TfXMLMain::offerStylesheet(const NamedStylesheet &named)
                });
            } } });
     StylesheetBar->message()->setToolTip(QDir::toNativeSeparators(named.file));
+}
+
+void TfXMLMain::actReloadExecute()
+{
+    runCommand([&] { reloadFiles(); });
+}
+
+bool TfXMLMain::xmlEdited() const
+{
+    return mXML->document().revision() != m_xmlRevision;
+}
+
+bool TfXMLMain::xslEdited() const
+{
+    return mXSL->document().revision() != m_xslRevision;
+}
+
+void TfXMLMain::reloadFiles(const QStringList &files)
+{
+    WaitCursor wait;
+    const auto wanted = [&files](const QString &file) {
+        return !file.isEmpty() && (files.isEmpty() || files.contains(QFileInfo(file).absoluteFilePath()));
+    };
+    QStringList kept;
+    const bool readXml = wanted(m_xmlFileName) && !xmlEdited();
+    const bool readXsl = wanted(m_xslFileName) && !xslEdited();
+    if (wanted(m_xmlFileName) && !readXml)
+        kept << QStringLiteral("XML l\u00e4htefaili tekst on muudetud \u2013 kettalt ei loetud");
+    if (wanted(m_xslFileName) && !readXsl)
+        kept << QStringLiteral("XSL faili tekst on muudetud \u2013 kettalt ei loetud");
+    // Said before the reads, whose failure ends the command at the box. A file not read for its
+    // memo's sake is not told of again until it changes again.
+    StatusBar1->showMessage(kept.join(QStringLiteral("; ")));
+    if (wanted(m_xmlFileName) && !readXml)
+        m_sourceWatch->markRead(m_xmlFileName);
+    if (wanted(m_xslFileName) && !readXsl)
+        m_sourceWatch->markRead(m_xslFileName);
+    m_changedOnDisk.clear();
+    // A failed read keeps the memo it would have replaced, as the load buttons do; a file gone
+    // is told of, as for a name given on the command line.
+    if (readXml) {
+        requireFile(m_xmlFileName);
+        loadXmlFile(QString(m_xmlFileName), m_xmlPacked);
+    }
+    if (readXsl) {
+        requireFile(m_xslFileName);
+        loadXslFile(QString(m_xslFileName), true);
+    }
+    const int index = pcLehed->currentIndex();
+    if (index == PageHtml) {
+        const QPointF scroll = wbHTML->scrollPosition();
+        transformPage();
+        runPageWork(index);
+        wbHTML->scrollWhenLoaded(scroll);
+    } else if (index == PageResult || index == PageTree) {
+        runPageWork(index);
+    }
+}
+
+void TfXMLMain::watchSources()
+{
+    m_sourceWatch->setFiles(QStringList { m_xmlFileName, m_xslFileName } + m_moduleFiles);
+}
+
+void TfXMLMain::sourcesChanged(const QStringList &files)
+{
+    for (const QString &file : files) {
+        if (!m_changedOnDisk.contains(file))
+            m_changedOnDisk << file;
+    }
+    const int index = pcLehed->currentIndex();
+    const auto edited = [this](const QString &file) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        return (path == QFileInfo(m_xmlFileName).absoluteFilePath() && xmlEdited())
+            || (path == QFileInfo(m_xslFileName).absoluteFilePath() && xslEdited());
+    };
+    const auto large = [](const QString &file) { return QFileInfo(file).size() >= kWatchRerunBytes; };
+    const bool rerun = (index == PageResult || index == PageHtml) && mXML->document().size() < kWatchRerunBytes
+        && std::none_of(m_changedOnDisk.cbegin(), m_changedOnDisk.cend(), edited)
+        && std::none_of(m_changedOnDisk.cbegin(), m_changedOnDisk.cend(), large);
+    if (!rerun) {
+        StatusBar1->showMessage(QStringLiteral("Fail %1 muutus kettal \u2013 F5 v\u00e4rskendab")
+                                    .arg(QFileInfo(m_changedOnDisk.constLast()).fileName()));
+        return;
+    }
+    // Not on top of other work, nor inside a box or menu: the page is made once they are done.
+    if (m_longWork->running() || QApplication::activeModalWidget() || QApplication::activePopupWidget()
+        || QGuiApplication::mouseButtons() != Qt::NoButton) {
+        QTimer::singleShot(kPageRetryMs, this, [this] {
+            if (!m_changedOnDisk.isEmpty())
+                sourcesChanged({});
+        });
+        return;
+    }
+    const QStringList changed = m_changedOnDisk;
+    runCommand([&] { reloadFiles(changed); });
 }

@@ -17,6 +17,7 @@ class QCheckBox;
 class QFrame;
 class QPushButton;
 class QStatusBar;
+class SourceWatch;
 class QTabWidget;
 class QTreeView;
 class BrowserView;
@@ -77,6 +78,9 @@ public:
     QAction *miParams = nullptr; // "Parameetrid…" in mXSL's context menu
     // Above page "XML lähtefail": the stylesheet a document loaded by the user names.
     NoticeBar *StylesheetBar = nullptr;
+    // "Värskenda" (F5): the files read again, unless their memo has been edited, and the page
+    // shown made again; also in the page's context menu.
+    QAction *actReload = nullptr;
 
     // The stylesheet's address for relative references: the XSL file last loaded, else empty
     // (the current folder).
@@ -112,6 +116,7 @@ public slots:
     void actPrintExecute();
     void actSavePdfExecute();
     void miParamsClick();
+    void actReloadExecute();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -132,8 +137,10 @@ private:
     QByteArray pagePdf();
     // Waits, as long work, for the browser's answer that begin asks for.
     void waitForBrowser(const std::function<void(const std::function<void()> &done)> &begin);
-    bool loadXmlFile(const QString &chosen);
-    bool loadXslFile(const QString &chosen);
+    // packed: as given, else as cbPacked says. False when nothing took XMLDoc's place.
+    bool loadXmlFile(const QString &chosen, std::optional<bool> packed = std::nullopt);
+    // keepParams: the same stylesheet read again, whose values still hold.
+    bool loadXslFile(const QString &chosen, bool keepParams = false);
     void openDropped(QStringList files);
     std::optional<sulvana::NamedStylesheet> documentStylesheet(const QString &chosen) const;
     void offerStylesheet(const sulvana::NamedStylesheet &named);
@@ -147,4 +154,19 @@ private:
     sulvana::StylesheetParams m_params;
     // The local stylesheet StylesheetBar offers, else empty.
     QString m_offeredStylesheet;
+
+    // Reading the files again: those of files (empty: the XML and XSL files) whose memo has
+    // not been edited since its load; then the page shown, if "Tulemus" or its preview, made
+    // again where it was scrolled to. The status bar tells of a memo kept.
+    void reloadFiles(const QStringList &files = {});
+    void watchSources();
+    void sourcesChanged(const QStringList &files);
+    bool xmlEdited() const;
+    bool xslEdited() const;
+    SourceWatch *m_sourceWatch = nullptr;
+    bool m_xmlPacked = false; // how m_xmlFileName was read
+    quint64 m_xmlRevision = 0; // mXML's text revision as the file gave it
+    quint64 m_xslRevision = 0;
+    QStringList m_moduleFiles; // the modules of the last transformation's stylesheet
+    QStringList m_changedOnDisk; // told of and not yet read again
 };

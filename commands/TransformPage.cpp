@@ -76,9 +76,11 @@ template <typename Run> TransformOutcome outcomeOf(Run run, const QString &style
 
 TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
     const QString &stylesheetBase, const StylesheetParams &params, WorkControl *work, const MessageSink &messages,
-    const TransformOptions *options)
+    const TransformOptions *options, QStringList *moduleFiles)
 {
-    const TransformOptions how = options ? *options : TransformOptions {};
+    TransformOptions how = options ? *options : TransformOptions {};
+    if (moduleFiles)
+        how.moduleFiles = moduleFiles;
     const XmlDocComponent *const loaded = source.loaded();
     const XmlDocument *standIn = nullptr;
     if (loaded)

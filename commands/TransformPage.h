@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace sulvana {
 
@@ -59,9 +60,10 @@ private:
 // Running out of memory raises std::bad_alloc (the error box, mRes unchanged). messages gets each
 // xsl:message as it comes, on the thread the transformation runs on. work (not null) is told the
 // phases and stops the page with Cancelled once it is asked to. options, when given, are the
-// transformation's (xml/Transform.h).
+// transformation's (xml/Transform.h). moduleFiles, when given, gets the files of the modules the
+// stylesheet imports or includes, once it has compiled.
 TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
     const QString &stylesheetBase, const StylesheetParams &params = {}, WorkControl *work = nullptr,
-    const MessageSink &messages = {}, const TransformOptions *options = nullptr);
+    const MessageSink &messages = {}, const TransformOptions *options = nullptr, QStringList *moduleFiles = nullptr);
 
 } // namespace sulvana

@@ -198,7 +198,7 @@ void TestWindowPrint::nothingWithoutPage()
 }
 
 // The page's menu, however it is opened and whatever lies under the pointer: copying and
-// selecting, then the page's finding and zooming, then our two entries; nothing that navigates.
+// selecting, then the page's finding and zooming, then our entries; nothing that navigates.
 // Its "Salvesta PDF-ina…" saves.
 void TestWindowPrint::contextMenu_data()
 {
@@ -208,7 +208,7 @@ void TestWindowPrint::contextMenu_data()
 
     const QStringList ours = { QStringLiteral("-"), QStringLiteral("Otsi\u2026"), QStringLiteral("Suurenda"),
         QStringLiteral("V\u00e4henda"), QStringLiteral("Tavasuurus"), QStringLiteral("-"),
-        QStringLiteral("Prindi\u2026"), QStringLiteral("Salvesta PDF-ina\u2026") };
+        QStringLiteral("V\u00e4rskenda"), QStringLiteral("Prindi\u2026"), QStringLiteral("Salvesta PDF-ina\u2026") };
     const QString selectAll = QStringLiteral("Vali k\u00f5ik");
     QTest::newRow("right click on text") << longPage() << QStringLiteral("mouse") << (QStringList { selectAll } + ours);
     QTest::newRow("right click on a selection")

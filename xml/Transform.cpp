@@ -59,6 +59,25 @@ QString filePathOf(const char *url)
     return QFile::decodeName(path);
 }
 
+// The imported and included modules of style and of its imports, in libxslt's compiled form:
+// imports hang off their importer, includes are in its document list.
+void addModuleFiles(const xsltStylesheet *style, QStringList &files)
+{
+    const auto add = [&files](const xmlDoc *doc) {
+        if (!doc || !doc->URL)
+            return;
+        const QString path = filePathOf(reinterpret_cast<const char *>(doc->URL));
+        if (!files.contains(path))
+            files.append(path);
+    };
+    for (const xsltDocument *include = style->docList; include; include = include->next)
+        add(include->doc);
+    for (const xsltStylesheet *import = style->imports; import; import = import->next) {
+        add(import->doc);
+        addModuleFiles(import, files);
+    }
+}
+
 class MessageCollector;
 // The collector of the transformation running on this thread. libxslt's process-wide handler
 // (below) has one context for every thread, so this is the only way from it back to the call.
@@ -449,6 +468,8 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
     throwIfOutOfMemory();
     if (!compiled)
         throw TransformError(messages.description("The document is not a valid stylesheet"));
+    if (options.moduleFiles)
+        addModuleFiles(style.get(), *options.moduleFiles);
     guardLongValues(style.get());
     if (options.quickPaths) {
         countAnyLevelOnce(style.get());

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 
@@ -28,6 +29,9 @@ struct TransformOptions {
     // Where the stack size is left to the transformation: at most this much (0: up to 1 GB),
     // for transformations that run side by side.
     std::size_t largestStack = 0;
+    // When given, gets the files of the modules the stylesheet imports or includes, each once,
+    // as soon as it has compiled: a window watches them for changes.
+    QStringList *moduleFiles = nullptr;
 };
 
 // Applies a stylesheet document to a source document (XSLT 1.0 with EXSLT) and returns the
