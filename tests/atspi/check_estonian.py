@@ -315,6 +315,8 @@ def run(args):
             except OSError:
                 shutil.copy2(os.path.abspath(args.binary), program)
         allowed = {"proov", "olemas", "tervitus", "tere", "nimi"}
+        # The dialogs show the temporary folder, whose random name may hold an English word.
+        allowed |= set(re.findall(r"[^\W\d_]+", os.path.basename(folder).lower()))
         with Session() as session:
             global pyatspi
             import pyatspi  # after the session: it connects to the buses it finds then
