@@ -28,6 +28,8 @@ void NoticeBar::showNotice(const QString &message, std::vector<Answer> answers)
     for (QPushButton *button : m_buttons)
         button->deleteLater();
     m_buttons.clear();
+    // The answers are reached by Tab right after the message, wherever the bar's place is.
+    QWidget *previous = m_message;
     for (Answer &answer : answers) {
         auto *button = new QPushButton(answer.text, this);
         button->setAccessibleName(answer.text);
@@ -38,6 +40,8 @@ void NoticeBar::showNotice(const QString &message, std::vector<Answer> answers)
         });
         m_layout->addWidget(button);
         m_buttons.push_back(button);
+        setTabOrder(previous, button);
+        previous = button;
     }
     setMessage(message);
     show();

@@ -6,6 +6,7 @@
 #include "app/Icons.h"
 #include "app/LongWork.h"
 #include "app/MessageStrip.h"
+#include "app/NoticeBar.h"
 #include "app/TreeExpander.h"
 #include "app/TreeModel.h"
 #include "commands/DocumentProlog.h"
@@ -23,10 +24,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -34,6 +40,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -111,6 +118,59 @@ StylesheetParams usableParams(const StylesheetParams &values, const QByteArray &
     } catch (const MemoParseError &) {
         return values;
     }
+}
+
+// A name given rather than chosen is reported when it is no file.
+void requireFile(const QString &name)
+{
+    if (!fileExists(name))
+        throwNoFile(name);
+}
+
+// The local files a drag carries when the window takes it: one or two, no folder, nothing from
+// another host; else none.
+QStringList draggedFiles(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty() || urls.size() > 2)
+        return {};
+    QStringList files;
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == u"localhost"))
+            return {};
+        QUrl local = url;
+        local.setHost(QString());
+        const QString path = local.toLocalFile();
+        if (path.isEmpty() || QFileInfo(path).isDir())
+            return {};
+        files << path;
+    }
+    return files;
+}
+
+// The drop's action: a copy, or a link where the source offers no copy; never a move, which
+// would have the source delete the user's file. False when neither is offered.
+bool takeDrag(QDropEvent *event)
+{
+    if (draggedFiles(event->mimeData()).isEmpty())
+        return false;
+    const Qt::DropActions offered = event->possibleActions();
+    if (offered & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+    else if (offered & Qt::LinkAction)
+        event->setDropAction(Qt::LinkAction);
+    else
+        return false;
+    event->accept();
+    return true;
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return canonicalA.isEmpty() ? fullPath(a) == fullPath(b) : canonicalA == QFileInfo(b).canonicalFilePath();
 }
 
 } // namespace
@@ -243,6 +303,15 @@ void TfXMLMain::buildControls()
 
     // Ctrl+Tab and Ctrl+Shift+Tab turn the pages from anywhere inside the page control.
     qApp->installEventFilter(this);
+
+    StylesheetBar = new NoticeBar(QStringLiteral("Dokumendi laaditabel"), TabSheet1);
+    static_cast<QVBoxLayout *>(TabSheet1->layout())->insertWidget(0, StylesheetBar);
+    // Read before the page's own controls, which follow it in their order.
+    setTabOrder(StylesheetBar->message(), cbPacked);
+    setTabOrder(cbPacked, bbtnLoadXML);
+    setTabOrder(bbtnLoadXML, mXML);
+    // The memos take no drop of their own: a file dropped on them comes here.
+    setAcceptDrops(true);
 }
 
 bool TfXMLMain::eventFilter(QObject *watched, QEvent *event)
@@ -385,22 +454,28 @@ void TfXMLMain::bbtnLoadXMLClick()
     runCommand([&] {
         const QString chosen = m_services.filePrompt(
             this, { QStringLiteral("Ava XML fail"), QStringLiteral("*.xml"), QStringLiteral(".xml"), false });
-        if (!chosen.isEmpty())
-            loadXmlFile(chosen);
+        if (chosen.isEmpty() || !loadXmlFile(chosen))
+            return;
+        if (const std::optional<NamedStylesheet> named = documentStylesheet(chosen))
+            offerStylesheet(*named);
     });
 }
 
-void TfXMLMain::loadXmlFile(const QString &chosen)
+bool TfXMLMain::loadXmlFile(const QString &chosen)
 {
     const bool packed = cbPacked->isChecked();
     const WriteCalls &calls = *m_services.writeCalls;
     LoadedXml load;
     runLongWork(
         [&](sulvana::WorkControl *work) { load = loadXml(chosen, packed, calls, work, XmlMemoText::WithLoad); });
-    if (swapIn(XMLDoc, std::move(load))) {
-        mXML->setUtf8Text(xmlMemoText(XMLDoc));
-        m_xmlFileName = chosen;
-    }
+    // What the bar said was about the document that goes now.
+    if (load.document)
+        StylesheetBar->dismiss();
+    if (!swapIn(XMLDoc, std::move(load)))
+        return false;
+    mXML->setUtf8Text(xmlMemoText(XMLDoc));
+    m_xmlFileName = chosen;
+    return true;
 }
 
 void TfXMLMain::bbtnLoadXSLClick()
@@ -413,48 +488,61 @@ void TfXMLMain::bbtnLoadXSLClick()
     });
 }
 
-void TfXMLMain::loadXslFile(const QString &chosen)
+bool TfXMLMain::loadXslFile(const QString &chosen)
 {
     const std::optional<StylesheetFile> xsl = loadXsl(chosen);
     if (!xsl)
-        return;
+        return false;
     mXSL->setText(xsl->text);
     m_xslFileName = xsl->path;
     m_params.clear(); // values belong to the stylesheet they were given for
+    if (!m_offeredStylesheet.isEmpty() && sameFile(m_offeredStylesheet, m_xslFileName)) {
+        StylesheetBar->dismiss();
+        m_offeredStylesheet.clear();
+    }
+    return true;
 }
 
 void TfXMLMain::openFromArguments(const QStringList &files)
 {
+    openDocument(files, NamedStylesheetUse::Load);
+}
+
+std::optional<TfXMLMain::Page> TfXMLMain::openDocument(const QStringList &files, NamedStylesheetUse use)
+{
     if (files.isEmpty())
-        return;
+        return std::nullopt;
+    std::optional<Page> shown;
     bool showResult = false;
     runCommand([&] {
-        // A name given rather than chosen is reported when it is no file.
-        const auto requireFile = [](const QString &name) {
-            if (!fileExists(name))
-                throwNoFile(name);
-        };
         const QString &first = files.first();
         requireFile(first);
         const std::optional<DocumentProlog> prolog = readDocumentProlog(first);
         if (files.size() == 1 && prolog && isStylesheetRoot(*prolog)) {
-            loadXslFile(first);
+            if (loadXslFile(first))
+                shown = PageStylesheet;
             return;
         }
         if (prolog && isPackedRoot(*prolog))
             cbPacked->setChecked(true);
         // A failure here reaches the box and ends the command before any stylesheet.
-        loadXmlFile(first);
+        if (!loadXmlFile(first))
+            return;
+        shown = PageSource;
         if (files.size() > 1) {
             requireFile(files[1]);
             loadXslFile(files[1]);
             return;
         }
-        const std::optional<QString> linked = prolog ? linkedStylesheet(prolog->instructions, first) : std::nullopt;
-        if (!linked)
+        const std::optional<NamedStylesheet> named = documentStylesheet(first);
+        if (!named)
             return;
-        requireFile(*linked);
-        loadXslFile(*linked);
+        if (use == NamedStylesheetUse::Offer || named->file.isEmpty()) {
+            offerStylesheet(*named);
+            return;
+        }
+        requireFile(named->file);
+        loadXslFile(named->file);
         showResult = true;
     });
     if (showResult) {
@@ -462,6 +550,7 @@ void TfXMLMain::openFromArguments(const QStringList &files)
         pcLehed->setCurrentIndex(PageResult);
         pcLehed->setCurrentIndex(PageHtml);
     }
+    return shown;
 }
 
 void TfXMLMain::bbtnVormindaClick()
@@ -579,4 +668,85 @@ void TfXMLMain::actPrintExecute()
         if (!*ok)
             throw Error(QStringLiteral("Lehte ei \u00f5nnestunud printida"));
     });
+}
+
+void TfXMLMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!takeDrag(event))
+        event->ignore();
+}
+
+void TfXMLMain::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!takeDrag(event))
+        event->ignore();
+}
+
+void TfXMLMain::dropEvent(QDropEvent *event)
+{
+    if (!takeDrag(event)) {
+        event->ignore();
+        return;
+    }
+    // Opened once the drop has been answered: its source waits for the answer, and the command
+    // may show a box or run long work.
+    QMetaObject::invokeMethod(
+        this, [this, files = draggedFiles(event->mimeData())] { openDropped(files); }, Qt::QueuedConnection);
+}
+
+void TfXMLMain::openDropped(QStringList files)
+{
+    // Two files are a document and its stylesheet, in whichever order they came.
+    if (files.size() == 2) {
+        const auto isStylesheet = [](const QString &file) {
+            const std::optional<DocumentProlog> prolog = readDocumentProlog(file);
+            return prolog && isStylesheetRoot(*prolog);
+        };
+        if (isStylesheet(files[0]) && !isStylesheet(files[1]))
+            files.swapItemsAt(0, 1);
+    }
+    // The page the file went to, where the user sees it (and the bar) even when it was dropped on
+    // another.
+    if (const std::optional<Page> page = openDocument(files, NamedStylesheetUse::Offer))
+        pcLehed->setCurrentIndex(*page);
+}
+
+std::optional<NamedStylesheet> TfXMLMain::documentStylesheet(const QString &chosen) const
+{
+    // An unpacked document's own line comes first, then the packed file's.
+    QStringList documents;
+    if (XMLDoc.fileName() != chosen && !XMLDoc.fileName().isEmpty())
+        documents << XMLDoc.fileName();
+    documents << chosen;
+    for (const QString &document : documents) {
+        const std::optional<DocumentProlog> prolog = readDocumentProlog(document);
+        if (!prolog)
+            continue;
+        if (std::optional<NamedStylesheet> named = namedStylesheet(prolog->instructions, document))
+            return named;
+    }
+    return std::nullopt;
+}
+
+void TfXMLMain::offerStylesheet(const NamedStylesheet &named)
+{
+    m_offeredStylesheet.clear();
+    StylesheetBar->message()->setToolTip(QString());
+    if (!named.address.isEmpty()) {
+        StylesheetBar->showNotice(
+            QStringLiteral("Dokument nimetab laaditabeli v\u00f5rgus: %1.").arg(named.address), {});
+        return;
+    }
+    // mXSL holds it already.
+    if (!m_xslFileName.isEmpty() && sameFile(m_xslFileName, named.file))
+        return;
+    m_offeredStylesheet = named.file;
+    StylesheetBar->showNotice(QStringLiteral("Dokument nimetab laaditabeli %1.").arg(QFileInfo(named.file).fileName()),
+        { { QStringLiteral("Lae"), [this, file = named.file] {
+               runCommand([&] {
+                   requireFile(file);
+                   loadXslFile(file);
+               });
+           } } });
+    StylesheetBar->message()->setToolTip(QDir::toNativeSeparators(named.file));
 }

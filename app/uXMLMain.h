@@ -23,10 +23,12 @@ class BrowserView;
 class LongWork;
 class Memo;
 class MessageStrip;
+class NoticeBar;
 class TreeExpander;
 class TreeModel;
 namespace sulvana {
 class WorkControl;
+struct NamedStylesheet;
 struct PageText;
 }
 
@@ -73,6 +75,8 @@ public:
     QAction *actPrint = nullptr;
     QAction *actSavePdf = nullptr;
     QAction *miParams = nullptr; // "Parameetrid…" in mXSL's context menu
+    // Above page "XML lähtefail": the stylesheet a document loaded by the user names.
+    NoticeBar *StylesheetBar = nullptr;
 
     // The stylesheet's address for relative references: the XSL file last loaded, else empty
     // (the current folder).
@@ -85,6 +89,18 @@ public:
     // The command line's files: an XML file (a stylesheet alone goes to mXSL) and its
     // stylesheet, else the one the file names, shown on page "Vaata tulemust HTMLina".
     void openFromArguments(const QStringList &files);
+
+    // What openDocument does with the stylesheet line of a document that comes alone.
+    enum class NamedStylesheetUse {
+        Load, // loaded and shown on page "Vaata tulemust HTMLina" (the command line)
+        Offer, // offered on StylesheetBar (a drop, a link)
+    };
+    // Opens one or two files as the command line does: an XML file (packed ticked for a packed
+    // root; a stylesheet alone goes to mXSL), then the second file as its stylesheet, else the
+    // one its stylesheet line names, used as told. A stylesheet on the web is only told of, on
+    // StylesheetBar. Failures go to the error box. Returns the page the first file went to
+    // (PageSource or PageStylesheet), nothing when it went nowhere.
+    std::optional<Page> openDocument(const QStringList &files, NamedStylesheetUse use);
 
 public slots:
     void bbtnLoadXMLClick();
@@ -99,6 +115,10 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Local files dropped anywhere on the window (the rendered page too) open as openDocument.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildControls();
@@ -112,8 +132,11 @@ private:
     QByteArray pagePdf();
     // Waits, as long work, for the browser's answer that begin asks for.
     void waitForBrowser(const std::function<void(const std::function<void()> &done)> &begin);
-    void loadXmlFile(const QString &chosen);
-    void loadXslFile(const QString &chosen);
+    bool loadXmlFile(const QString &chosen);
+    bool loadXslFile(const QString &chosen);
+    void openDropped(QStringList files);
+    std::optional<sulvana::NamedStylesheet> documentStylesheet(const QString &chosen) const;
+    void offerStylesheet(const sulvana::NamedStylesheet &named);
 
     const sulvana::WindowServices m_services;
     std::unique_ptr<LongWork> m_longWork;
@@ -122,4 +145,6 @@ private:
     // The stylesheet parameter values given in "Parameetrid" for page "Tulemus", until another
     // stylesheet is loaded.
     sulvana::StylesheetParams m_params;
+    // The local stylesheet StylesheetBar offers, else empty.
+    QString m_offeredStylesheet;
 };

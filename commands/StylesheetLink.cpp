@@ -118,6 +118,19 @@ std::optional<QString> localFile(const QString &href, const QString &documentPat
     return QDir::cleanPath(path);
 }
 
+// An absolute http or https address with a host; a fragment names a part of some page, not a
+// stylesheet of its own.
+std::optional<QString> webAddress(const QString &href)
+{
+    const QUrl address(href.trimmed(), QUrl::StrictMode);
+    if (!address.isValid() || address.host().isEmpty() || address.hasFragment())
+        return std::nullopt;
+    const QString scheme = address.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https")
+        return std::nullopt;
+    return address.toDisplayString();
+}
+
 } // namespace
 
 std::optional<QList<QPair<QString, QString>>> pseudoAttributes(QStringView data)
@@ -166,6 +179,15 @@ std::optional<QList<QPair<QString, QString>>> pseudoAttributes(QStringView data)
 
 std::optional<QString> linkedStylesheet(const QList<PrologInstruction> &instructions, const QString &documentPath)
 {
+    const std::optional<NamedStylesheet> named = namedStylesheet(instructions, documentPath);
+    if (!named || named->file.isEmpty())
+        return std::nullopt;
+    return named->file;
+}
+
+std::optional<NamedStylesheet> namedStylesheet(
+    const QList<PrologInstruction> &instructions, const QString &documentPath)
+{
     for (const PrologInstruction &pi : instructions) {
         if (pi.target != u"xml-stylesheet")
             continue;
@@ -174,7 +196,12 @@ std::optional<QString> linkedStylesheet(const QList<PrologInstruction> &instruct
             continue;
         if (attribute(*attributes, u"alternate") == u"yes" || !isForScreen(*attributes))
             continue;
-        return localFile(attribute(*attributes, u"href"), documentPath);
+        const QString href = attribute(*attributes, u"href");
+        if (const std::optional<QString> file = localFile(href, documentPath))
+            return NamedStylesheet { *file, {} };
+        if (const std::optional<QString> address = webAddress(href))
+            return NamedStylesheet { {}, *address };
+        return std::nullopt;
     }
     return std::nullopt;
 }

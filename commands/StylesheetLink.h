@@ -22,4 +22,14 @@ std::optional<QList<QPair<QString, QString>>> pseudoAttributes(QStringView data)
 // scheme, another host, an embedded stylesheet): that is never fetched.
 std::optional<QString> linkedStylesheet(const QList<PrologInstruction> &instructions, const QString &documentPath);
 
+// The stylesheet the same instruction names, local or on the web: exactly one of the two is set.
+struct NamedStylesheet {
+    QString file; // a local file, as linkedStylesheet gives it
+    QString address; // an http or https address as shown to the user, without a password (never fetched here)
+};
+
+// As linkedStylesheet, but an http or https address is told too. Nothing for any other kind.
+std::optional<NamedStylesheet> namedStylesheet(
+    const QList<PrologInstruction> &instructions, const QString &documentPath);
+
 } // namespace sulvana

@@ -21,6 +21,8 @@ private slots:
     void pseudoAttributes();
     void rootElement_data();
     void rootElement();
+    void namedStylesheet_data();
+    void namedStylesheet();
 
 private:
     QTemporaryDir m_dir;
@@ -226,6 +228,49 @@ void TestStylesheetLink::rootElement()
         return;
     QCOMPARE(isStylesheetRoot(*prolog), stylesheet);
     QCOMPARE(isPackedRoot(*prolog), packed);
+}
+
+// The web addresses the window tells of without fetching; everything else stays unnamed.
+void TestStylesheetLink::namedStylesheet_data()
+{
+    QTest::addColumn<QByteArray>("href");
+    QTest::addColumn<QString>("file"); // "@" as above
+    QTest::addColumn<QString>("address");
+
+    QTest::newRow("local") << QByteArray("view.xsl") << QStringLiteral("@/sub/view.xsl") << QString();
+    QTest::newRow("http") << QByteArray("http://example.org/a/view.xsl") << QString()
+                          << QStringLiteral("http://example.org/a/view.xsl");
+    QTest::newRow("https, port and query") << QByteArray("https://example.org:8443/view.xsl?v=2") << QString()
+                                           << QStringLiteral("https://example.org:8443/view.xsl?v=2");
+    QTest::newRow("scheme in capitals") << QByteArray("HTTP://Example.ORG/view.xsl") << QString()
+                                        << QStringLiteral("http://example.org/view.xsl");
+    QTest::newRow("password not shown") << QByteArray("https://me:secret@example.org/view.xsl") << QString()
+                                        << QStringLiteral("https://me@example.org/view.xsl");
+    QTest::newRow("escapes shown decoded") << QByteArray("https://example.org/v%C3%B5ti%20a.xsl") << QString()
+                                           << QStringLiteral("https://example.org/v\u00f5ti a.xsl");
+    QTest::newRow("no host") << QByteArray("http:///view.xsl") << QString() << QString();
+    QTest::newRow("fragment") << QByteArray("http://example.org/page#style") << QString() << QString();
+    QTest::newRow("ftp") << QByteArray("ftp://example.org/view.xsl") << QString() << QString();
+    QTest::newRow("network-path reference") << QByteArray("//example.org/view.xsl") << QString() << QString();
+}
+
+void TestStylesheetLink::namedStylesheet()
+{
+    QFETCH(QByteArray, href);
+    QFETCH(QString, file);
+    QFETCH(QString, address);
+
+    QVERIFY(m_dir.isValid());
+    const QString path = write("<?xml-stylesheet type='text/xsl' href='" + href + "'?><r/>");
+    QVERIFY(!path.isEmpty());
+    const std::optional<DocumentProlog> read = readDocumentProlog(path);
+    QVERIFY(read);
+    const std::optional<NamedStylesheet> named = sulvana::namedStylesheet(read->instructions, path);
+    QCOMPARE(bool(named), !file.isEmpty() || !address.isEmpty());
+    if (!named)
+        return;
+    QCOMPARE(named->file, QString(file).replace(QStringLiteral("@"), QDir(m_dir.path()).canonicalPath()));
+    QCOMPARE(named->address, address);
 }
 
 QTEST_GUILESS_MAIN(TestStylesheetLink)
