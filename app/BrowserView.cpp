@@ -97,6 +97,9 @@ bool BrowserView::load()
             next();
         emit loadFinished(ok);
     };
+    // Told from inside the engine's callbacks: whoever listens must act later, not in them.
+    events.linkRequested = [this](const QUrl &url, LinkCause cause) { emit linkRequested(url, int(cause)); };
+    events.historyRequested = [this](int step) { emit historyRequested(step); };
     m_engine.reset(create(this, std::move(events)));
     if (!m_engine) {
         m_failure = QStringLiteral("brauserimootor ei k\u00e4ivitunud");
@@ -207,4 +210,15 @@ BrowserDocument BrowserView::document()
 QWidget *BrowserView::view() const
 {
     return m_engine ? m_engine->widget() : nullptr;
+}
+
+QPointF BrowserView::scrollPosition() const
+{
+    return m_engine ? m_engine->scrollPosition() : QPointF();
+}
+
+void BrowserView::scrollTo(QPointF position)
+{
+    if (m_engine)
+        whenLoaded([this, position] { m_engine->scrollTo(position); });
 }

@@ -68,8 +68,17 @@ public:
     // The engine's own view (a QWebEngineView), nullptr until loaded.
     QWidget *view() const;
 
+    // Where the page is scrolled to, in CSS pixels; none before there is an engine.
+    QPointF scrollPosition() const;
+    // Scrolls the page to position (CSS pixels) once it has loaded.
+    void scrollTo(QPointF position);
+
 signals:
     void loadFinished(bool ok);
+    // The page would go to url (cause: a LinkCause); the page stays where it is.
+    void linkRequested(const QUrl &url, int cause);
+    // The mouse's back (-1) or forward (+1) button over the page.
+    void historyRequested(int step);
 
 private:
     void showFailure();

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointF>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -25,6 +27,17 @@ struct PageDocument {
     QByteArray bytes;
     QString folder; // absolute, without a '/' at the end
     QString name; // "temp.res" for a result
+    // A file of its own shown as it is (an HTML page, a picture, a text): bytes stay empty and
+    // the file is read from disk with the type of its name.
+    bool fromDisk = false;
+    QString fragment; // where the page opens, without '#'; empty: at its top
+};
+
+// Why the page asked to go elsewhere.
+enum class LinkCause {
+    Link, // the user followed a link or sent a form
+    NewWindow, // the user's window.open or target=_blank
+    Script, // the page's own navigation: location=, a meta refresh, a redirect
 };
 
 // The browser engine as the window sees it. It lives in a module of its own (sulvana-browser),
@@ -36,6 +49,10 @@ public:
     struct Events {
         std::function<void()> loadStarted;
         std::function<void(bool ok)> loadFinished;
+        // The page would go to url: the engine stays where it is, the window decides.
+        std::function<void(const QUrl &url, LinkCause cause)> linkRequested;
+        // The mouse's back (-1) or forward (+1) button over the page.
+        std::function<void(int step)> historyRequested;
     };
     using DocumentAnswer = std::function<void(std::optional<BrowserDocument>)>;
     using PdfAnswer = std::function<void(QByteArray pdf)>;
@@ -57,6 +74,10 @@ public:
     virtual void print(std::shared_ptr<QPrinter> printer, PrintAnswer answer) = 0;
     // The page's context menu: the engine's copying and selecting, then these actions.
     virtual void setMenuActions(const QList<QAction *> &actions) = 0;
+    // Where the page is scrolled to, in CSS pixels (whatever the zoom), as last reported.
+    virtual QPointF scrollPosition() const = 0;
+    // Scrolls the page shown to position, in CSS pixels.
+    virtual void scrollTo(QPointF position) = 0;
 };
 
 // The module's one entry point: registers our URL scheme with the engine on its first call
@@ -64,4 +85,7 @@ public:
 // Returns nullptr when the engine cannot be made. The name changes with the interface, so that a
 // stale installed module is refused instead of called through the wrong table.
 using CreatePageEngine = PageEngine *(QWidget *parent, PageEngine::Events events);
-inline constexpr char kCreatePageEngineName[] = "sulvana_create_page_engine_2";
+inline constexpr char kCreatePageEngineName[] = "sulvana_create_page_engine_3";
+
+// The scheme the page's local files are addressed by.
+inline constexpr char kLocalFileScheme[] = "sulvana-file";

@@ -5,9 +5,12 @@
 #include <QAction>
 #include <QChildEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QVariant>
+#include <QWebEngineHistory>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -32,6 +35,29 @@ constexpr QWebEnginePage::WebAction kMenuKeeps[] = { QWebEnginePage::Undo, QWebE
     QWebEnginePage::CopyLinkToClipboard, QWebEnginePage::CopyImageToClipboard, QWebEnginePage::CopyImageUrlToClipboard,
     QWebEnginePage::CopyMediaUrlToClipboard };
 
+// The page's navigations go through the browser, which keeps the page where it is unless the
+// navigation is its own; the window decides where a link goes.
+class RoutingPage : public QWebEnginePage
+{
+public:
+    using Decide = std::function<bool(const QUrl &url, NavigationType type, bool isMainFrame)>;
+
+    RoutingPage(QWebEngineProfile *profile, QObject *parent, Decide decide)
+        : QWebEnginePage(profile, parent)
+        , m_decide(std::move(decide))
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        return m_decide(url, type, isMainFrame);
+    }
+
+private:
+    Decide m_decide;
+};
+
 } // namespace
 
 WebEngineBrowser::WebEngineBrowser(QWidget *parent, Events events)
@@ -44,7 +70,10 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, Events events)
     m_profile->installUrlSchemeHandler(LocalFileScheme::name, m_schemeHandler.get());
 
     m_view = new QWebEngineView(parent);
-    m_page = new QWebEnginePage(m_profile.get(), m_view);
+    m_page = new RoutingPage(
+        m_profile.get(), m_view, [this](const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+            return acceptNavigation(url, type, isMainFrame);
+        });
     m_view->setPage(m_page);
     // No control takes a dropped object: the engine would navigate to a dropped file or link.
     // The view accepts drops by default, and so does the surface it adds as a child.
@@ -52,6 +81,13 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, Events events)
     m_view->installEventFilter(this);
     // The engine's default already; said here because a PDF without them loses table shading.
     m_page->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
+    // Only the user's window.open and target=_blank reach newWindowRequested, never a script's own.
+    m_page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+        // Never opened here: the window decides, as for a link.
+        if (m_events.linkRequested)
+            m_events.linkRequested(request.requestedUrl(), LinkCause::NewWindow);
+    });
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &WebEngineBrowser::showMenu);
     connect(m_view, &QWebEngineView::printFinished, this, [this](bool ok) {
@@ -66,6 +102,9 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, Events events)
             m_events.loadStarted();
     });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        // The window keeps the history of what it showed; the engine's would go to pages whose
+        // bytes are gone.
+        m_page->history()->clear();
         if (m_events.loadFinished)
             m_events.loadFinished(ok);
     });
@@ -87,8 +126,22 @@ QWidget *WebEngineBrowser::widget() const
 bool WebEngineBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
-        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child())) {
             child->setAcceptDrops(false);
+            // The surface takes the mouse; its back and forward buttons go to the window's history.
+            if (event->type() == QEvent::ChildAdded)
+                child->installEventFilter(this);
+        }
+    }
+    if (watched != m_view
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+            || event->type() == QEvent::MouseButtonDblClick)) {
+        const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+        if (button == Qt::BackButton || button == Qt::ForwardButton) {
+            if (event->type() == QEvent::MouseButtonPress && m_events.historyRequested)
+                m_events.historyRequested(button == Qt::BackButton ? -1 : 1);
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }
@@ -96,8 +149,54 @@ bool WebEngineBrowser::eventFilter(QObject *watched, QEvent *event)
 void WebEngineBrowser::show(const PageDocument &document)
 {
     const QString path = document.folder + u'/' + document.name;
-    m_schemeHandler->setDocument(path, document.bytes);
-    m_view->load(LocalFileScheme::urlForPath(path));
+    // A file shown from disk is served as any file beside a page.
+    if (document.fromDisk)
+        m_schemeHandler->setDocument(QString(), QByteArray());
+    else
+        m_schemeHandler->setDocument(path, document.bytes);
+    QUrl url = LocalFileScheme::urlForPath(path);
+    m_documentUrl = url;
+    if (!document.fragment.isEmpty())
+        url.setFragment(document.fragment);
+    m_view->load(url);
+}
+
+bool WebEngineBrowser::acceptNavigation(const QUrl &url, int type, bool isMainFrame)
+{
+    // Frames inside the page load as the page says; the scheme handler decides what they get.
+    if (!isMainFrame)
+        return true;
+    switch (type) {
+    case QWebEnginePage::NavigationTypeTyped: // our own show()
+    case QWebEnginePage::NavigationTypeReload:
+        return true;
+    case QWebEnginePage::NavigationTypeBackForward:
+        return false;
+    default:
+        break;
+    }
+    // A link to a place in the page itself (the engine scrolls; a <base> may bring it here).
+    if (url.hasFragment() && url.adjusted(QUrl::RemoveFragment) == m_documentUrl)
+        return true;
+    if (m_events.linkRequested) {
+        const bool byUser
+            = type == QWebEnginePage::NavigationTypeLinkClicked || type == QWebEnginePage::NavigationTypeFormSubmitted;
+        m_events.linkRequested(url, byUser ? LinkCause::Link : LinkCause::Script);
+    }
+    return false;
+}
+
+QPointF WebEngineBrowser::scrollPosition() const
+{
+    // The engine gives the position in device-independent pixels, which the zoom scales.
+    const qreal zoom = m_page->zoomFactor();
+    return zoom > 0 ? m_page->scrollPosition() / zoom : m_page->scrollPosition();
+}
+
+void WebEngineBrowser::scrollTo(QPointF position)
+{
+    m_page->runJavaScript(QStringLiteral("window.scrollTo(%1, %2)").arg(position.x()).arg(position.y()),
+        QWebEngineScript::ApplicationWorld);
 }
 
 void WebEngineBrowser::readDocument(DocumentAnswer answer)
@@ -162,7 +261,7 @@ void WebEngineBrowser::showMenu(const QPoint &position)
 }
 
 // Nothing may leave the module as an exception: the window sees a null engine instead.
-extern "C" Q_DECL_EXPORT PageEngine *sulvana_create_page_engine_2(QWidget *parent, PageEngine::Events events)
+extern "C" Q_DECL_EXPORT PageEngine *sulvana_create_page_engine_3(QWidget *parent, PageEngine::Events events)
 {
     try {
         LocalFileScheme::registerScheme();

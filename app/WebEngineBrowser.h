@@ -28,12 +28,15 @@ public:
     void printToPdf(PdfAnswer answer) override;
     void print(std::shared_ptr<QPrinter> printer, PrintAnswer answer) override;
     void setMenuActions(const QList<QAction *> &actions) override;
+    QPointF scrollPosition() const override;
+    void scrollTo(QPointF position) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showMenu(const QPoint &position);
+    bool acceptNavigation(const QUrl &url, int type, bool isMainFrame);
 
     Events m_events;
     std::unique_ptr<LocalFileScheme> m_schemeHandler;
@@ -44,4 +47,6 @@ private:
     // The print under way: the engine prints one page at a time and borrows the printer.
     std::shared_ptr<QPrinter> m_printer;
     PrintAnswer m_printAnswer;
+    // The document shown, without its fragment: a link within it stays in the page.
+    QUrl m_documentUrl;
 };

@@ -9,7 +9,9 @@
 #include "memo/view/LinePrompt.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -42,6 +44,9 @@ struct WindowServices {
     // Called on the window's thread with the control of each long work as it starts (tests stop
     // or watch the work through it).
     std::function<void(WorkControl &)> longWorkStarted;
+    // Hands an address to the desktop: a web page to the user's browser, a mail address to the
+    // mail program, a local file to the program the desktop opens its type with.
+    std::function<void(const QUrl &)> openExternally = [](const QUrl &url) { QDesktopServices::openUrl(url); };
 };
 
 } // namespace sulvana

@@ -27,6 +27,7 @@ bool WindowFixture::start(const QString &subfolder)
     writeCalls.target = &systemWriteCalls();
     dataBound = DataBound::forSystem;
     longWorkStarted = nullptr;
+    opened.clear();
     return reopen({});
 }
 
@@ -73,6 +74,7 @@ WindowServices WindowFixture::services()
         if (longWorkStarted)
             longWorkStarted(control);
     };
+    services.openExternally = [this](const QUrl &url) { opened << url; };
     return services;
 }
 

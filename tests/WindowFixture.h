@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -86,6 +87,7 @@ public:
     SwitchedWriteCalls writeCalls;
     sulvana::DataBoundRule dataBound = sulvana::DataBound::forSystem;
     std::function<void(sulvana::WorkControl &)> longWorkStarted;
+    QList<QUrl> opened; // every address handed to the desktop's programs, none opened
 
 private:
     std::optional<WorkFolder> m_dir;
