@@ -198,15 +198,16 @@ void TestWindowPrint::nothingWithoutPage()
 }
 
 // The page's menu, however it is opened and whatever lies under the pointer: copying and
-// selecting, then our two entries; nothing that navigates. Its "Salvesta PDF-ina…" saves.
+// selecting, then ours (back and forward over the window's own history, print, PDF); nothing of
+// the engine's that navigates. Its "Salvesta PDF-ina…" saves.
 void TestWindowPrint::contextMenu_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("how");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList ours
-        = { QStringLiteral("-"), QStringLiteral("Prindi\u2026"), QStringLiteral("Salvesta PDF-ina\u2026") };
+    const QStringList ours = { QStringLiteral("-"), QStringLiteral("Tagasi"), QStringLiteral("Edasi"),
+        QStringLiteral("Prindi\u2026"), QStringLiteral("Salvesta PDF-ina\u2026") };
     const QString selectAll = QStringLiteral("Vali k\u00f5ik");
     QTest::newRow("right click on text") << longPage() << QStringLiteral("mouse") << (QStringList { selectAll } + ours);
     QTest::newRow("right click on a selection")
