@@ -3,6 +3,7 @@
 #include "WindowTestMain.h"
 
 #include "app/BrowserView.h"
+#include "app/PageHistory.h"
 #include "app/uXMLMain.h"
 #include "memo/view/Memo.h"
 
@@ -120,6 +121,7 @@ private slots:
     void historyRestoresEachVisit_data();
     void historyRestoresEachVisit();
     void newVisitDropsForward();
+    void historyKeepsNearDocumentsAndCaps();
 
 private:
     // Renders page as start.xml with the copying stylesheet, the page shown (and its load gone
@@ -425,6 +427,51 @@ void TestWindowLinks::newVisitDropsForward()
     QVERIFY(follow());
     QVERIFY(!win->actForward->isEnabled());
     QVERIFY(win->actBack->isEnabled());
+}
+
+// Fifty visits at most, the oldest going first; a loaded document only for the three nearest on
+// each side, the others read again when reached.
+void TestWindowLinks::historyKeepsNearDocumentsAndCaps()
+{
+    const auto visitNumbered = [](int n) {
+        PageVisit visit;
+        visit.xmlText = QByteArray::number(n);
+        visit.documentFile = QStringLiteral("/nowhere/%1.xml").arg(n);
+        visit.document.emplace(visit.documentFile);
+        return visit;
+    };
+    PageHistory history;
+    const int count = int(PageHistory::kVisits) + 10;
+    for (int n = 0; n < count; ++n)
+        history.visit(visitNumbered(n));
+    QVERIFY(history.canGoBack());
+    QVERIFY(!history.canGoForward());
+
+    // Now at "now"; back over all of them, noting each.
+    QList<QByteArray> texts;
+    QList<bool> documents;
+    PageVisit now = visitNumbered(count);
+    while (const PageVisit *next = history.peek(-1)) {
+        texts << next->xmlText;
+        documents << next->document.has_value();
+        std::optional<PageVisit> there = history.step(-1, std::move(now));
+        QVERIFY(there);
+        QCOMPARE(there->xmlText, texts.constLast());
+        now = std::move(*there);
+    }
+    QCOMPARE(texts.size(), int(PageHistory::kVisits));
+    QCOMPARE(texts.constFirst(), QByteArray::number(count - 1));
+    QCOMPARE(texts.constLast(), QByteArray::number(count - int(PageHistory::kVisits)));
+    QCOMPARE(documents.mid(0, 3), (QList<bool> { true, true, true }));
+    QVERIFY(!documents.mid(3).contains(true));
+    QVERIFY(!history.step(-1, std::move(now)));
+    // All of them ahead now; stepping through them keeps both sides within the cap.
+    int ahead = 0;
+    while (history.peek(1)) {
+        QVERIFY(history.step(1, PageVisit()));
+        ++ahead;
+    }
+    QCOMPARE(ahead, int(PageHistory::kVisits));
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowLinks)

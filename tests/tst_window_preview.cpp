@@ -56,7 +56,8 @@ const QString kTablePage = QStringLiteral("<html><head><title>Tulemus</title></h
 QString pageAnswer(BrowserView *browser)
 {
     QString text;
-    QTest::qWaitFor(
+    // Empty when none came: the caller compares it.
+    (void)QTest::qWaitFor(
         [&] {
             text = browser->document().bodyText;
             return !text.isEmpty();
