@@ -148,6 +148,9 @@ bool BrowserView::load()
         emit loadFinished(ok);
     };
     events.networkBlocked = [this](int count) { askForNetwork(count); };
+    // Told from inside the engine's callbacks: whoever listens must act later, not in them.
+    events.linkRequested = [this](const QUrl &url, LinkCause cause) { emit linkRequested(url, int(cause)); };
+    events.historyRequested = [this](int step) { emit historyRequested(step); };
     m_engine.reset(create(this, std::move(events)));
     if (!m_engine) {
         m_failure = QStringLiteral("brauserimootor ei k\u00e4ivitunud");

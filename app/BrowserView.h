@@ -104,6 +104,10 @@ signals:
     // Something to show for a while where the window tells passing things ("Suurendus 125%"),
     // as QStatusBar::showMessage takes it.
     void statusMessage(const QString &text, int timeoutMs);
+    // The page would go to url (cause: a LinkCause); the page stays where it is.
+    void linkRequested(const QUrl &url, int cause);
+    // The mouse's back (-1) or forward (+1) button over the page.
+    void historyRequested(int step);
 
 private:
     void showFailure();

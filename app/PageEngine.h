@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,17 @@ struct PageDocument {
     QString folder; // absolute, without a '/' at the end
     QString name; // "temp.res" for a result
     bool networkAllowed = false; // the user has allowed it to load from the network
+    // A file of its own shown as it is (an HTML page, a picture, a text): bytes stay empty and
+    // the file is read from disk with the type of its name.
+    bool fromDisk = false;
+    QString fragment; // where the page opens, without '#'; empty: at its top
+};
+
+// Why the page asked to go elsewhere.
+enum class LinkCause {
+    Link, // the user followed a link or sent a form
+    NewWindow, // the user's window.open or target=_blank
+    Script, // the page's own navigation: location=, a meta refresh, a redirect
 };
 
 // The browser engine as the window sees it. It lives in a module of its own (sulvana-browser),
@@ -41,6 +53,10 @@ public:
         // The document has asked the network count times so far and been refused; never
         // called from inside the engine's own call.
         std::function<void(int count)> networkBlocked;
+        // The page would go to url: the engine stays where it is, the window decides.
+        std::function<void(const QUrl &url, LinkCause cause)> linkRequested;
+        // The mouse's back (-1) or forward (+1) button over the page.
+        std::function<void(int step)> historyRequested;
     };
     using DocumentAnswer = std::function<void(std::optional<BrowserDocument>)>;
     using PdfAnswer = std::function<void(QByteArray pdf)>;
@@ -92,4 +108,7 @@ public:
 // Returns nullptr when the engine cannot be made. The name changes with the interface, so that a
 // stale installed module is refused instead of called through the wrong table.
 using CreatePageEngine = PageEngine *(QWidget *parent, PageEngine::Events events);
-inline constexpr char kCreatePageEngineName[] = "sulvana_create_page_engine_2";
+inline constexpr char kCreatePageEngineName[] = "sulvana_create_page_engine_3";
+
+// The scheme the page's local files are addressed by.
+inline constexpr char kLocalFileScheme[] = "sulvana-file";

@@ -7,11 +7,14 @@
 #include <QChildEvent>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPointer>
 #include <QVariant>
 #include <QWebEngineFindTextResult>
+#include <QWebEngineHistory>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -28,18 +31,33 @@ Q_LOGGING_CATEGORY(lcPage, "sulvana.page")
 
 // What the page's scripts say on the console goes to the log only when the script is the
 // page's own or lies beside it: what a script from elsewhere says could carry what it read.
+// The page's navigations go through the browser, which keeps the page where it is unless the
+// navigation is its own; the window decides where a link goes.
 class SulvanaPage : public QWebEnginePage
 {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    using Decide = std::function<bool(const QUrl &url, NavigationType type, bool isMainFrame)>;
+
+    SulvanaPage(QWebEngineProfile *profile, QObject *parent, Decide decide)
+        : QWebEnginePage(profile, parent)
+        , m_decide(std::move(decide))
+    {
+    }
 
 protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        return m_decide(url, type, isMainFrame);
+    }
     void javaScriptConsoleMessage(
         JavaScriptConsoleMessageLevel, const QString &message, int line, const QString &source) override
     {
         if (QUrl(source).scheme() == QLatin1String(LocalFileScheme::name))
             qCDebug(lcPage).noquote() << source << line << message;
     }
+
+private:
+    Decide m_decide;
 };
 
 // Runs in a world of its own, so that the page's scripts cannot change what it sees.
@@ -90,7 +108,10 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, Events events)
     m_profile->setUrlRequestInterceptor(m_networkGate.get());
 
     m_view = new QWebEngineView(parent);
-    m_page = new SulvanaPage(m_profile.get(), m_view);
+    m_page = new SulvanaPage(
+        m_profile.get(), m_view, [this](const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+            return acceptNavigation(url, type, isMainFrame);
+        });
     m_view->setPage(m_page);
     // No control takes a dropped object: the engine would navigate to a dropped file or link.
     // The view accepts drops by default, and so does the surface it adds as a child.
@@ -108,6 +129,11 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, Events events)
     settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
     settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+        // Never opened here: the window decides, as for a link.
+        if (m_events.linkRequested)
+            m_events.linkRequested(request.requestedUrl(), LinkCause::NewWindow);
+    });
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &WebEngineBrowser::showMenu);
     connect(m_view, &QWebEngineView::printFinished, this, [this](bool ok) {
@@ -122,6 +148,9 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, Events events)
             m_events.loadStarted();
     });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        // The window keeps the history of what it showed; the engine's would go to pages whose
+        // bytes are gone.
+        m_page->history()->clear();
         if (m_events.loadFinished)
             m_events.loadFinished(ok);
     });
@@ -153,13 +182,23 @@ QWidget *WebEngineBrowser::widget() const
 bool WebEngineBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
-        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child())) {
             child->setAcceptDrops(false);
+            // The surface takes the mouse and the wheel: its back and forward buttons go to the
+            // window's history, the wheel with Ctrl to the zoom.
+            if (event->type() == QEvent::ChildAdded)
+                child->installEventFilter(this);
+        }
     }
-    // The wheel goes to the surface the view adds as a child (its focus proxy).
-    if (watched == m_view && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
-        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
-            child->installEventFilter(this);
+    if (watched != m_view
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+            || event->type() == QEvent::MouseButtonDblClick)) {
+        const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+        if (button == Qt::BackButton || button == Qt::ForwardButton) {
+            if (event->type() == QEvent::MouseButtonPress && m_events.historyRequested)
+                m_events.historyRequested(button == Qt::BackButton ? -1 : 1);
+            return true;
+        }
     }
     if (watched != m_view && event->type() == QEvent::Wheel && zoomByWheel(static_cast<QWheelEvent *>(event)))
         return true;
@@ -178,8 +217,38 @@ void WebEngineBrowser::show(const PageDocument &document)
     } else if (noWebRtc.isEmpty()) {
         scripts.insert(noWebRtcScript());
     }
-    m_schemeHandler->setPage(path, document.bytes, document.folder);
-    m_view->load(LocalFileScheme::urlForPath(path));
+    // A file shown from disk is served as any file of its folder.
+    m_schemeHandler->setPage(document.fromDisk ? QString() : path, document.bytes, document.folder);
+    QUrl url = LocalFileScheme::urlForPath(path);
+    m_documentUrl = url;
+    if (!document.fragment.isEmpty())
+        url.setFragment(document.fragment);
+    m_view->load(url);
+}
+
+bool WebEngineBrowser::acceptNavigation(const QUrl &url, int type, bool isMainFrame)
+{
+    // Frames inside the page load as the page says; the scheme handler decides what they get.
+    if (!isMainFrame)
+        return true;
+    switch (type) {
+    case QWebEnginePage::NavigationTypeTyped: // our own show()
+    case QWebEnginePage::NavigationTypeReload:
+        return true;
+    case QWebEnginePage::NavigationTypeBackForward:
+        return false;
+    default:
+        break;
+    }
+    // A link to a place in the page itself (the engine scrolls; a <base> may bring it here).
+    if (url.hasFragment() && url.adjusted(QUrl::RemoveFragment) == m_documentUrl)
+        return true;
+    if (m_events.linkRequested) {
+        const bool byUser
+            = type == QWebEnginePage::NavigationTypeLinkClicked || type == QWebEnginePage::NavigationTypeFormSubmitted;
+        m_events.linkRequested(url, byUser ? LinkCause::Link : LinkCause::Script);
+    }
+    return false;
 }
 
 void WebEngineBrowser::readDocument(DocumentAnswer answer)
@@ -305,7 +374,7 @@ void WebEngineBrowser::scrollTo(QPointF position)
 }
 
 // Nothing may leave the module as an exception: the window sees a null engine instead.
-extern "C" Q_DECL_EXPORT PageEngine *sulvana_create_page_engine_2(QWidget *parent, PageEngine::Events events)
+extern "C" Q_DECL_EXPORT PageEngine *sulvana_create_page_engine_3(QWidget *parent, PageEngine::Events events)
 {
     try {
         LocalFileScheme::registerScheme();

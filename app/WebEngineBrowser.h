@@ -46,6 +46,7 @@ private:
     void showMenu(const QPoint &position);
     // Ctrl+wheel zooms: true when the event was taken for that.
     bool zoomByWheel(QWheelEvent *event);
+    bool acceptNavigation(const QUrl &url, int type, bool isMainFrame);
 
     Events m_events;
     std::unique_ptr<LocalFileScheme> m_schemeHandler;
@@ -63,4 +64,6 @@ private:
     std::function<void(int steps)> m_zoomWheel;
     // What a smooth wheel has turned short of a whole step.
     int m_wheelRest = 0;
+    // The document shown, without its fragment: a link within it stays in the page.
+    QUrl m_documentUrl;
 };

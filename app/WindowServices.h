@@ -10,7 +10,9 @@
 #include "memo/view/LinePrompt.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -45,6 +47,9 @@ struct WindowServices {
     std::function<void(WorkControl &)> longWorkStarted;
     // The folders whose rendered pages may use the network without asking.
     NetworkConsent networkConsent = savedNetworkConsent();
+    // Hands an address to the desktop: a web page to the user's browser, a mail address to the
+    // mail program, a local file to the program the desktop opens its type with.
+    std::function<void(const QUrl &)> openExternally = [](const QUrl &url) { QDesktopServices::openUrl(url); };
 };
 
 } // namespace sulvana

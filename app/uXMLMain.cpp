@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -274,8 +275,6 @@ void TfXMLMain::buildControls()
     actReload->setShortcutContext(Qt::WindowShortcut);
     addAction(actReload);
     mRes->addAction(actReload);
-    // Reload first, as browsers have it; saving the PDF stays the last entry.
-    wbHTML->setMenuActions({ actReload, actPrint, actSavePdf });
     wbHTML->setNetworkConsent(m_services.networkConsent);
     connect(wbHTML, &BrowserView::statusMessage, StatusBar1, &QStatusBar::showMessage);
 
@@ -330,6 +329,24 @@ void TfXMLMain::buildControls()
     connect(actReload, &QAction::triggered, this, &TfXMLMain::actReloadExecute, Qt::QueuedConnection);
     m_sourceWatch = new SourceWatch(this);
     connect(m_sourceWatch, &SourceWatch::changed, this, &TfXMLMain::sourcesChanged);
+
+    // Back and forward on the rendered page, from its keys, its mouse buttons and its menu.
+    actBack = new QAction(QStringLiteral("Tagasi"), wbHTML);
+    actBack->setShortcut(QKeySequence::Back);
+    actForward = new QAction(QStringLiteral("Edasi"), wbHTML);
+    actForward->setShortcut(QKeySequence::Forward);
+    for (QAction *action : { actBack, actForward }) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setEnabled(false);
+        wbHTML->addAction(action);
+    }
+    wbHTML->setMenuActions({ actBack, actForward, actReload, actPrint, actSavePdf });
+    // Queued as the other menu entries: a screen reader's press returns first.
+    connect(actBack, &QAction::triggered, this, &TfXMLMain::actBackExecute, Qt::QueuedConnection);
+    connect(actForward, &QAction::triggered, this, &TfXMLMain::actForwardExecute, Qt::QueuedConnection);
+    // Told inside the engine's callbacks; acted on once they have returned.
+    connect(wbHTML, &BrowserView::linkRequested, this, &TfXMLMain::followLink, Qt::QueuedConnection);
+    connect(wbHTML, &BrowserView::historyRequested, this, &TfXMLMain::goInHistory, Qt::QueuedConnection);
 }
 
 bool TfXMLMain::eventFilter(QObject *watched, QEvent *event)
@@ -397,14 +414,9 @@ void TfXMLMain::runPageWork(int index)
     case PageResult:
         transformPage();
         break;
-    case PageHtml: {
-        const PreviewFile file = writePreviewFile(m_services.programFolder(), mRes->text(), *m_services.writeCalls);
-        // Shown in the source's folder, so that what the result refers to beside it is found.
-        wbHTML->show(
-            PageDocument { file.bytes, pageBaseFolder(sourceFile(), file.path), QFileInfo(file.path).fileName() },
-            sourceFile());
+    case PageHtml:
+        showResultPage();
         break;
-    }
     case PageTree:
         showTreePage();
         break;
@@ -876,4 +888,186 @@ void TfXMLMain::sourcesChanged(const QStringList &files)
     }
     const QStringList changed = m_changedOnDisk;
     runCommand([&] { reloadFiles(changed); });
+}
+
+void TfXMLMain::showResultPage(const QString &fragment)
+{
+    const PreviewFile file = writePreviewFile(m_services.programFolder(), mRes->text(), *m_services.writeCalls);
+    // Shown in the source's folder, so that what the result refers to beside it is found.
+    showPageDocument({ file.bytes, pageBaseFolder(sourceFile(), file.path), QFileInfo(file.path).fileName(), false,
+                         false, fragment },
+        QString());
+}
+
+void TfXMLMain::showPlainPage(const QString &file, const QString &fragment)
+{
+    const QFileInfo info(file);
+    showPageDocument(
+        { QByteArray(), info.absolutePath(), info.fileName(), false, true, fragment }, info.absoluteFilePath());
+}
+
+void TfXMLMain::showPageDocument(const PageDocument &document, const QString &plainFile)
+{
+    // The same page again (each turn to the page renders it anew) keeps what its scripts did.
+    if (plainFile != m_plainFile || document.bytes != m_pageBytes)
+        m_scriptWentOut = false;
+    m_plainFile = plainFile;
+    m_pageBytes = document.bytes;
+    m_pageFragment = document.fragment;
+    // The network is allowed per document: the source a result was made from, or the file shown.
+    wbHTML->show(document, plainFile.isEmpty() ? sourceFile() : plainFile);
+}
+
+void TfXMLMain::followLink(const QUrl &url, int cause)
+{
+    runCommand([&] {
+        const QString scheme = url.scheme().toLower();
+        if (scheme == u"http" || scheme == u"https" || scheme == u"mailto") {
+            // A page rendered anew on every turn would send the browser there each time.
+            if (LinkCause(cause) == LinkCause::Script) {
+                if (m_scriptWentOut)
+                    return;
+                m_scriptWentOut = true;
+            }
+            m_services.openExternally(url);
+            return;
+        }
+        // A script's own move to a local file is not followed: two pages could send each other
+        // back and forth without end. Other schemes have nowhere to go.
+        if (scheme != QLatin1String(kLocalFileScheme) || LinkCause(cause) == LinkCause::Script)
+            return;
+        followLocalFile(QDir::cleanPath(url.path(QUrl::FullyDecoded)), url.fragment(QUrl::FullyDecoded));
+    });
+}
+
+void TfXMLMain::followLocalFile(const QString &path, const QString &fragment)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (!info.exists()) {
+        StatusBar1->showMessage(QStringLiteral("Faili \u201e%1\u201c ei ole").arg(name));
+        return;
+    }
+    if (info.isDir()) {
+        m_services.openExternally(QUrl::fromLocalFile(path));
+        return;
+    }
+    // A generated page must not start programs, not even through the desktop's opener.
+    if (info.isExecutable() || info.suffix().compare(u"desktop", Qt::CaseInsensitive) == 0) {
+        StatusBar1->showMessage(QStringLiteral("Faili \u201e%1\u201c ei avata: see on programm").arg(name));
+        return;
+    }
+    const QString suffix = info.suffix().toLower();
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    const bool page = suffix == u"html" || suffix == u"htm" || suffix == u"xhtml";
+    if (page || type.name().startsWith(u"image/")) {
+        m_history.visit(currentVisit());
+        showPlainPage(path, fragment);
+        updateHistoryActions();
+        return;
+    }
+    if (readDocumentProlog(path)) {
+        openLinkedDocument(path, fragment);
+        return;
+    }
+    if (type.inherits(QStringLiteral("text/plain"))) {
+        m_history.visit(currentVisit());
+        showPlainPage(path, fragment);
+        updateHistoryActions();
+        return;
+    }
+    m_services.openExternally(QUrl::fromLocalFile(path));
+}
+
+void TfXMLMain::openLinkedDocument(const QString &path, const QString &fragment)
+{
+    PageVisit now = currentVisit();
+    // Taken aside, so that coming back finds it as it was; put back when nothing replaces it.
+    now.document.emplace(std::move(XMLDoc));
+    XMLDoc = XmlDocComponent();
+    const std::optional<Page> opened = openDocument({ path }, NamedStylesheetUse::Offer);
+    if (!opened || *opened == PageStylesheet) {
+        XMLDoc = std::move(*now.document);
+        now.document.reset();
+        if (!opened)
+            return;
+    } else if (const std::optional<NamedStylesheet> named = documentStylesheet(path)) {
+        // The line followed as the command line follows it; a web address stays on the bar.
+        if (!named->file.isEmpty()) {
+            m_history.visit(std::move(now));
+            updateHistoryActions();
+            requireFile(named->file);
+            loadXslFile(named->file);
+            transformPage();
+            showResultPage(fragment);
+            return;
+        }
+    }
+    m_history.visit(std::move(now));
+    updateHistoryActions();
+    transformPage();
+    showResultPage(fragment);
+}
+
+PageVisit TfXMLMain::currentVisit() const
+{
+    PageVisit visit;
+    visit.xmlText = mXML->utf8Text();
+    visit.xslText = mXSL->utf8Text();
+    visit.result = mRes->utf8Text();
+    visit.sourceFile = m_xmlFileName;
+    visit.documentFile = XMLDoc.fileName();
+    visit.stylesheetFile = m_xslFileName;
+    visit.params = m_params;
+    visit.packed = cbPacked->isChecked();
+    visit.plainFile = m_plainFile;
+    visit.fragment = m_pageFragment;
+    visit.scroll = wbHTML->scrollPosition();
+    return visit;
+}
+
+void TfXMLMain::goInHistory(int step)
+{
+    runCommand([&] {
+        const PageVisit *next = m_history.peek(step);
+        if (!next)
+            return;
+        PageVisit now = currentVisit();
+        // The document goes with its visit, unless both show the same one.
+        const bool sameDocument = !next->document && next->documentFile == XMLDoc.fileName();
+        if (!sameDocument) {
+            now.document.emplace(std::move(XMLDoc));
+            XMLDoc = XmlDocComponent();
+        }
+        PageVisit there = *m_history.step(step, std::move(now));
+        updateHistoryActions();
+        mXML->setUtf8Text(there.xmlText);
+        mXSL->setUtf8Text(there.xslText);
+        mRes->setUtf8Text(there.result);
+        m_xmlFileName = there.sourceFile;
+        m_xslFileName = there.stylesheetFile;
+        m_params = there.params;
+        cbPacked->setChecked(there.packed);
+        if (there.plainFile.isEmpty())
+            showResultPage(there.fragment);
+        else
+            showPlainPage(there.plainFile, there.fragment);
+        wbHTML->scrollWhenLoaded(there.scroll);
+        if (!sameDocument) {
+            if (there.document) {
+                XMLDoc = std::move(*there.document);
+            } else if (!there.documentFile.isEmpty()) {
+                // Released while far away: read again, as "Lae XML fail" reads it; the texts
+                // are back already whatever the file has become.
+                XMLDoc = XmlDocComponent(there.documentFile);
+                runLongWork([&](sulvana::WorkControl *work) { XMLDoc.setActive(true, work); });
+            }
+        }
+    });
+}
+
+void TfXMLMain::updateHistoryActions()
+{
+    actBack->setEnabled(m_history.canGoBack());
+    actForward->setEnabled(m_history.canGoForward());
 }

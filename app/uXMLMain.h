@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/ErrorReport.h"
+#include "app/PageEngine.h"
+#include "app/PageHistory.h"
 #include "app/WindowServices.h"
 #include "commands/XmlDocComponent.h"
 #include "io/StylesheetParams.h"
@@ -81,6 +83,10 @@ public:
     // "Värskenda" (F5): the files read again, unless their memo has been edited, and the page
     // shown made again; also in the page's context menu.
     QAction *actReload = nullptr;
+    // Page "Vaata tulemust HTMLina": back and forward over the pages its links led to (Alt+Left,
+    // Alt+Right, the mouse's buttons, its context menu).
+    QAction *actBack = nullptr;
+    QAction *actForward = nullptr;
 
     // The stylesheet's address for relative references: the XSL file last loaded, else empty
     // (the current folder).
@@ -117,6 +123,14 @@ public slots:
     void actSavePdfExecute();
     void miParamsClick();
     void actReloadExecute();
+    // Where a link in the page leads (cause: a LinkCause): a document is opened and rendered,
+    // a page or a picture shown, another file handed to the desktop, a web address to the
+    // user's browser.
+    void followLink(const QUrl &url, int cause);
+    // A step back (-1) or forward (+1) over the pages links led to.
+    void goInHistory(int step);
+    void actBackExecute() { goInHistory(-1); }
+    void actForwardExecute() { goInHistory(1); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -169,4 +183,18 @@ private:
     quint64 m_xslRevision = 0;
     QStringList m_moduleFiles; // the modules of the last transformation's stylesheet
     QStringList m_changedOnDisk; // told of and not yet read again
+    void showResultPage(const QString &fragment = {});
+    void showPlainPage(const QString &file, const QString &fragment = {});
+    void showPageDocument(const PageDocument &document, const QString &plainFile);
+    void followLocalFile(const QString &path, const QString &fragment);
+    void openLinkedDocument(const QString &path, const QString &fragment);
+    PageVisit currentVisit() const;
+    void updateHistoryActions();
+    PageHistory m_history;
+    // The page shown: a file shown as it is (else the result, its bytes) and its fragment.
+    QString m_plainFile;
+    QByteArray m_pageBytes;
+    QString m_pageFragment;
+    // A script of the page shown has sent the user's browser to the web: once is enough.
+    bool m_scriptWentOut = false;
 };

@@ -29,6 +29,7 @@ bool WindowFixture::start(const QString &subfolder)
     dataBound = DataBound::forSystem;
     longWorkStarted = nullptr;
     networkFolders.clear();
+    opened.clear();
     return reopen({});
 }
 
@@ -82,6 +83,7 @@ WindowServices WindowFixture::services()
         if (!networkFolders.contains(canonical))
             networkFolders << canonical;
     };
+    services.openExternally = [this](const QUrl &url) { opened << url; };
     return services;
 }
 

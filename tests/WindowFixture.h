@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -88,6 +89,7 @@ public:
     std::function<void(sulvana::WorkControl &)> longWorkStarted;
     // The folders allowed the network ("Luba alati selles kaustas"), canonical; in memory only.
     QStringList networkFolders;
+    QList<QUrl> opened; // every address handed to the desktop's programs, none opened
 
 private:
     std::optional<WorkFolder> m_dir;

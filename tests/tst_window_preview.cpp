@@ -642,12 +642,12 @@ void TestWindowPreview::savePageTextFailures()
     QCOMPARE(m_fx.boxes, QStringList { expectedMessage(error, m_fx.standingAnswer) });
 }
 
-// A page that goes on to a file that is not there: the browser's own error page is the page
-// shown, and its text is what gets saved.
+// A page whose load ends failed, cut short by its own move to a file that is not there (a move
+// the page never makes): it is still the page shown, and its text is what gets saved.
 void TestWindowPreview::failedLoadCountsAsPage()
 {
     QSignalSpy loaded(m_fx.win()->wbHTML, &BrowserView::loadFinished);
-    m_fx.win()->mRes->setText(QStringLiteral("<script>location.replace('missing.res')</script>"));
+    m_fx.win()->mRes->setText(QStringLiteral("<p>alguses</p><script>location.replace('missing.res')</script>"));
     m_fx.turnToPreview();
     QVERIFY(QTest::qWaitFor(
         [&] { return std::any_of(loaded.cbegin(), loaded.cend(), [](const auto &args) { return !args[0].toBool(); }); },
@@ -657,7 +657,7 @@ void TestWindowPreview::failedLoadCountsAsPage()
     m_fx.standingAnswer = m_fx.path(QStringLiteral("page.txt"));
     m_fx.win()->btnSaveHtmlTxt->click();
     QVERIFY(m_fx.boxes.isEmpty());
-    QVERIFY(!readFile(m_fx.standingAnswer).isEmpty());
+    QVERIFY(readFile(m_fx.standingAnswer).contains("alguses"));
 }
 
 // "Salvesta tekstina" right after the navigation has begun: the page counts as a document at

@@ -198,8 +198,9 @@ void TestWindowPrint::nothingWithoutPage()
 }
 
 // The page's menu, however it is opened and whatever lies under the pointer: copying and
-// selecting, then the page's finding and zooming, then our entries; nothing that navigates.
-// Its "Salvesta PDF-ina…" saves.
+// selecting, then the page's finding and zooming, then ours (back and forward over the window's
+// own history, reload, print, PDF); nothing of the engine's that navigates. Its "Salvesta PDF-ina…"
+// saves.
 void TestWindowPrint::contextMenu_data()
 {
     QTest::addColumn<QString>("page");
@@ -207,8 +208,9 @@ void TestWindowPrint::contextMenu_data()
     QTest::addColumn<QStringList>("expected");
 
     const QStringList ours = { QStringLiteral("-"), QStringLiteral("Otsi\u2026"), QStringLiteral("Suurenda"),
-        QStringLiteral("V\u00e4henda"), QStringLiteral("Tavasuurus"), QStringLiteral("-"),
-        QStringLiteral("V\u00e4rskenda"), QStringLiteral("Prindi\u2026"), QStringLiteral("Salvesta PDF-ina\u2026") };
+        QStringLiteral("V\u00e4henda"), QStringLiteral("Tavasuurus"), QStringLiteral("-"), QStringLiteral("Tagasi"),
+        QStringLiteral("Edasi"), QStringLiteral("V\u00e4rskenda"), QStringLiteral("Prindi\u2026"),
+        QStringLiteral("Salvesta PDF-ina\u2026") };
     const QString selectAll = QStringLiteral("Vali k\u00f5ik");
     QTest::newRow("right click on text") << longPage() << QStringLiteral("mouse") << (QStringList { selectAll } + ours);
     QTest::newRow("right click on a selection")
