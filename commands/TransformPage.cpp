@@ -2,6 +2,7 @@
 
 #include "commands/MemoParseError.h"
 #include "commands/MessageLog.h"
+#include "commands/NetworkStylesheet.h"
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "io/OutOfMemory.h"
@@ -75,8 +76,12 @@ template <typename Run> TransformOutcome outcomeOf(Run run, const QString &style
 } // namespace
 
 TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
-    const QString &stylesheetBase, const StylesheetParams &params, WorkControl *work, const MessageSink &messages)
+    const QString &stylesheetBase, const StylesheetParams &params, WorkControl *work, const MessageSink &messages,
+    const QString &webCache)
 {
+    TransformOptions options;
+    if (isWebAddress(stylesheetBase))
+        options.webModules = webModuleCopies(webCache, stylesheetBase);
     const XmlDocComponent *const loaded = source.loaded();
     const XmlDocument *standIn = nullptr;
     if (loaded)
@@ -100,8 +105,8 @@ TransformOutcome transformPage(const PageSource &source, const QByteArray &style
     XmlDocument stylesheet = parseStylesheetMemo(stylesheetMemo, stylesheetBase, work);
     return outcomeOf(
         [&] {
-            return standIn ? transformLikeItsText(*standIn, std::move(stylesheet), params, work, messages)
-                           : transformDocument(*parsed, std::move(stylesheet), params, 0, work, messages);
+            return standIn ? transformLikeItsText(*standIn, std::move(stylesheet), params, work, messages, options)
+                           : transformDocument(*parsed, std::move(stylesheet), params, 0, work, messages, options);
         },
         stylesheetBase);
 }

@@ -57,9 +57,11 @@ private:
 // error box); a failure while transforming becomes the outcome's text, as mRes shows it.
 // Running out of memory raises std::bad_alloc (the error box, mRes unchanged). messages gets each
 // xsl:message as it comes, on the thread the transformation runs on. work (not null) is told the
-// phases and stops the page with Cancelled once it is asked to.
+// phases and stops the page with Cancelled once it is asked to. A stylesheetBase on the network
+// (a stylesheet fetched before) takes its modules from the copies in webCache, and nothing else
+// from the network or the user's files (see NetworkStylesheet.h).
 TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
     const QString &stylesheetBase, const StylesheetParams &params = {}, WorkControl *work = nullptr,
-    const MessageSink &messages = {});
+    const MessageSink &messages = {}, const QString &webCache = {});
 
 } // namespace sulvana

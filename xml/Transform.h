@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 
 namespace sulvana {
 
@@ -20,6 +21,11 @@ struct TransformOptions {
     // The XPath and instruction speed-ups of xml/fastpaths. They must change nothing but the
     // time taken: off only where their results are checked against libxslt's own (tests, bench).
     bool quickPaths = true;
+    // For a stylesheet fetched from the network: the local copy of the module at an http or https
+    // address, empty when there is none (the module is refused). While set, the stylesheet reads
+    // no local file and nothing from the network at run time. Unset: no module comes from the
+    // network.
+    std::function<QString(const QString &address)> webModules = {};
 };
 
 // Applies a stylesheet document to a source document (XSLT 1.0 with EXSLT) and returns the

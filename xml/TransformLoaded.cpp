@@ -34,10 +34,10 @@ bool transformsLikeItsText(const XmlDocument &source)
 }
 
 QByteArray transformLikeItsText(const XmlDocument &source, XmlDocument &&stylesheet, const StylesheetParams &params,
-    WorkControl *work, const MessageSink &messages)
+    WorkControl *work, const MessageSink &messages, const TransformOptions &options)
 {
     const NoAddress noAddress(source.handle());
-    return transformDocument(source, std::move(stylesheet), params, 0, work, messages);
+    return transformDocument(source, std::move(stylesheet), params, 0, work, messages, options);
 }
 
 } // namespace sulvana

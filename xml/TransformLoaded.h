@@ -17,6 +17,7 @@ bool transformsLikeItsText(const XmlDocument &source);
 // transformDocument on a source for which transformsLikeItsText holds, as the parse of its text
 // would be transformed: without the file's address.
 QByteArray transformLikeItsText(const XmlDocument &source, XmlDocument &&stylesheet,
-    const StylesheetParams &params = {}, WorkControl *work = nullptr, const MessageSink &messages = {});
+    const StylesheetParams &params = {}, WorkControl *work = nullptr, const MessageSink &messages = {},
+    const TransformOptions &options = {});
 
 } // namespace sulvana
