@@ -9,6 +9,7 @@
 #include "memo/view/LinePrompt.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <QString>
 
 #include <functional>
@@ -42,6 +43,12 @@ struct WindowServices {
     // Called on the window's thread with the control of each long work as it starts (tests stop
     // or watch the work through it).
     std::function<void(WorkControl &)> longWorkStarted;
+    // Where the stylesheets fetched from the network are kept, with their modules.
+    std::function<QString()> webStylesheetCache = [] {
+        return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/laaditabelid");
+    };
+    // How long a fetch from the network waits for its next byte.
+    int networkTimeoutMs = 10000;
 };
 
 } // namespace sulvana

@@ -7,9 +7,11 @@
 #include "app/LongWork.h"
 #include "app/MessageStrip.h"
 #include "app/NoticeBar.h"
+#include "app/StylesheetDownload.h"
 #include "app/TreeExpander.h"
 #include "app/TreeModel.h"
 #include "commands/DocumentProlog.h"
+#include "commands/NetworkStylesheet.h"
 #include "commands/PackedRule.h"
 #include "commands/ResultFiles.h"
 #include "commands/StylesheetLink.h"
@@ -402,14 +404,16 @@ void TfXMLMain::transformPage()
     TransformOutcome outcome;
     MessageLog messages;
     StylesheetParams params = m_params;
+    const QString webCache = m_services.webStylesheetCache ? m_services.webStylesheetCache() : QString();
     try {
         // The memo's own buffer, shared: while it is the text XMLDoc gave, the loaded document
         // stands in for its parse.
         runLongWork([&](sulvana::WorkControl *work) {
             if (!params.isEmpty())
                 params = usableParams(params, stylesheet, work);
-            outcome = sulvana::transformPage({ source, &XMLDoc }, stylesheet, m_xslFileName, params, work,
-                [&](const sulvana::StylesheetMessageView &message) { messages.add(message); });
+            outcome = sulvana::transformPage(
+                { source, &XMLDoc }, stylesheet, m_xslFileName, params, work,
+                [&](const sulvana::StylesheetMessageView &message) { messages.add(message); }, webCache);
         });
         m_params = params;
     } catch (const MemoParseError &e) {
@@ -732,8 +736,23 @@ void TfXMLMain::offerStylesheet(const NamedStylesheet &named)
     m_offeredStylesheet.clear();
     StylesheetBar->message()->setToolTip(QString());
     if (!named.address.isEmpty()) {
-        StylesheetBar->showNotice(
-            QStringLiteral("Dokument nimetab laaditabeli v\u00f5rgus: %1.").arg(named.address), {});
+        // Fetched only on the user's word; a failure offers it again.
+        StylesheetBar->showNotice(QStringLiteral("Dokument nimetab laaditabeli v\u00f5rgus: %1.").arg(named.address),
+            { { QStringLiteral("Lae ja n\u00e4ita"),
+                  [this, named] {
+                      bool loaded = false;
+                      runCommand([&] {
+                          loadWebStylesheet(named.address, WebCopy::UseCopy);
+                          loaded = true;
+                      });
+                      if (!loaded) {
+                          offerStylesheet(named);
+                          return;
+                      }
+                      pcLehed->setCurrentIndex(PageResult);
+                      pcLehed->setCurrentIndex(PageHtml);
+                  } },
+                { QStringLiteral("Ei"), [] {} } });
         return;
     }
     // mXSL holds it already.
@@ -748,4 +767,42 @@ void TfXMLMain::offerStylesheet(const NamedStylesheet &named)
                });
            } } });
     StylesheetBar->message()->setToolTip(QDir::toNativeSeparators(named.file));
+}
+
+bool TfXMLMain::reloadWebStylesheet()
+{
+    bool loaded = false;
+    if (isWebAddress(m_xslFileName)) {
+        const QString address = m_xslFileName;
+        runCommand([&] {
+            loadWebStylesheet(address, WebCopy::Fetch);
+            loaded = true;
+        });
+    }
+    return loaded;
+}
+
+void TfXMLMain::loadWebStylesheet(const QString &address, WebCopy copy)
+{
+    const QString cache = m_services.webStylesheetCache();
+    std::optional<QString> text = copy == WebCopy::UseCopy ? cachedWebStylesheet(cache, address) : std::nullopt;
+    if (!text) {
+        DownloadLimits limits;
+        limits.timeoutMs = m_services.networkTimeoutMs;
+        StylesheetDownload download(limits);
+        m_longWork->waitOnWindowThread(
+            [&] {
+                return QStringLiteral("Laadin laaditabelit %1\u2026").arg(QUrl(download.current()).toDisplayString());
+            },
+            [&](const std::function<void()> &done) { download.start(address, done); });
+        if (!download.failure().isEmpty())
+            throw Error(download.failure());
+        saveWebStylesheet(cache, download.modules(), *m_services.writeCalls);
+        text = cachedWebStylesheet(cache, address);
+        if (!text)
+            throw Error(QStringLiteral("Laaditabelit %1 ei saanud vahem\u00e4llu panna.").arg(address));
+    }
+    mXSL->setText(*text);
+    m_xslFileName = address;
+    m_params.clear(); // values belong to the stylesheet they were given for
 }
