@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <chrono>
 #include <exception>
 
 using namespace sulvana;
@@ -74,7 +75,11 @@ void StylesheetDownload::fetch(const QUrl &url)
     m_bytes.clear();
     m_sslErrors.clear();
     QNetworkRequest request(url);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    request.setTransferTimeout(std::chrono::milliseconds(m_limits.timeoutMs));
+#else
     request.setTransferTimeout(m_limits.timeoutMs);
+#endif
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);

@@ -44,7 +44,7 @@ struct WindowServices {
     // or watch the work through it).
     std::function<void(WorkControl &)> longWorkStarted;
     // Where the stylesheets fetched from the network are kept, with their modules.
-    std::function<QString()> webStylesheetCache = [] {
+    std::function<QString()> webStylesheetCache = []() -> QString {
         return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/laaditabelid");
     };
     // How long a fetch from the network waits for its next byte.

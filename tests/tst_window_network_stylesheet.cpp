@@ -23,6 +23,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -200,6 +201,7 @@ private slots:
     void copyUsedWithServerGone();
     void selfSignedCertificateRefused();
     void localFilesStayUnread();
+    void escStopsTheFetch();
 
 private:
     // Loads a document naming address by "Lae XML fail"; the bar then offers it.
@@ -445,6 +447,26 @@ void TestWindowNetworkStylesheet::localFilesStayUnread()
     QCOMPARE(win->stylesheetBase(), local);
     m_fx.turnTo(TfXMLMain::PageResult);
     QTRY_COMPARE(win->mRes->text(), QStringLiteral("[salajane]"));
+}
+
+void TestWindowNetworkStylesheet::escStopsTheFetch()
+{
+    TfXMLMain *win = m_fx.win();
+    m_server->replies = { { "/view.xsl", { {}, true } } };
+    loadDocumentNaming(m_server->address(QStringLiteral("/view.xsl")));
+    // Esc once the request has reached the server, which never answers.
+    m_fx.longWorkStarted = [this, win](WorkControl &) {
+        QTimer::singleShot(0, win, [this, win] {
+            if (QTest::qWaitFor([this] { return !m_server->asked.isEmpty(); }, kLoadBound))
+                QTest::keyClick(win, Qt::Key_Escape);
+        });
+    };
+    press(win->StylesheetBar->buttons()[0]);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server->asked.isEmpty() && !win->StylesheetBar->isHidden(), kLoadBound);
+    QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'|')));
+    QVERIFY(win->mXSL->text().isEmpty());
+    QCOMPARE(win->pcLehed->currentIndex(), TfXMLMain::PageSource);
+    QCOMPARE(filesIn(m_cache->path()), QStringList());
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowNetworkStylesheet)
