@@ -113,9 +113,11 @@ FixedServer::Reply ok(const QByteArray &body, const QByteArray &type = "applicat
         + "\r\nConnection: close\r\n\r\n" + body };
 }
 
+// With a cookie, which the next request must not send back.
 FixedServer::Reply redirect(const QString &to)
 {
-    return { "HTTP/1.1 302 Found\r\nLocation: " + to.toUtf8() + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" };
+    return { "HTTP/1.1 302 Found\r\nLocation: " + to.toUtf8()
+        + "\r\nSet-Cookie: kypsis=1; Path=/\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" };
 }
 
 QByteArray stylesheet(const QByteArray &top, const QByteArray &body)
