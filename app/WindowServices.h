@@ -44,8 +44,10 @@ struct WindowServices {
     // or watch the work through it).
     std::function<void(WorkControl &)> longWorkStarted;
     // Where the stylesheets fetched from the network are kept, with their modules.
+    // Empty when the user has no cache folder.
     std::function<QString()> webStylesheetCache = []() -> QString {
-        return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/laaditabelid");
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        return cache.isEmpty() ? QString() : cache + QStringLiteral("/laaditabelid");
     };
     // How long a fetch from the network waits for its next byte.
     int networkTimeoutMs = 10000;

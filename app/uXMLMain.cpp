@@ -785,6 +785,8 @@ bool TfXMLMain::reloadWebStylesheet()
 void TfXMLMain::loadWebStylesheet(const QString &address, WebCopy copy)
 {
     const QString cache = m_services.webStylesheetCache();
+    if (cache.isEmpty())
+        throw Error(QStringLiteral("Laaditabelit %1 ei laadita: kasutajal pole vahem\u00e4lu kausta.").arg(address));
     std::optional<QString> text = copy == WebCopy::UseCopy ? cachedWebStylesheet(cache, address) : std::nullopt;
     if (!text) {
         DownloadLimits limits;
