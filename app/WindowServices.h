@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QStandardPaths>
 #include <QString>
 #include <QUrl>
 
@@ -50,6 +51,14 @@ struct WindowServices {
     // Hands an address to the desktop: a web page to the user's browser, a mail address to the
     // mail program, a local file to the program the desktop opens its type with.
     std::function<void(const QUrl &)> openExternally = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    // Where the stylesheets fetched from the network are kept, with their modules.
+    // Empty when the user has no cache folder.
+    std::function<QString()> webStylesheetCache = []() -> QString {
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        return cache.isEmpty() ? QString() : cache + QStringLiteral("/laaditabelid");
+    };
+    // How long a fetch from the network waits for its next byte.
+    int networkTimeoutMs = 10000;
 };
 
 } // namespace sulvana

@@ -8,9 +8,11 @@
 #include "app/MessageStrip.h"
 #include "app/NoticeBar.h"
 #include "app/SourceWatch.h"
+#include "app/StylesheetDownload.h"
 #include "app/TreeExpander.h"
 #include "app/TreeModel.h"
 #include "commands/DocumentProlog.h"
+#include "commands/NetworkStylesheet.h"
 #include "commands/PackedRule.h"
 #include "commands/ResultFiles.h"
 #include "commands/StylesheetLink.h"
@@ -435,6 +437,7 @@ void TfXMLMain::transformPage()
     MessageLog messages;
     StylesheetParams params = m_params;
     QStringList modules;
+    const QString webCache = m_services.webStylesheetCache ? m_services.webStylesheetCache() : QString();
     try {
         // The memo's own buffer, shared: while it is the text XMLDoc gave, the loaded document
         // stands in for its parse.
@@ -443,7 +446,8 @@ void TfXMLMain::transformPage()
                 params = usableParams(params, stylesheet, work);
             outcome = sulvana::transformPage(
                 { source, &XMLDoc }, stylesheet, m_xslFileName, params, work,
-                [&](const sulvana::StylesheetMessageView &message) { messages.add(message); }, nullptr, &modules);
+                [&](const sulvana::StylesheetMessageView &message) { messages.add(message); }, nullptr, &modules,
+                webCache);
         });
         m_params = params;
     } catch (const MemoParseError &e) {
@@ -776,8 +780,23 @@ void TfXMLMain::offerStylesheet(const NamedStylesheet &named)
     m_offeredStylesheet.clear();
     StylesheetBar->message()->setToolTip(QString());
     if (!named.address.isEmpty()) {
-        StylesheetBar->showNotice(
-            QStringLiteral("Dokument nimetab laaditabeli v\u00f5rgus: %1.").arg(named.address), {});
+        // Fetched only on the user's word; a failure offers it again.
+        StylesheetBar->showNotice(QStringLiteral("Dokument nimetab laaditabeli v\u00f5rgus: %1.").arg(named.address),
+            { { QStringLiteral("Lae ja n\u00e4ita"),
+                  [this, named] {
+                      bool loaded = false;
+                      runCommand([&] {
+                          loadWebStylesheet(named.address, WebCopy::UseCopy);
+                          loaded = true;
+                      });
+                      if (!loaded) {
+                          offerStylesheet(named);
+                          return;
+                      }
+                      pcLehed->setCurrentIndex(PageResult);
+                      pcLehed->setCurrentIndex(PageHtml);
+                  } },
+                { QStringLiteral("Ei"), [] {} } });
         return;
     }
     // mXSL holds it already.
@@ -836,7 +855,12 @@ void TfXMLMain::reloadFiles(const QStringList &files)
         requireFile(m_xmlFileName);
         loadXmlFile(QString(m_xmlFileName), m_xmlPacked);
     }
-    if (readXsl) {
+    if (readXsl && isWebAddress(m_xslFileName)) {
+        // Fetched again: the copy is what F5 means to renew. Its parameters hold as for a file.
+        const StylesheetParams params = m_params;
+        loadWebStylesheet(QString(m_xslFileName), WebCopy::Fetch);
+        m_params = params;
+    } else if (readXsl) {
         requireFile(m_xslFileName);
         loadXslFile(QString(m_xslFileName), true);
     }
@@ -853,7 +877,10 @@ void TfXMLMain::reloadFiles(const QStringList &files)
 
 void TfXMLMain::watchSources()
 {
-    m_sourceWatch->setFiles(QStringList { m_xmlFileName, m_xslFileName } + m_moduleFiles);
+    QStringList files = QStringList { m_xmlFileName, m_xslFileName } + m_moduleFiles;
+    // A stylesheet from the network (and its modules) changes there, not on this disk.
+    files.removeIf([](const QString &file) { return isWebAddress(file); });
+    m_sourceWatch->setFiles(files);
 }
 
 void TfXMLMain::sourcesChanged(const QStringList &files)
@@ -1070,4 +1097,47 @@ void TfXMLMain::updateHistoryActions()
 {
     actBack->setEnabled(m_history.canGoBack());
     actForward->setEnabled(m_history.canGoForward());
+}
+
+bool TfXMLMain::reloadWebStylesheet()
+{
+    bool loaded = false;
+    if (isWebAddress(m_xslFileName)) {
+        const QString address = m_xslFileName;
+        runCommand([&] {
+            loadWebStylesheet(address, WebCopy::Fetch);
+            loaded = true;
+        });
+    }
+    return loaded;
+}
+
+void TfXMLMain::loadWebStylesheet(const QString &address, WebCopy copy)
+{
+    const QString cache = m_services.webStylesheetCache();
+    if (cache.isEmpty())
+        throw Error(QStringLiteral("Laaditabelit %1 ei laadita: kasutajal pole vahem\u00e4lu kausta.").arg(address));
+    std::optional<QString> text = copy == WebCopy::UseCopy ? cachedWebStylesheet(cache, address) : std::nullopt;
+    if (!text) {
+        DownloadLimits limits;
+        limits.timeoutMs = m_services.networkTimeoutMs;
+        StylesheetDownload download(limits);
+        m_longWork->waitOnWindowThread(
+            [&] {
+                return QStringLiteral("Laadin laaditabelit %1\u2026").arg(QUrl(download.current()).toDisplayString());
+            },
+            [&](const std::function<void()> &done) { download.start(address, done); });
+        if (!download.failure().isEmpty())
+            throw Error(download.failure());
+        saveWebStylesheet(cache, download.modules(), *m_services.writeCalls);
+        text = cachedWebStylesheet(cache, address);
+        if (!text)
+            throw Error(QStringLiteral("Laaditabelit %1 ei saanud vahem\u00e4llu panna.").arg(address));
+    }
+    mXSL->setText(*text);
+    m_xslFileName = address;
+    m_params.clear(); // values belong to the stylesheet they were given for
+    // Its text as it came: a reload fetches it again unless it has been edited since.
+    m_xslRevision = mXSL->document().revision();
+    watchSources();
 }

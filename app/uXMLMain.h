@@ -112,6 +112,11 @@ public:
     // (PageSource or PageStylesheet), nothing when it went nowhere.
     std::optional<Page> openDocument(const QStringList &files, NamedStylesheetUse use);
 
+    // Fetches the stylesheet in mXSL again when it came from the network, with its modules, and
+    // puts it in mXSL; its copy is replaced. False when it is not from the network or the fetch
+    // failed (the error box).
+    bool reloadWebStylesheet();
+
 public slots:
     void bbtnLoadXMLClick();
     void bbtnLoadXSLClick();
@@ -158,6 +163,10 @@ private:
     void openDropped(QStringList files);
     std::optional<sulvana::NamedStylesheet> documentStylesheet(const QString &chosen) const;
     void offerStylesheet(const sulvana::NamedStylesheet &named);
+    // A stylesheet on the network into mXSL, named by its address: the copy kept from an earlier
+    // fetch (UseCopy), else fetched with its modules as long work and kept.
+    enum class WebCopy { UseCopy, Fetch };
+    void loadWebStylesheet(const QString &address, WebCopy copy);
 
     const sulvana::WindowServices m_services;
     std::unique_ptr<LongWork> m_longWork;

@@ -2,6 +2,7 @@
 
 #include "commands/MemoParseError.h"
 #include "commands/MessageLog.h"
+#include "commands/NetworkStylesheet.h"
 #include "commands/XmlDocComponent.h"
 #include "io/Errors.h"
 #include "io/OutOfMemory.h"
@@ -76,11 +77,13 @@ template <typename Run> TransformOutcome outcomeOf(Run run, const QString &style
 
 TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
     const QString &stylesheetBase, const StylesheetParams &params, WorkControl *work, const MessageSink &messages,
-    const TransformOptions *options, QStringList *moduleFiles)
+    const TransformOptions *options, QStringList *moduleFiles, const QString &webCache)
 {
     TransformOptions how = options ? *options : TransformOptions {};
     if (moduleFiles)
         how.moduleFiles = moduleFiles;
+    if (isWebAddress(stylesheetBase))
+        how.webModules = webModuleCopies(webCache, stylesheetBase);
     const XmlDocComponent *const loaded = source.loaded();
     const XmlDocument *standIn = nullptr;
     if (loaded)

@@ -61,9 +61,12 @@ private:
 // xsl:message as it comes, on the thread the transformation runs on. work (not null) is told the
 // phases and stops the page with Cancelled once it is asked to. options, when given, are the
 // transformation's (xml/Transform.h). moduleFiles, when given, gets the files of the modules the
-// stylesheet imports or includes, once it has compiled.
+// stylesheet imports or includes, once it has compiled. A stylesheetBase on the network (a
+// stylesheet fetched before) takes its modules from the copies in webCache, and nothing else from
+// the network or the user's files (see NetworkStylesheet.h).
 TransformOutcome transformPage(const PageSource &source, const QByteArray &stylesheetMemo,
     const QString &stylesheetBase, const StylesheetParams &params = {}, WorkControl *work = nullptr,
-    const MessageSink &messages = {}, const TransformOptions *options = nullptr, QStringList *moduleFiles = nullptr);
+    const MessageSink &messages = {}, const TransformOptions *options = nullptr, QStringList *moduleFiles = nullptr,
+    const QString &webCache = {});
 
 } // namespace sulvana

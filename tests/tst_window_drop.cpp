@@ -342,7 +342,7 @@ void TestWindowDrop::stylesheetBar_data()
     QTest::addColumn<bool>("tickPacked"); // ticked by the user before a button load
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("message"); // empty: no bar
-    QTest::addColumn<bool>("loadButton");
+    QTest::addColumn<QStringList>("answers"); // the bar's buttons
     QTest::addColumn<QString>("stylesheetAfter"); // the file in mXSL after; empty: none
 
     const int button = int(Coming::Button);
@@ -358,50 +358,54 @@ void TestWindowDrop::stylesheetBar_data()
         = [&](const QString &name, const QByteArray &bytes) { return Files(sheets) << qMakePair(name, bytes); };
     const QString offersView = QStringLiteral("Dokument nimetab laaditabeli view.xsl.");
     const QString web = QStringLiteral("Dokument nimetab laaditabeli v\u00f5rgus: https://example.org/v\u00f5ti.xsl.");
+    const QStringList lae { QStringLiteral("Lae") };
+    const QStringList webAnswers { QStringLiteral("Lae ja n\u00e4ita"), QStringLiteral("Ei") };
 
-    QTest::newRow("button, no line") << with(xml, kFruit) << QString() << button << false << xml << QString() << false
-                                     << QString();
+    QTest::newRow("button, no line") << with(xml, kFruit) << QString() << button << false << xml << QString()
+                                     << QStringList() << QString();
     QTest::newRow("button, line") << with(xml, withStylesheetLine("view.xsl")) << QString() << button << false << xml
-                                  << offersView << true << QString();
-    QTest::newRow("button, line, mXSL holds that file")
-        << with(xml, withStylesheetLine("./view.xsl")) << view << button << false << xml << QString() << false << view;
+                                  << offersView << lae << QString();
+    QTest::newRow("button, line, mXSL holds that file") << with(xml, withStylesheetLine("./view.xsl")) << view << button
+                                                        << false << xml << QString() << QStringList() << view;
     QTest::newRow("button, line, mXSL holds another file")
-        << with(xml, withStylesheetLine("view.xsl")) << other << button << false << xml << offersView << true << other;
+        << with(xml, withStylesheetLine("view.xsl")) << other << button << false << xml << offersView << lae << other;
     QTest::newRow("button, missing stylesheet offered")
         << with(xml, withStylesheetLine("gone.xsl")) << QString() << button << false << xml
-        << QStringLiteral("Dokument nimetab laaditabeli gone.xsl.") << true << QString();
+        << QStringLiteral("Dokument nimetab laaditabeli gone.xsl.") << lae << QString();
     QTest::newRow("button, packed, line inside and on the wrapper")
         << with(p, packed(withStylesheetLine("inner.xsl"), "outer.xsl")) << QString() << button << true << p
-        << QStringLiteral("Dokument nimetab laaditabeli inner.xsl.") << true << QString();
+        << QStringLiteral("Dokument nimetab laaditabeli inner.xsl.") << lae << QString();
     QTest::newRow("button, packed, line only on the wrapper")
         << with(p, packed(kFruit, "outer.xsl")) << QString() << button << true << p
-        << QStringLiteral("Dokument nimetab laaditabeli outer.xsl.") << true << QString();
+        << QStringLiteral("Dokument nimetab laaditabeli outer.xsl.") << lae << QString();
     QTest::newRow("button, packed not ticked: the wrapper's line")
         << with(p, packed(withStylesheetLine("inner.xsl"), "outer.xsl")) << QString() << button << false << p
-        << QStringLiteral("Dokument nimetab laaditabeli outer.xsl.") << true << QString();
+        << QStringLiteral("Dokument nimetab laaditabeli outer.xsl.") << lae << QString();
     QTest::newRow("button, web address") << with(xml, withStylesheetLine("https://example.org/v%C3%B5ti.xsl"))
-                                         << QString() << button << false << xml << web << false << QString();
+                                         << QString() << button << false << xml << web << webAnswers << QString();
     QTest::newRow("button, other scheme") << with(xml, withStylesheetLine("ftp://example.org/v.xsl")) << QString()
-                                          << button << false << xml << QString() << false << QString();
+                                          << button << false << xml << QString() << QStringList() << QString();
     QTest::newRow("drop, line") << with(xml, withStylesheetLine("view.xsl")) << QString() << int(Coming::Drop) << false
-                                << xml << offersView << true << QString();
+                                << xml << offersView << lae << QString();
     QTest::newRow("drop, packed, line inside")
         << with(p, packed(withStylesheetLine("inner.xsl"), "outer.xsl")) << QString() << int(Coming::Drop) << false << p
-        << QStringLiteral("Dokument nimetab laaditabeli inner.xsl.") << true << QString();
+        << QStringLiteral("Dokument nimetab laaditabeli inner.xsl.") << lae << QString();
     QTest::newRow("drop, web address") << with(xml, withStylesheetLine("https://example.org/v%C3%B5ti.xsl"))
-                                       << QString() << int(Coming::Drop) << false << xml << web << false << QString();
+                                       << QString() << int(Coming::Drop) << false << xml << web << webAnswers
+                                       << QString();
     // The command line loads a local one at once.
     QTest::newRow("command line, line") << with(xml, withStylesheetLine("view.xsl")) << QString()
-                                        << int(Coming::CommandLine) << false << xml << QString() << false << view;
+                                        << int(Coming::CommandLine) << false << xml << QString() << QStringList()
+                                        << view;
     QTest::newRow("command line, packed, line inside")
         << with(p, packed(withStylesheetLine("inner.xsl"), "outer.xsl")) << QString() << int(Coming::CommandLine)
-        << false << p << QString() << false << inner;
+        << false << p << QString() << QStringList() << inner;
     QTest::newRow("command line, packed, line only on the wrapper")
         << with(p, packed(kFruit, "outer.xsl")) << QString() << int(Coming::CommandLine) << false << p << QString()
-        << false << outer;
+        << QStringList() << outer;
     QTest::newRow("command line, web address")
         << with(xml, withStylesheetLine("https://example.org/v%C3%B5ti.xsl")) << QString() << int(Coming::CommandLine)
-        << false << xml << web << false << QString();
+        << false << xml << web << webAnswers << QString();
 }
 
 void TestWindowDrop::stylesheetBar()
@@ -412,7 +416,7 @@ void TestWindowDrop::stylesheetBar()
     QFETCH(bool, tickPacked);
     QFETCH(QString, document);
     QFETCH(QString, message);
-    QFETCH(bool, loadButton);
+    QFETCH(QStringList, answers);
     QFETCH(QString, stylesheetAfter);
 
     TfXMLMain *win = m_fx.win();
@@ -443,12 +447,12 @@ void TestWindowDrop::stylesheetBar()
     QCOMPARE(!bar->isHidden(), !message.isEmpty());
     if (!message.isEmpty()) {
         QCOMPARE(bar->message()->text(), message);
-        QCOMPARE(bar->buttons().size(), size_t(loadButton ? 1 : 0));
-        // Tab reads the message, then its answer, then the page's own controls.
+        QCOMPARE(bar->buttons().size(), size_t(answers.size()));
+        // Tab reads the message, then its answers, then the page's own controls.
         QWidget *next = bar->message()->nextInFocusChain();
-        if (loadButton) {
-            QCOMPARE(bar->buttons()[0]->text(), QStringLiteral("Lae"));
-            QCOMPARE(next, static_cast<QWidget *>(bar->buttons()[0]));
+        for (qsizetype i = 0; i < answers.size(); ++i) {
+            QCOMPARE(bar->buttons()[size_t(i)]->text(), answers[i]);
+            QCOMPARE(next, static_cast<QWidget *>(bar->buttons()[size_t(i)]));
             next = next->nextInFocusChain();
         }
         QCOMPARE(next, static_cast<QWidget *>(win->cbPacked));

@@ -87,3 +87,32 @@ std::vector<TopLevelParam> topLevelParams(const XmlDocument &stylesheet)
 }
 
 } // namespace sulvana
+
+namespace sulvana {
+
+bool isStylesheetDocument(const XmlDocument &doc)
+{
+    xmlNode *root = doc.handle() ? xmlDocGetRootElement(doc.handle()) : nullptr;
+    if (!root)
+        return false;
+    if (isXslt(root, "stylesheet") || isXslt(root, "transform"))
+        return true;
+    const XmlCharPtr version(xmlGetNsProp(
+        root, reinterpret_cast<const xmlChar *>("version"), reinterpret_cast<const xmlChar *>(kXsltNamespace)));
+    return version != nullptr;
+}
+
+std::vector<QByteArray> topLevelModules(const XmlDocument &stylesheet)
+{
+    std::vector<QByteArray> hrefs;
+    xmlNode *root = stylesheet.handle() ? xmlDocGetRootElement(stylesheet.handle()) : nullptr;
+    if (!root || !(isXslt(root, "stylesheet") || isXslt(root, "transform")))
+        return hrefs;
+    for (xmlNode *child = root->children; child; child = child->next) {
+        if (isXslt(child, "import") || isXslt(child, "include"))
+            hrefs.push_back(attribute(child, "href"));
+    }
+    return hrefs;
+}
+
+} // namespace sulvana

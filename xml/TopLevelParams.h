@@ -21,3 +21,15 @@ struct TopLevelParam {
 std::vector<TopLevelParam> topLevelParams(const XmlDocument &stylesheet);
 
 } // namespace sulvana
+
+namespace sulvana {
+
+// Whether the document is a stylesheet the processor takes: its document element xsl:stylesheet or
+// xsl:transform, or a literal result element with xsl:version.
+bool isStylesheetDocument(const XmlDocument &doc);
+
+// The href of each xsl:import and xsl:include directly under the stylesheet's xsl:stylesheet or
+// xsl:transform element, in order, as written; none for a simplified stylesheet.
+std::vector<QByteArray> topLevelModules(const XmlDocument &stylesheet);
+
+} // namespace sulvana

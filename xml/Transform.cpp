@@ -443,6 +443,8 @@ QByteArray transformHere(const XmlDocument &source, XmlDocument &&stylesheet, co
 {
     checkDepth(source, budget.maxDepth);
     checkDepth(stylesheet, budget.maxDepth);
+    const ScopedValue<const std::function<QString(const QString &)> *> webModules(
+        t_webModules, options.webModules ? &options.webModules : nullptr);
     enterPhase(work, WorkControl::Phase::Transforming);
 
     // What the callbacks raise while libxslt runs (the loaders, the quick paths, the messages and

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <functional>
 
 namespace sulvana {
 
@@ -32,6 +33,11 @@ struct TransformOptions {
     // When given, gets the files of the modules the stylesheet imports or includes, each once,
     // as soon as it has compiled: a window watches them for changes.
     QStringList *moduleFiles = nullptr;
+    // For a stylesheet fetched from the network: the local copy of the module at an http or https
+    // address, empty when there is none (the module is refused). While set, the stylesheet reads
+    // no local file and nothing from the network at run time. Unset: no module comes from the
+    // network.
+    std::function<QString(const QString &address)> webModules = {};
 };
 
 // Applies a stylesheet document to a source document (XSLT 1.0 with EXSLT) and returns the

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 
+#include <QString>
+
 namespace sulvana {
 
 struct TransformCall {
@@ -39,6 +41,11 @@ struct TransformCall {
     // as the handler would take it from libxslt; false: it goes to the handler after all.
     std::function<bool(xmlNode *inst, const char *text, std::size_t size)> message;
 };
+
+// The web modules of the transformation running on this thread (TransformOptions::webModules),
+// for the security checks and the document loader, which get no context of ours while the
+// stylesheet compiles.
+inline thread_local const std::function<QString(const QString &)> *t_webModules = nullptr;
 
 // nullptr for a context that is not a transformation of ours.
 inline TransformCall *transformCallOf(const xsltTransformContext *ctxt)

@@ -18,6 +18,7 @@
 #include <libxslt/security.h>
 #include <libxslt/xslt.h>
 
+#include <cstring>
 #include <mutex>
 
 #include <unistd.h>
@@ -76,6 +77,41 @@ void refuseIrregularFile(const char *url)
     }
 }
 
+bool webStylesheet()
+{
+    return t_webModules && *t_webModules;
+}
+
+bool isWebAddress(const char *url)
+{
+    return url && (std::strncmp(url, "http://", 7) == 0 || std::strncmp(url, "https://", 8) == 0);
+}
+
+// The copy of a web stylesheet's module at url, empty when url is no module of one or has no copy.
+QString webModuleCopy(const char *url)
+{
+    if (!webStylesheet() || !isWebAddress(url))
+        return {};
+    return (*t_webModules)(QString::fromUtf8(url));
+}
+
+// libxslt asks before it reads from the network: a web stylesheet may have the modules fetched
+// with it, while it compiles (no context yet); nothing else, and nothing at all for others.
+int mayReadNetwork(xsltSecurityPrefsPtr, xsltTransformContextPtr ctxt, const char *url) noexcept
+{
+    try {
+        return !ctxt && !webModuleCopy(url).isEmpty() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// A web stylesheet reads none of the user's files, not as a module nor with document().
+int mayReadFile(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char *) noexcept
+{
+    return webStylesheet() ? 0 : 1;
+}
+
 // No document loads external entities or DTDs: ours are parsed with a ParseState, and so are the
 // documents a stylesheet loads (stylesheetDocLoader). A stylesheet module reads its own local
 // ones; that and anything else that libxml2 loads on its own stays off the network.
@@ -96,12 +132,18 @@ xmlParserInputPtr loadEntity(const char *url, const char *id, xmlParserCtxtPtr c
 xmlDocPtr loadStylesheetDoc(const xmlChar *uri, xmlDictPtr dict, int options, xsltLoadType type)
 {
     const bool module = type == XSLT_LOAD_STYLESHEET;
+    const char *address = reinterpret_cast<const char *>(uri);
+    // A web stylesheet's module is read from its copy, under its own address.
+    const QByteArray copy = module ? QFile::encodeName(webModuleCopy(address)) : QByteArray();
+    if (module && copy.isEmpty() && isWebAddress(address))
+        return nullptr;
+    const char *from = copy.isEmpty() ? address : copy.constData();
     ParseState state; // its errors go to libxslt's report; only the loaders look at it
-    state.loadsLocalFiles = module;
+    state.loadsLocalFiles = module && !webStylesheet();
     ParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt || !uri)
         return nullptr;
-    refuseIrregularFile(reinterpret_cast<const char *>(uri));
+    refuseIrregularFile(from);
     ctxt->_private = &state;
     installDeclarationHooks(ctxt.get());
     if (dict) { // names are compared by address within one transformation: share its dictionary
@@ -110,9 +152,13 @@ xmlDocPtr loadStylesheetDoc(const xmlChar *uri, xmlDictPtr dict, int options, xs
         xmlDictReference(dict);
     }
     xmlCtxtUseOptions(ctxt.get(), (module ? kModuleParseOptions : kParseOptions) | (options & XML_PARSE_NOCDATA));
-    xmlParserInputPtr input = noNetLoad(reinterpret_cast<const char *>(uri), nullptr, ctxt.get());
+    xmlParserInputPtr input = noNetLoad(from, nullptr, ctxt.get());
     if (!input)
         return nullptr;
+    if (from != address) {
+        xmlFree(const_cast<char *>(input->filename));
+        input->filename = reinterpret_cast<char *>(xmlStrdup(uri));
+    }
     inputPush(ctxt.get(), input);
     if (!ctxt->directory)
         ctxt->directory = xmlParserGetDirectory(reinterpret_cast<const char *>(uri));
@@ -162,11 +208,13 @@ void initXmlLibraries()
         g_defaultLoader = xmlGetExternalEntityLoader();
         xmlSetExternalEntityLoader(entityLoader);
         // Stylesheets may read local files (document(), imports) but never write files, make
-        // folders or use the network.
+        // folders or use the network; a stylesheet fetched from the network reads the copies of
+        // its modules only.
         xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
         xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
         xsltSetSecurityPrefs(prefs, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
-        xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+        xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_NETWORK, mayReadNetwork);
+        xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_FILE, mayReadFile);
         xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
         xsltSetDefaultSecurityPrefs(prefs); // lives for the whole run
         xsltSetLoaderFunc(stylesheetDocLoader);

@@ -1,0 +1,131 @@
+#include "commands/NetworkStylesheet.h"
+
+#include "io/Errors.h"
+#include "io/FileServices.h"
+#include "xml/TextCodec.h"
+#include "xml/TopLevelParams.h"
+#include "xml/XmlDocument.h"
+
+#include <QCryptographicHash>
+#include <QSet>
+#include <QUrl>
+
+namespace sulvana {
+
+namespace {
+
+QString nameOf(const QString &address)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(webAddressKey(address).toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+QString stylesheetFolder(const QString &cacheFolder, const QString &address)
+{
+    QString host = QUrl(address).host(QUrl::FullyEncoded);
+    for (QChar &c : host) {
+        if (!c.isLetterOrNumber() && c != u'.' && c != u'-')
+            c = u'_';
+    }
+    return cacheFolder + u'/' + host + u'-' + nameOf(address);
+}
+
+QString moduleFile(const QString &folder, const QString &address)
+{
+    return folder + u'/' + nameOf(address) + QStringLiteral(".xsl");
+}
+
+} // namespace
+
+// As the processor resolves a module's href: "a/../b" and "b" are one module, and so are an
+// escaped and an unescaped letter.
+QString webAddressKey(const QString &address)
+{
+    return QUrl(address)
+        .adjusted(QUrl::NormalizePathSegments | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+        .toString(QUrl::FullyEncoded);
+}
+
+bool isWebAddress(const QString &address)
+{
+    const QString scheme = QUrl(address).scheme().toLower();
+    return scheme == u"http" || scheme == u"https";
+}
+
+bool sameOrigin(const QString &a, const QString &b)
+{
+    const QUrl first(a);
+    const QUrl second(b);
+    const QString scheme = first.scheme().toLower();
+    const int defaultPort = scheme == u"https" ? 443 : 80;
+    return scheme == second.scheme().toLower() && first.host().toLower() == second.host().toLower()
+        && first.port(defaultPort) == second.port(defaultPort);
+}
+
+QStringList webStylesheetModules(const QByteArray &bytes, const QString &address)
+{
+    const QString notStylesheet = QStringLiteral("Aadressilt %1 tulnud vastus pole XSL-laaditabel").arg(address);
+    std::optional<XmlDocument> doc;
+    try {
+        doc.emplace(XmlDocument::parseStylesheetText(decodeXmlFileText(bytes).toUtf8(), webAddressKey(address)));
+    } catch (const ParseError &e) {
+        throw Error(notStylesheet + QStringLiteral(": ") + e.message());
+    }
+    if (!isStylesheetDocument(*doc))
+        throw Error(notStylesheet + u'.');
+    QStringList modules;
+    const QUrl base(webAddressKey(address));
+    for (const QByteArray &href : topLevelModules(*doc))
+        modules << webAddressKey(base.resolved(QUrl(QString::fromUtf8(href).trimmed())).toString(QUrl::FullyEncoded));
+    return modules;
+}
+
+void saveWebStylesheet(const QString &cacheFolder, const std::vector<WebModule> &modules, const WriteCalls &calls)
+{
+    if (modules.empty())
+        return;
+    const QString folder = stylesheetFolder(cacheFolder, modules.front().address);
+    makePrivateFolder(folder);
+    const QString stylesheetFile = moduleFile(folder, modules.front().address);
+    deleteFile(stylesheetFile);
+    for (auto module = modules.rbegin(); module != modules.rend(); ++module)
+        saveUserFile(moduleFile(folder, module->address), module->bytes, calls);
+}
+
+std::optional<QString> cachedWebStylesheet(const QString &cacheFolder, const QString &address)
+{
+    const QString folder = stylesheetFolder(cacheFolder, address);
+    std::optional<QString> text;
+    QStringList pending { webAddressKey(address) };
+    QSet<QString> seen(pending.begin(), pending.end());
+    try {
+        while (!pending.isEmpty()) {
+            const QString module = pending.takeFirst();
+            const QString file = moduleFile(folder, module);
+            if (!fileExists(file))
+                return std::nullopt;
+            const QByteArray bytes = readWholeFile(file);
+            if (!text)
+                text = decodeXmlFileText(bytes);
+            for (const QString &next : webStylesheetModules(bytes, module)) {
+                if (!seen.contains(next)) {
+                    seen.insert(next);
+                    pending << next;
+                }
+            }
+        }
+    } catch (const Error &) {
+        return std::nullopt; // a copy that cannot be read or used is fetched again
+    }
+    return text;
+}
+
+std::function<QString(const QString &)> webModuleCopies(const QString &cacheFolder, const QString &address)
+{
+    return [folder = stylesheetFolder(cacheFolder, address)](const QString &module) {
+        const QString file = moduleFile(folder, module);
+        return fileExists(file) ? file : QString();
+    };
+}
+
+} // namespace sulvana
