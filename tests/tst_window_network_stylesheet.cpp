@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
+#include "app/BrowserView.h"
 #include "app/ErrorReport.h"
 #include "app/NoticeBar.h"
 #include "app/uXMLMain.h"
@@ -19,6 +20,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -201,6 +203,7 @@ private slots:
     void fetch();
     void declinedFetchesNothing();
     void copyUsedWithServerGone();
+    void reloadFetchesAgain();
     void selfSignedCertificateRefused();
     void localFilesStayUnread();
     void escStopsTheFetch();
@@ -399,6 +402,28 @@ void TestWindowNetworkStylesheet::copyUsedWithServerGone()
     QVERIFY2(m_fx.boxes[0].contains(address), qPrintable(m_fx.boxes[0]));
     QCOMPARE(win->mXSL->text(), Memo::normalized(QString::fromUtf8(kView)));
     QCOMPARE(filesIn(m_cache->path()), kept);
+}
+
+// F5 renews the copy: the stylesheet is fetched again (once read from disk as a file's name, the
+// address would have failed as a missing file), its parameters kept.
+void TestWindowNetworkStylesheet::reloadFetchesAgain()
+{
+    TfXMLMain *win = m_fx.win();
+    m_server->replies = { { "/view.xsl", ok(kView) }, { "/lib/imp.xsl", ok(kImp) }, { "/inc.xsl", ok(kInc) } };
+    loadDocumentNaming(m_server->address(QStringLiteral("/view.xsl")));
+    loadAndShow();
+    QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'|')));
+    const qsizetype before = m_server->asked.count("/view.xsl");
+    QCOMPARE(before, 1);
+    // As a user presses it: on the page shown.
+    QTRY_VERIFY_WITH_TIMEOUT(win->wbHTML->hasDocument() && !win->wbHTML->loading(), kLoadBound);
+    win->actReload->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->asked.count("/view.xsl"), before + 1, kLoadBound);
+    QTRY_VERIFY_WITH_TIMEOUT(!win->wbHTML->loading(), kLoadBound);
+    QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'|')));
+    QCOMPARE(win->mRes->text(), kViewResult);
+    QVERIFY2(!win->StatusBar1->currentMessage().contains(QStringLiteral("muudetud")),
+        qPrintable(win->StatusBar1->currentMessage()));
 }
 
 void TestWindowNetworkStylesheet::selfSignedCertificateRefused()
