@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "app/BrowserView.h"
+#include "memo/view/Memo.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -120,4 +121,12 @@ void turnPage(TfXMLMain *window, int index)
 QWebEngineView *engineView(const BrowserView *browser)
 {
     return qobject_cast<QWebEngineView *>(browser->view());
+}
+
+QString shownText(const QString &path)
+{
+    sulvana::XmlDocComponent doc;
+    doc.setFileName(path);
+    doc.setActive(true);
+    return Memo::normalized(QString::fromUtf8(doc.xml()));
 }

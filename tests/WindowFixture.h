@@ -98,3 +98,6 @@ private:
 
 // The browser's engine view (the browser loaded), for what only the engine tells.
 QWebEngineView *engineView(const BrowserView *browser);
+
+// What the window shows for a document: its serialized text as a plain load would put it.
+QString shownText(const QString &path);

@@ -1,5 +1,6 @@
 // The window's command line: the files it opens, the stylesheet a document names, and the
 // options answered by the real program.
+#include "TestFiles.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
@@ -44,21 +45,6 @@ QByteArray packed(const QByteArray &document)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CompressedData>"
         + testfixtures::deflateWith(document, 15).toBase64() + "</CompressedData>\r\n";
-}
-
-// What the window shows for a document: its serialized text as a plain load would put it.
-QString shownText(const QString &path)
-{
-    XmlDocComponent doc;
-    doc.setFileName(path);
-    doc.setActive(true);
-    return Memo::normalized(QString::fromUtf8(doc.xml()));
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 using Files = QList<QPair<QString, QByteArray>>;

@@ -58,15 +58,6 @@ QByteArray packed(const QByteArray &document, const QByteArray &wrapperLine = {}
     return out + "<CompressedData>" + testfixtures::deflateWith(document, 15).toBase64() + "</CompressedData>\r\n";
 }
 
-// What the window shows for a document: its serialized text as a plain load would put it.
-QString shownText(const QString &path)
-{
-    XmlDocComponent doc;
-    doc.setFileName(path);
-    doc.setActive(true);
-    return Memo::normalized(QString::fromUtf8(doc.xml()));
-}
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);

@@ -1,4 +1,5 @@
 // Links in the rendered page, and back and forward over the pages they led to.
+#include "TestFiles.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
@@ -60,12 +61,6 @@ QByteArray linkPage(const QByteArray &href, const QByteArray &target = {}, const
     const QByteArray targetAttribute = target.isEmpty() ? QByteArray() : " target=\"" + target + "\"";
     return "<html><body><a id=\"l\" href=\"" + href + "\"" + targetAttribute
         + " style=\"display:block;width:200px;height:40px\">link</a>" + rest + "</body></html>";
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 QByteArray pngBytes()

@@ -41,15 +41,6 @@ QByteArray packed(const QByteArray &payload)
 const QByteArray kCarried
     = "<?xml version=\"1.0\"?>\n<arve nr=\"7\">\n\t<rida>\xc3\xb5un</rida>\n\t<rida>pirn</rida>\n</arve>\n";
 
-// What the window shows for a document: its serialized text as a plain load would put it.
-QString shownText(const QString &path)
-{
-    XmlDocComponent doc;
-    doc.setFileName(path);
-    doc.setActive(true);
-    return Memo::normalized(QString::fromUtf8(doc.xml()));
-}
-
 } // namespace
 
 class TestWindowPacked : public QObject
