@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh xvfb xauth fonts-dejavu-core clang-format docbook-xsl python3-pyatspi at-spi2-core dbus-x11 \
-  xdotool poppler-utils
+  xdotool poppler-utils openssl
 scripts/check-format.sh
 scripts/setup.sh
 # Every core at once: most window and at-spi tests wait on the browser or the bus, not the CPU.

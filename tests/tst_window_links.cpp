@@ -356,6 +356,9 @@ void TestWindowLinks::historyRestoresEachVisit()
     // Third: a page scrolled down.
     QVERIFY(follow());
     QCOMPARE(win->wbHTML->address(), QStringLiteral("file://") + m_fx.path(QStringLiteral("three.html")));
+    // Scrolled once it has loaded, as a user scrolls: a scroll sent while it loads may come before
+    // its layout.
+    QVERIFY(QTest::qWaitFor([&] { return bodyText().contains(QStringLiteral("kolm")); }, kLoadBound));
     runScript(view(), QStringLiteral("window.scrollTo(0, 1200)"));
     QVERIFY(QTest::qWaitFor([&] { return qAbs(win->wbHTML->scrollPosition().y() - 1200) < 2; }, kLoadBound));
 
