@@ -4,7 +4,9 @@
 #include "memo/view/Memo.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
 #include <QTabWidget>
 #include <QWebEngineView>
 #include <QtTest>
@@ -101,6 +103,19 @@ void WindowFixture::turnToPreview()
     turnTo(TfXMLMain::PageHtml);
 }
 
+bool WindowFixture::showHtml(const QString &html)
+{
+    if (m_shownIn == m_win.get() && m_shownHtml == html && m_win->pcLehed->currentIndex() == TfXMLMain::PageHtml)
+        return true;
+    m_win->mRes->setText(html);
+    bool ok = false;
+    if (!showPreview(&ok) || !ok)
+        return false;
+    m_shownHtml = html;
+    m_shownIn = m_win.get();
+    return true;
+}
+
 bool WindowFixture::showPreview(bool *ok)
 {
     QSignalSpy loaded(m_win->wbHTML, &BrowserView::loadFinished);
@@ -129,4 +144,15 @@ QString shownText(const QString &path)
     doc.setFileName(path);
     doc.setActive(true);
     return Memo::normalized(QString::fromUtf8(doc.xml()));
+}
+
+QByteArray pngPicture(int side, Qt::GlobalColor colour)
+{
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
 }

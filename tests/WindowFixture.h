@@ -70,6 +70,9 @@ public:
     // turnToPreview(), then waits for the browser's load: false when none ended within kLoadBound.
     // ok, where given, is whether the load went through.
     bool showPreview(bool *ok = nullptr);
+    // html put in mRes and shown on the preview page, its load gone through; at once when this
+    // window shows it already.
+    bool showHtml(const QString &html);
 
     QStringList boxes; // the texts the error box was given
     QList<sulvana::FilePromptRequest> prompts; // every prompt asked
@@ -94,6 +97,9 @@ public:
 private:
     std::optional<WorkFolder> m_dir;
     std::unique_ptr<TfXMLMain> m_win;
+    // What showHtml showed last, and in which window.
+    QString m_shownHtml;
+    const TfXMLMain *m_shownIn = nullptr;
 };
 
 // The browser's engine view (the browser loaded), for what only the engine tells.
@@ -101,3 +107,6 @@ QWebEngineView *engineView(const BrowserView *browser);
 
 // What the window shows for a document: its serialized text as a plain load would put it.
 QString shownText(const QString &path);
+
+// A small PNG picture of side × side pixels in one colour.
+QByteArray pngPicture(int side, Qt::GlobalColor colour);

@@ -64,17 +64,6 @@ private:
     std::thread m_thread;
 };
 
-QByteArray pngPicture()
-{
-    QImage picture(2, 2, QImage::Format_RGB32);
-    picture.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
-}
-
 } // namespace
 
 class TestWindowFifo : public QObject
@@ -157,7 +146,7 @@ void TestWindowFifo::stylesheetFifoHangsTheRun()
 void TestWindowFifo::fifoInPageBlocksThePreview()
 {
     m_fx.programFolder = m_fx.folder();
-    const FifoWriter writer(path(QStringLiteral("pipe")), pngPicture());
+    const FifoWriter writer(path(QStringLiteral("pipe")), pngPicture(2, Qt::green));
     m_fx.win()->mRes->setText(QStringLiteral("<html><body><p id=\"o\"></p><img src=\"pipe\""
                                              " onload=\"document.getElementById('o').textContent = 'pilt'\""
                                              " onerror=\"document.getElementById('o').textContent = 'pildita'\">"

@@ -63,17 +63,6 @@ QByteArray linkPage(const QByteArray &href, const QByteArray &target = {}, const
         + " style=\"display:block;width:200px;height:40px\">link</a>" + rest + "</body></html>";
 }
 
-QByteArray pngBytes()
-{
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QVariant runScript(QWebEngineView *view, const QString &script)
 {
     QVariant result;
@@ -197,7 +186,8 @@ void TestWindowLinks::linkOpensByKind_data()
     QTest::newRow("html") << linkPage("page.html") << "page.html"
                           << QByteArray("<html><body><p>leht \xc3\xb5un</p></body></html>") << false << false << shown
                           << "leht \u00f5un";
-    QTest::newRow("picture") << linkPage("pic.png") << "pic.png" << pngBytes() << false << false << shown << "";
+    QTest::newRow("picture") << linkPage("pic.png") << "pic.png" << pngPicture(4, Qt::red) << false << false << shown
+                             << "";
     QTest::newRow("text") << linkPage("notes.txt") << "notes.txt" << QByteArray("m\xc3\xa4rkmed\n") << false << false
                           << shown << "m\u00e4rkmed";
     QTest::newRow("another type to the desktop")

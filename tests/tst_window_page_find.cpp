@@ -143,7 +143,6 @@ private:
     // The engine's drawing surface, which gets the mouse and the keys.
     QWidget *surface() const { return view()->focusProxy() ? view()->focusProxy() : view(); }
     // Shows html on the page "Vaata tulemust HTMLina" unless it shows already.
-    bool show(const QString &html);
     // Shows html anew: another result, then this one, each rendered. A search starts at the top
     // of a page just loaded, where one in a page searched before starts at its last match.
     bool rerender(const QString &html);
@@ -159,7 +158,6 @@ private:
     void runQueued() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
 
     WindowFixture m_fx;
-    QString m_shown;
     int m_fullWidth = 0; // the page's inner width at 100 %
 };
 
@@ -175,7 +173,7 @@ void TestWindowPageFind::initTestCase()
         printer.setOutputFileName(m_fx.path(QStringLiteral("prinditud.pdf")));
         return true;
     };
-    QVERIFY(show(kFruitPage));
+    QVERIFY(m_fx.showHtml(kFruitPage));
     m_fullWidth = innerWidth();
     QVERIFY(m_fullWidth > 100);
 }
@@ -198,21 +196,9 @@ void TestWindowPageFind::init()
     QTRY_VERIFY(!view()->hasSelection());
 }
 
-bool TestWindowPageFind::show(const QString &html)
-{
-    if (m_shown == html && m_fx.win()->pcLehed->currentIndex() == TfXMLMain::PageHtml)
-        return true;
-    m_fx.win()->mRes->setText(html);
-    bool ok = false;
-    if (!m_fx.showPreview(&ok) || !ok)
-        return false;
-    m_shown = html;
-    return true;
-}
-
 bool TestWindowPageFind::rerender(const QString &html)
 {
-    return show(QStringLiteral("<p>muu</p>")) && show(html);
+    return m_fx.showHtml(QStringLiteral("<p>muu</p>")) && m_fx.showHtml(html);
 }
 
 bool TestWindowPageFind::focusPage()
@@ -431,7 +417,7 @@ void TestWindowPageFind::zoomCommands()
     QFETCH(QStringList, input);
     QFETCH(int, percent);
 
-    QVERIFY(show(longPage()));
+    QVERIFY(m_fx.showHtml(longPage()));
     QVERIFY(focusPage());
     for (const QString &step : input) {
         if (step.contains(QStringLiteral("wheel"))) {
@@ -451,7 +437,7 @@ void TestWindowPageFind::zoomCommands()
 // The zoom stays while the program runs: a result rendered anew is drawn as large.
 void TestWindowPageFind::zoomKeptAcrossRerender()
 {
-    QVERIFY(show(kFruitPage));
+    QVERIFY(m_fx.showHtml(kFruitPage));
     QVERIFY(focusPage());
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(surface(), Qt::Key_Plus, Qt::ControlModifier);
@@ -467,7 +453,7 @@ void TestWindowPageFind::zoomKeptAcrossRerender()
 // and the page is still drawn at 200 % afterwards.
 void TestWindowPageFind::zoomLeavesPrintAndPdf()
 {
-    QVERIFY(show(longPage()));
+    QVERIFY(m_fx.showHtml(longPage()));
     QVERIFY(focusPage());
     QList<int> pdfPages;
     QList<int> printedPages;
@@ -515,7 +501,7 @@ void TestWindowPageFind::menuEntriesThroughAccessibleActions()
     QFETCH(int, percent);
     QFETCH(bool, barOpens);
 
-    QVERIFY(show(kFruitPage));
+    QVERIFY(m_fx.showHtml(kFruitPage));
     for (int i = 0; i < 3; ++i)
         page()->actZoomIn->trigger();
     QVERIFY(focusPage());

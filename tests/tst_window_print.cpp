@@ -115,13 +115,11 @@ private slots:
 
 private:
     // Shows html on the page "Vaata tulemust HTMLina" unless it shows already.
-    bool show(const QString &html);
     QWidget *surface() const;
     // The handler a menu entry or a key queued, run now.
     void runQueued() { QCoreApplication::sendPostedEvents(m_fx.win(), QEvent::MetaCall); }
 
     WindowFixture m_fx;
-    QString m_shown;
     bool m_printAnswer = true;
     int m_printPrompts = 0;
 };
@@ -157,18 +155,6 @@ void TestWindowPrint::init()
     m_printPrompts = 0;
     for (const QString &name : QDir(m_fx.folder()).entryList(QDir::Files | QDir::Hidden))
         QFile::remove(m_fx.path(name));
-}
-
-bool TestWindowPrint::show(const QString &html)
-{
-    if (m_shown == html && m_fx.win()->pcLehed->currentIndex() == TfXMLMain::PageHtml)
-        return true;
-    m_fx.win()->mRes->setText(html);
-    bool ok = false;
-    if (!m_fx.showPreview(&ok) || !ok)
-        return false;
-    m_shown = html;
-    return true;
 }
 
 // The engine's drawing surface, which gets the mouse and the keys.
@@ -228,7 +214,7 @@ void TestWindowPrint::contextMenu()
     QFETCH(QString, how);
     QFETCH(QStringList, expected);
 
-    QVERIFY(show(page));
+    QVERIFY(m_fx.showHtml(page));
     QWebEngineView *view = engineView(m_fx.win()->wbHTML);
     if (how == u"selection") {
         view->page()->triggerAction(QWebEnginePage::SelectAll);
@@ -294,7 +280,7 @@ void TestWindowPrint::savePdf()
     QFETCH(QString, fault);
     QFETCH(QString, error);
 
-    QVERIFY(show(longPage()));
+    QVERIFY(m_fx.showHtml(longPage()));
     const QByteArray old = QByteArrayLiteral("%PDF-1.4 varasem fail\n") + QByteArray(50000, 'v');
     QVERIFY(writeFile(m_fx.path(QStringLiteral("olemas.pdf")), old));
     const QString path = target.isEmpty() ? QString() : m_fx.path(target);
@@ -374,7 +360,7 @@ void TestWindowPrint::printPage()
     QFETCH(QString, how);
     QFETCH(bool, accept);
 
-    QVERIFY(show(longPage()));
+    QVERIFY(m_fx.showHtml(longPage()));
     m_printAnswer = accept;
     if (how == u"ctrl+p") {
         m_fx.win()->activateWindow();
