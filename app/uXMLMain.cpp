@@ -1085,7 +1085,9 @@ void TfXMLMain::goInHistory(int step)
                 XMLDoc = std::move(*there.document);
             } else if (!there.documentFile.isEmpty()) {
                 // Released while far away: read again, as "Lae XML fail" reads it; the texts
-                // are back already whatever the file has become.
+                // are back already whatever the file has become. A file gone is told of by its
+                // name; the page is then made from mXML's text.
+                requireFile(there.documentFile);
                 XMLDoc = XmlDocComponent(there.documentFile);
                 runLongWork([&](sulvana::WorkControl *work) { XMLDoc.setActive(true, work); });
             }

@@ -106,6 +106,7 @@ private slots:
     void historyRestoresEachVisit();
     void newVisitDropsForward();
     void historyKeepsNearDocumentsAndCaps();
+    void historyVisitOfDeletedDocument();
 
 private:
     // Renders page as start.xml with the copying stylesheet, the page shown (and its load gone
@@ -460,6 +461,45 @@ void TestWindowLinks::historyKeepsNearDocumentsAndCaps()
         ++ahead;
     }
     QCOMPARE(ahead, int(PageHistory::kVisits));
+}
+
+// A visit far enough back has let its document go; its file deleted meanwhile, the step back still
+// shows what was there, says the file is gone, and the page can be made again from mXML.
+void TestWindowLinks::historyVisitOfDeletedDocument()
+{
+    TfXMLMain *win = m_fx.win();
+    const int pages = int(PageHistory::kDocuments) + 2;
+    for (int n = 1; n <= pages; ++n) {
+        const QByteArray next = "p" + QByteArray::number(n + 1) + ".xml";
+        QVERIFY(writeFile(m_fx.path(QStringLiteral("p%1.xml").arg(n)),
+            withStylesheetLine("w" + QByteArray::number(n) + ".xsl", next)));
+        QVERIFY(writeFile(m_fx.path(QStringLiteral("w%1.xsl").arg(n)), wordStylesheet("leht" + QByteArray::number(n))));
+    }
+    QVERIFY(showStart(linkPage("p1.xml")));
+    QString firstXml;
+    for (int n = 1; n <= pages; ++n) {
+        QVERIFY(follow());
+        QVERIFY(QTest::qWaitFor([&] { return bodyText().contains(QStringLiteral("leht%1").arg(n)); }, kLoadBound));
+        if (n == 1)
+            firstXml = win->mXML->text();
+    }
+    QVERIFY(QFile::remove(m_fx.path(QStringLiteral("p1.xml"))));
+    for (int n = pages - 1; n >= 1; --n) {
+        QSignalSpy loaded(win->wbHTML, &BrowserView::loadFinished);
+        win->actBack->trigger();
+        QVERIFY(waitForLoad(loaded));
+        QVERIFY(QTest::qWaitFor([&] { return bodyText().contains(QStringLiteral("leht%1").arg(n)); }, kLoadBound));
+    }
+    QCOMPARE(win->mXML->text(), firstXml);
+    QCOMPARE(m_fx.boxes.size(), 1);
+    QVERIFY2(m_fx.boxes[0].contains(m_fx.path(QStringLiteral("p1.xml"))), qPrintable(m_fx.boxes[0]));
+    // Made again from what mXML holds.
+    win->mRes->setText(QString());
+    m_fx.turnTo(TfXMLMain::PageResult);
+    QVERIFY(win->mRes->text().contains(QStringLiteral("leht1")));
+    QCOMPARE(m_fx.boxes.size(), 1);
+    QVERIFY(m_fx.showPreview());
+    QVERIFY(QTest::qWaitFor([&] { return bodyText().contains(QStringLiteral("leht1")); }, kLoadBound));
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowLinks)
