@@ -2,6 +2,7 @@
 
 #include "io/OutOfMemory.h"
 #include "io/ScopedValue.h"
+#include "io/StackThread.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -10,14 +11,15 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QStatusBar>
-#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 #include <QtGui/private/qguiapplication_p.h>
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <exception>
@@ -32,7 +34,7 @@ namespace {
 constexpr qint64 kQuietMs = 400;
 constexpr int kRefreshMs = 100;
 // Room for the parser's recursion on deep documents; reserved, not committed.
-constexpr uint kWorkerStackBytes = 64u << 20;
+constexpr std::size_t kWorkerStackBytes = std::size_t(64) << 20;
 // A stuck key or a restless mouse cannot pile up without end.
 constexpr std::size_t kMaxHeld = 100000;
 // While the command shows its box, the input waits; looked at again this often.
@@ -434,17 +436,15 @@ void LongWork::run(const std::function<void(WorkControl *)> &work)
     keepPaintThreads();
     sulvana::holdMemoryReserve();
     WorkControl control;
-    std::exception_ptr failure;
     QEventLoop loop;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        try {
-            work(&control);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    thread->setStackSize(kWorkerStackBytes);
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    std::atomic<bool> finished = false;
+    sulvana::StackThread thread([&] {
+        const auto ended = qScopeGuard([&] {
+            finished = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        work(&control);
+    });
 
     StatusMessage message(m_statusBar,
         [&control](qint64 seconds) { return longWorkStatusText(control.phase(), control.percent(), seconds); });
@@ -455,21 +455,20 @@ void LongWork::run(const std::function<void(WorkControl *)> &work)
             m_started(control);
         // Lifted before anything is reported, so that the box has room.
         const sulvana::DataBound bound(m_dataBound ? m_dataBound() : std::nullopt);
-        thread->start();
-        if (!thread->isRunning() && !thread->isFinished())
+        if (!thread.start(kWorkerStackBytes))
             throw std::bad_alloc(); // no thread to be had: memory ran out
         message.start();
         loop.exec();
         // The loop also ends when the application quits (the session ends): the work then stops.
-        if (!thread->isFinished())
+        if (!finished)
             control.cancel();
-        thread->wait();
+        thread.join();
     }
     message.remove();
     // What failed for want of memory says so, whatever the work made of it.
     if (sulvana::takeMemoryRanOut())
         throw std::bad_alloc();
-    if (failure)
+    if (const std::exception_ptr failure = thread.failure())
         std::rethrow_exception(failure);
 }
 

@@ -20,6 +20,7 @@
 #include "tree/TreeData.h"
 #include "xml/AllocationHooks.h"
 #include "xml/CallbackGuard.h"
+#include "xml/LargeStack.h"
 #include "xml/Transform.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlErrors.h"
@@ -187,6 +188,7 @@ private slots:
     void memoryWatchLooksEveryInterval();
     void memoryTakenMeanwhileEndsAsOutOfMemory_data();
     void memoryTakenMeanwhileEndsAsOutOfMemory();
+    void workThreadStackGoesWithTheWork();
 };
 
 void TestFaults::failingOperationLeavesNothingBehind_data()
@@ -679,6 +681,26 @@ void TestFaults::memoryTakenMeanwhileEndsAsOutOfMemory()
     holdMemoryReserve();
     QVERIFY(!memoryRanOut());
     QCOMPARE(run(), expected);
+}
+
+// The work's thread and its stack are gone when the work has returned: a stack the thread library
+// kept in its cache after the thread's end held 256 MB more than the work for a while (and counted
+// against the next work's data bound).
+void TestFaults::workThreadStackGoesWithTheWork()
+{
+    constexpr std::size_t kStack = std::size_t(256) << 20;
+    for (int round = 0; round < 20; ++round) {
+        const std::optional<quint64> before = DataBound::currentDataSize();
+        QVERIFY(before);
+        bool ran = false;
+        runWithLargeStack([&](std::size_t) { ran = true; }, kStack);
+        QVERIFY(ran);
+        const std::optional<quint64> after = DataBound::currentDataSize();
+        QVERIFY(after);
+        QVERIFY2(*after < *before + kStack / 2,
+            qPrintable(
+                QStringLiteral("round %1: %2 MB more").arg(round).arg((qint64(*after) - qint64(*before)) >> 20)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFaults)

@@ -1,22 +1,20 @@
 #include "xml/LargeStack.h"
 
-#include <QThread>
+#include "io/StackThread.h"
 
 #include <cstdint>
 #include <exception>
 #include <iterator>
-#include <memory>
 #include <new>
 #include <pthread.h>
-#include <sys/mman.h>
 
 namespace sulvana {
 
 namespace {
 
 // Reserved, not committed: pages are only touched as deep as the work goes. A thread with a
-// large stack cannot be had under an address-space limit (ulimit -v) or strict overcommit;
-// then smaller ones are tried.
+// large stack cannot be had under an address-space limit (ulimit -v), the data bound or strict
+// overcommit; then smaller ones are tried.
 constexpr std::size_t kStackSizes[] = { std::size_t(1) << 30, std::size_t(256) << 20, std::size_t(64) << 20,
     std::size_t(16) << 20, std::size_t(4) << 20 };
 
@@ -38,36 +36,15 @@ std::size_t stackLeftHere()
     return known && top > bottom ? std::size_t(top - bottom) : 0;
 }
 
-// Whether a stack of this size can be mapped now, asked the way the thread library maps one (an
-// address-space limit or strict overcommit refuses it), so that sizes out of reach are skipped
-// without QThread's warning.
-bool canMapStack(std::size_t size)
-{
-    void *probe = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (probe == MAP_FAILED)
-        return false;
-    munmap(probe, size);
-    return true;
-}
-
 // Runs work on a thread of the given stack size; false when no such thread could be started.
 bool runOnThread(std::size_t stackSize, const std::function<void(std::size_t)> &work, std::exception_ptr &failure)
 {
-    if (!canMapStack(stackSize))
+    StackThread thread([&] { work(stackLeftHere()); });
+    if (!thread.start(stackSize))
         return false;
-    bool ran = false;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        ran = true;
-        try {
-            work(stackLeftHere());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    thread->setStackSize(uint(stackSize));
-    thread->start();
-    thread->wait();
-    return ran;
+    thread.join();
+    failure = thread.failure();
+    return true;
 }
 
 } // namespace
