@@ -1,5 +1,6 @@
 // "Värskenda" and the watched files, on a window with its browser (run under Xvfb, so that the
-// page is painted as on a screen: `xvfb-run -a build/bench/reload_bench`).
+// page is painted as on a screen, with a screen of true colour and room for both windows:
+// `xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/reload_bench`).
 //
 //   reload_bench [RUNS]        (RUNS defaults to 11)
 //
@@ -138,24 +139,27 @@ public:
         });
         m_loadConnection = QObject::connect(page, &QWebEnginePage::loadFinished, [this](bool) {
             m_loaded = true;
-            // The paint entry is there once the first paint has been presented: asked after two
-            // more frames, with the marker.
+            // Two frames after the load, the whole layout has been painted; the first paint's
+            // entry may come only after that.
             m_page->runJavaScript(
                 QStringLiteral("requestAnimationFrame(function () {"
-                               "  requestAnimationFrame(function () {"
-                               "    var e = performance.getEntriesByName('first-contentful-paint')[0];"
-                               "    document.title = '%1 ' + (e ? performance.timeOrigin + e.startTime : -1);"
-                               "  });"
-                               "})")
+                               "  requestAnimationFrame(function () { document.title = '%1 painted'; });"
+                               "});"
+                               "new PerformanceObserver(function (list, observer) {"
+                               "  var e = list.getEntriesByName('first-contentful-paint')[0];"
+                               "  if (e) {"
+                               "    observer.disconnect();"
+                               "    document.title = '%1 first ' + (performance.timeOrigin + e.startTime);"
+                               "  }"
+                               "}).observe({ type: 'paint', buffered: true });")
                     .arg(m_marker),
                 QWebEngineScript::ApplicationWorld);
         });
         m_titleConnection = QObject::connect(page, &QWebEnginePage::titleChanged, [this](const QString &title) {
-            if (!title.startsWith(m_marker + u' '))
-                return;
-            m_doneS = m_clock.nsecsElapsed() / 1e9;
-            m_firstPaintWallMs = title.mid(m_marker.size() + 1).toDouble();
-            m_painted = true;
+            if (title == m_marker + QStringLiteral(" painted"))
+                m_doneS = m_clock.nsecsElapsed() / 1e9;
+            else if (title.startsWith(m_marker + QStringLiteral(" first ")))
+                m_firstPaintWallMs = title.mid(m_marker.size() + 7).toDouble();
         });
     }
     ~PaintWait()
@@ -166,29 +170,25 @@ public:
     }
     bool wait()
     {
-        return waitFor([this] { return m_painted; });
+        return waitFor([this] { return m_doneS >= 0 && m_firstPaintWallMs >= 0; });
     }
     bool loaded() const { return m_loaded; }
     // Seconds from the wait's start: to the load's start, to the first paint of the new document
     // (engineOffsetMs: engineClockOffset), to the load finished and painted.
     double startedS() const { return m_startedS; }
-    double firstPaintS(double engineOffsetMs) const
-    {
-        return m_firstPaintWallMs < 0 ? -1 : (m_firstPaintWallMs - engineOffsetMs - m_startMs) / 1000;
-    }
+    double firstPaintS(double engineOffsetMs) const { return (m_firstPaintWallMs - engineOffsetMs - m_startMs) / 1000; }
     double doneS() const { return m_doneS; }
 
 private:
     static inline int s_waits = 0;
     QWebEnginePage *m_page;
-    QString m_marker; // the title's start once painted, another each time
+    QString m_marker; // the start of the titles the page is given, another each time
     double m_startMs;
     QElapsedTimer m_clock;
     double m_startedS = -1;
     double m_firstPaintWallMs = -1;
     double m_doneS = -1;
     bool m_loaded = false;
-    bool m_painted = false;
     QMetaObject::Connection m_startedConnection;
     QMetaObject::Connection m_loadConnection;
     QMetaObject::Connection m_titleConnection;
