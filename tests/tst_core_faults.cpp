@@ -189,6 +189,7 @@ private slots:
     void memoryTakenMeanwhileEndsAsOutOfMemory_data();
     void memoryTakenMeanwhileEndsAsOutOfMemory();
     void workThreadStackGoesWithTheWork();
+    void workThreadStackLeavesRoomUnderTheBound();
 };
 
 void TestFaults::failingOperationLeavesNothingBehind_data()
@@ -701,6 +702,24 @@ void TestFaults::workThreadStackGoesWithTheWork()
             qPrintable(
                 QStringLiteral("round %1: %2 MB more").arg(round).arg((qint64(*after) - qint64(*before)) >> 20)));
     }
+}
+
+// Under the data bound the work's stack leaves the work most of the room: a 1 GB stack taken
+// under a bound with 1 GB of room left the parse none, and its next megabyte failed.
+void TestFaults::workThreadStackLeavesRoomUnderTheBound()
+{
+    const std::optional<quint64> data = DataBound::currentDataSize();
+    QVERIFY(data);
+    constexpr quint64 kRoom = quint64(1) << 30;
+    const DataBound bound(*data + kRoom);
+    std::size_t stack = 0;
+    QByteArray block;
+    runWithLargeStack([&](std::size_t bytes) {
+        stack = bytes;
+        block = QByteArray(256 << 20, 'x'); // what a parse of a large document takes
+    });
+    QVERIFY2(stack <= kRoom / 4, qPrintable(QStringLiteral("%1 MB").arg(stack >> 20)));
+    QCOMPARE(block.size(), 256 << 20);
 }
 
 QTEST_GUILESS_MAIN(TestFaults)

@@ -1,12 +1,15 @@
 #include "xml/LargeStack.h"
 
+#include "io/DataBound.h"
 #include "io/StackThread.h"
 
 #include <cstdint>
 #include <exception>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <pthread.h>
+#include <sys/resource.h>
 
 namespace sulvana {
 
@@ -36,6 +39,19 @@ std::size_t stackLeftHere()
     return known && top > bottom ? std::size_t(top - bottom) : 0;
 }
 
+// The bytes the data limit (RLIMIT_DATA) leaves beyond what the process holds; nullopt when
+// there is no limit.
+std::optional<quint64> roomUnderDataLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_DATA, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    const std::optional<quint64> data = DataBound::currentDataSize();
+    if (!data)
+        return std::nullopt;
+    return quint64(limit.rlim_cur) > *data ? quint64(limit.rlim_cur) - *data : 0;
+}
+
 // Runs work on a thread of the given stack size; false when no such thread could be started.
 bool runOnThread(std::size_t stackSize, const std::function<void(std::size_t)> &work, std::exception_ptr &failure)
 {
@@ -56,8 +72,12 @@ void runWithLargeStack(const std::function<void(std::size_t)> &work, std::size_t
     if (stackSize != 0) {
         ran = runOnThread(stackSize, work, failure);
     } else {
+        // Under the data bound a stack is reserved from the room the work's memory needs too: one
+        // that took most of it would leave the work next to nothing.
+        const std::optional<quint64> room = roomUnderDataLimit();
         for (const std::size_t size : kStackSizes) {
-            if (largest != 0 && size > largest && size != kStackSizes[std::size(kStackSizes) - 1])
+            const bool smallest = size == kStackSizes[std::size(kStackSizes) - 1];
+            if (!smallest && ((largest != 0 && size > largest) || (room && size > *room / 4)))
                 continue;
             if ((ran = runOnThread(size, work, failure)))
                 break;
