@@ -1207,10 +1207,11 @@ void TfXMLMain::buildSettingsControls()
     connect(actLoadXML, &QAction::triggered, this, &TfXMLMain::bbtnLoadXMLClick, Qt::QueuedConnection);
     connect(actLoadXSL, &QAction::triggered, this, &TfXMLMain::bbtnLoadXSLClick, Qt::QueuedConnection);
 
-    const auto recentButton = [this](QPushButton *load, Recent kind) {
+    // After the last control of the button's bar, which keeps its designed layout.
+    const auto recentButton = [this](QPushButton *load, QWidget *last, Recent kind) {
         auto *button = new QToolButton(load->parentWidget());
         button->setArrowType(Qt::DownArrow);
-        button->setGeometry(load->geometry().right() + 2, load->y(), 17, load->height());
+        button->setGeometry(last->geometry().right() + 3, load->y(), 17, load->height());
         button->setAccessibleName(QStringLiteral("Viimati avatud"));
         button->setToolTip(QStringLiteral("Viimati avatud"));
         // Popped up, not run: a screen reader's press returns at once, the menu stays open.
@@ -1222,9 +1223,8 @@ void TfXMLMain::buildSettingsControls()
         setTabOrder(load, button);
         return button;
     };
-    bbtnRecentXML = recentButton(bbtnLoadXML, Recent::Xml);
-    bbtnRecentXSL = recentButton(bbtnLoadXSL, Recent::Xsl);
-    cbPacked->move(bbtnRecentXML->geometry().right() + 7, cbPacked->y());
+    bbtnRecentXML = recentButton(bbtnLoadXML, cbPacked, Recent::Xml);
+    bbtnRecentXSL = recentButton(bbtnLoadXSL, bbtnLoadXSL, Recent::Xsl);
     RecentXMLMenu = new QMenu(QStringLiteral("Viimati avatud"), this);
     RecentXSLMenu = new QMenu(QStringLiteral("Viimati avatud"), this);
     connect(RecentXMLMenu, &QMenu::aboutToShow, this, [this] { fillRecentMenu(Recent::Xml); });

@@ -15,6 +15,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -152,6 +153,10 @@ void TestWindowSettings::firstStartAsBefore()
     QCOMPARE(win->size(), QSize(495, 323));
     QCOMPARE(win->pos(), QPoint(0, 0));
     QCOMPARE(win->windowTitle(), kCaption);
+    // The arrows come after the bars' designed controls, covering none of them.
+    for (const QWidget *control : { static_cast<QWidget *>(win->bbtnLoadXML), static_cast<QWidget *>(win->cbPacked) })
+        QVERIFY(!win->bbtnRecentXML->geometry().intersects(control->geometry()));
+    QVERIFY(!win->bbtnRecentXSL->geometry().intersects(win->bbtnLoadXSL->geometry()));
     QVERIFY(win->recentFiles(TfXMLMain::Recent::Xml).isEmpty());
     QVERIFY(win->recentFiles(TfXMLMain::Recent::Xsl).isEmpty());
     QMenu *menu = popUpRecent(TfXMLMain::Recent::Xml);
