@@ -12,7 +12,9 @@ QString promptForFile(QWidget *parent, const FilePromptRequest &request)
     FileTypeNames typeNames;
     QFileDialog dialog(parent, request.title);
     dialog.setIconProvider(&typeNames);
-    dialog.setNameFilter(request.filter);
+    dialog.setNameFilters(QStringList { request.filter } + request.moreFilters);
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // Any name may be typed, also one that does not exist yet.
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -10,9 +11,15 @@ namespace sulvana {
 
 struct FilePromptRequest {
     QString title;
-    QString filter; // a bare pattern such as "*.xml", shown as the one file-type entry
+    QString filter; // bare patterns such as "*.xml", the first file-type entry
     QString defaultExtension; // with its leading period, or empty
     bool save = false; // save asks before overwriting; open does not require the name to exist
+    // The entries after filter in the dialog's list of file types.
+    QStringList moreFilters = { allFilesFilter() };
+    // Where the dialog opens; empty: the current folder.
+    QString folder {};
+
+    static QString allFilesFilter() { return QStringLiteral("K\u00f5ik failid (*)"); }
 };
 
 // The one-call file prompt: the chosen name, or an empty string when cancelled. The window asks

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QString>
 #include <QUrl>
@@ -20,6 +21,13 @@
 namespace sulvana {
 
 class WorkControl;
+
+// The user's settings file in the configuration folder, the one savedNetworkConsent() keeps its
+// folders in (Qt's native format is an INI file there).
+inline QString userSettingsFile()
+{
+    return QSettings(QStringLiteral("sulvana"), QStringLiteral("sulvana")).fileName();
+}
 
 // What the window takes from outside itself, given once to its constructor. As initialised here,
 // the real program's; tests pass their own (recording prompts, fault doubles, folders of their
@@ -59,6 +67,9 @@ struct WindowServices {
     };
     // How long a fetch from the network waits for its next byte.
     int networkTimeoutMs = 10000;
+    // The file the window keeps its place, its dialogs' folders and the recent files in (INI);
+    // empty: nothing is read or kept.
+    std::function<QString()> settingsFile = &userSettingsFile;
 };
 
 } // namespace sulvana

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDataStream>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -35,14 +36,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -192,9 +197,13 @@ TfXMLMain::TfXMLMain(WindowServices services, QWidget *parent)
     buildControls();
     m_longWork = std::make_unique<LongWork>(this, StatusBar1, m_services.longWorkStarted, m_services.dataBound);
     TreeView1Expander = new TreeExpander(TreeView1, *m_longWork);
+    buildSettingsControls();
 }
 
-TfXMLMain::~TfXMLMain() = default;
+TfXMLMain::~TfXMLMain()
+{
+    saveWindowSettings();
+}
 
 void TfXMLMain::buildControls()
 {
@@ -353,6 +362,8 @@ void TfXMLMain::buildControls()
 
 bool TfXMLMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == this && event->type() == QEvent::Close)
+        saveWindowSettings();
     // The wheel over the tab row would turn pages, each turn running that page's work; only
     // clicks and keys turn pages.
     if (event->type() == QEvent::Wheel && watched == pcLehed->tabBar())
@@ -491,8 +502,8 @@ void TfXMLMain::showTreePage()
 void TfXMLMain::bbtnLoadXMLClick()
 {
     runCommand([&] {
-        const QString chosen = m_services.filePrompt(
-            this, { QStringLiteral("Ava XML fail"), QStringLiteral("*.xml"), QStringLiteral(".xml"), false });
+        const QString chosen = askForFile(QStringLiteral("xml"),
+            { QStringLiteral("Ava XML fail"), QStringLiteral("*.xml"), QStringLiteral(".xml"), false });
         if (chosen.isEmpty() || !loadXmlFile(chosen))
             return;
         if (const std::optional<NamedStylesheet> named = documentStylesheet(chosen))
@@ -518,14 +529,16 @@ bool TfXMLMain::loadXmlFile(const QString &chosen, std::optional<bool> packedAs)
     m_xmlRevision = mXML->document().revision();
     m_sourceWatch->markRead(chosen);
     watchSources();
+    rememberRecent(Recent::Xml, chosen);
+    updateCaption();
     return true;
 }
 
 void TfXMLMain::bbtnLoadXSLClick()
 {
     runCommand([&] {
-        const QString chosen = m_services.filePrompt(
-            this, { QStringLiteral("Ava XSL fail"), QStringLiteral("*.xsl"), QStringLiteral(".xsl"), false });
+        const QString chosen = askForFile(QStringLiteral("xsl"),
+            { QStringLiteral("Ava XSL fail"), QStringLiteral("*.xsl *.xslt"), QStringLiteral(".xsl"), false });
         if (!chosen.isEmpty())
             loadXslFile(chosen);
     });
@@ -543,6 +556,7 @@ bool TfXMLMain::loadXslFile(const QString &chosen, bool keepParams)
     m_xslRevision = mXSL->document().revision();
     m_sourceWatch->markRead(xsl->path);
     watchSources();
+    rememberRecent(Recent::Xsl, xsl->path);
     if (!m_offeredStylesheet.isEmpty() && sameFile(m_offeredStylesheet, m_xslFileName)) {
         StylesheetBar->dismiss();
         m_offeredStylesheet.clear();
@@ -608,8 +622,8 @@ void TfXMLMain::bbtnVormindaClick()
 void TfXMLMain::bbtnSaveClick()
 {
     runCommand([&] {
-        const QString name = m_services.filePrompt(
-            this, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.*"), QString(), true });
+        const QString name = askForFile(QStringLiteral("result"),
+            { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.*"), QString(), true });
         if (!name.isEmpty())
             saveResultFile(name, mRes->text().toUtf8(), *m_services.writeCalls);
     });
@@ -618,8 +632,8 @@ void TfXMLMain::bbtnSaveClick()
 void TfXMLMain::btnSaveHtmlTxtClick()
 {
     runCommand([&] {
-        const QString name = m_services.filePrompt(
-            this, { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.txt"), QStringLiteral(".txt"), true });
+        const QString name = askForFile(QStringLiteral("text"),
+            { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.txt"), QStringLiteral(".txt"), true });
         if (!name.isEmpty())
             savePageText(
                 name, [&] { return pageText(); }, *m_services.writeCalls);
@@ -671,8 +685,8 @@ void TfXMLMain::actSavePdfExecute()
     runCommand([&] {
         if (!wbHTML->hasDocument())
             return;
-        const QString name = m_services.filePrompt(
-            this, { QStringLiteral("Salvesta PDF-ina"), QStringLiteral("*.pdf"), QStringLiteral(".pdf"), true });
+        const QString name = askForFile(QStringLiteral("pdf"),
+            { QStringLiteral("Salvesta PDF-ina"), QStringLiteral("*.pdf"), QStringLiteral(".pdf"), true });
         if (!name.isEmpty())
             savePagePdf(
                 name, [&] { return pagePdf(); }, *m_services.writeCalls);
@@ -1073,6 +1087,7 @@ void TfXMLMain::goInHistory(int step)
         mRes->setUtf8Text(there.result);
         m_xmlFileName = there.sourceFile;
         m_xslFileName = there.stylesheetFile;
+        updateCaption();
         m_params = there.params;
         cbPacked->setChecked(there.packed);
         if (there.plainFile.isEmpty())
@@ -1142,4 +1157,199 @@ void TfXMLMain::loadWebStylesheet(const QString &address, WebCopy copy)
     // Its text as it came: a reload fetches it again unless it has been edited since.
     m_xslRevision = mXSL->document().revision();
     watchSources();
+}
+
+// ---- what the window keeps between runs ----
+
+namespace {
+
+const QString kCaption = QStringLiteral("Sulvana :: IT Virelant 2005");
+constexpr QSize kFirstSize(495, 323);
+
+QString recentKey(TfXMLMain::Recent kind)
+{
+    return kind == TfXMLMain::Recent::Xml ? QStringLiteral("recent/xml") : QStringLiteral("recent/xsl");
+}
+
+// Whether a place saved by saveGeometry() shows enough of the window on one of the screens there
+// are now to take hold of it; a screen unplugged since would leave it out of reach.
+bool placeOnScreen(const QByteArray &geometry)
+{
+    QDataStream stream(geometry);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame;
+    stream >> magic >> major >> minor >> frame;
+    if (stream.status() != QDataStream::Ok || magic != 0x1D9D0CB || !frame.isValid())
+        return false;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    return std::any_of(screens.cbegin(), screens.cend(), [&](const QScreen *screen) {
+        const QRect seen = screen->availableGeometry().intersected(frame);
+        return seen.width() >= 40 && seen.height() >= 20;
+    });
+}
+
+} // namespace
+
+void TfXMLMain::buildSettingsControls()
+{
+    m_settingsFile = m_services.settingsFile ? m_services.settingsFile() : QString();
+
+    actLoadXML = new QAction(QStringLiteral("Lae XML fail"), this);
+    actLoadXML->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    actLoadXSL = new QAction(QStringLiteral("Lae XLS fail"), this);
+    actLoadXSL->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    for (QAction *action : { actLoadXML, actLoadXSL }) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    // Queued: from a menu entry a screen reader presses, the dialog opens once the call returns.
+    connect(actLoadXML, &QAction::triggered, this, &TfXMLMain::bbtnLoadXMLClick, Qt::QueuedConnection);
+    connect(actLoadXSL, &QAction::triggered, this, &TfXMLMain::bbtnLoadXSLClick, Qt::QueuedConnection);
+
+    // After the last control of the button's bar, which keeps its designed layout.
+    const auto recentButton = [this](QPushButton *load, QWidget *last, Recent kind) {
+        auto *button = new QToolButton(load->parentWidget());
+        button->setArrowType(Qt::DownArrow);
+        button->setGeometry(last->geometry().right() + 3, load->y(), 17, load->height());
+        button->setAccessibleName(QStringLiteral("Viimati avatud"));
+        button->setToolTip(QStringLiteral("Viimati avatud"));
+        // Popped up, not run: a screen reader's press returns at once, the menu stays open.
+        connect(button, &QToolButton::clicked, this,
+            [this, button, kind] { popUpRecentMenu(kind, button->mapToGlobal(QPoint(0, button->height()))); });
+        load->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(load, &QWidget::customContextMenuRequested, this,
+            [this, load, kind](const QPoint &pos) { popUpRecentMenu(kind, load->mapToGlobal(pos)); });
+        setTabOrder(load, button);
+        return button;
+    };
+    bbtnRecentXML = recentButton(bbtnLoadXML, cbPacked, Recent::Xml);
+    bbtnRecentXSL = recentButton(bbtnLoadXSL, bbtnLoadXSL, Recent::Xsl);
+    RecentXMLMenu = new QMenu(QStringLiteral("Viimati avatud"), this);
+    RecentXSLMenu = new QMenu(QStringLiteral("Viimati avatud"), this);
+    connect(RecentXMLMenu, &QMenu::aboutToShow, this, [this] { fillRecentMenu(Recent::Xml); });
+    connect(RecentXSLMenu, &QMenu::aboutToShow, this, [this] { fillRecentMenu(Recent::Xsl); });
+
+    restoreWindowSettings();
+    updateCaption();
+}
+
+std::unique_ptr<QSettings> TfXMLMain::openSettings() const
+{
+    if (m_settingsFile.isEmpty())
+        return nullptr;
+    return std::make_unique<QSettings>(m_settingsFile, QSettings::IniFormat);
+}
+
+void TfXMLMain::restoreWindowSettings()
+{
+    const std::unique_ptr<QSettings> settings = openSettings();
+    if (!settings)
+        return;
+    const QByteArray geometry = settings->value(QStringLiteral("window/geometry")).toByteArray();
+    if (placeOnScreen(geometry) && restoreGeometry(geometry))
+        return;
+    move(0, 0);
+    resize(kFirstSize);
+}
+
+void TfXMLMain::saveWindowSettings()
+{
+    if (const std::unique_ptr<QSettings> settings = openSettings())
+        settings->setValue(QStringLiteral("window/geometry"), saveGeometry());
+}
+
+QString TfXMLMain::askForFile(const QString &key, FilePromptRequest request)
+{
+    const QString folderKey = QStringLiteral("folders/") + key;
+    const std::unique_ptr<QSettings> settings = openSettings();
+    if (settings) {
+        const QString folder = settings->value(folderKey).toString();
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            request.folder = folder;
+    }
+    const QString chosen = m_services.filePrompt(this, request);
+    if (settings && !chosen.isEmpty())
+        settings->setValue(folderKey, QFileInfo(chosen).absolutePath());
+    return chosen;
+}
+
+QStringList TfXMLMain::recentFiles(Recent kind)
+{
+    const std::unique_ptr<QSettings> settings = openSettings();
+    if (!settings)
+        return {};
+    const QStringList saved = settings->value(recentKey(kind)).toStringList();
+    QStringList files;
+    for (const QString &file : saved) {
+        if (files.size() < kRecentFiles && !file.isEmpty() && !files.contains(file) && QFileInfo(file).isFile())
+            files << file;
+    }
+    if (files != saved)
+        settings->setValue(recentKey(kind), files);
+    return files;
+}
+
+void TfXMLMain::rememberRecent(Recent kind, const QString &file)
+{
+    const std::unique_ptr<QSettings> settings = openSettings();
+    if (!settings || file.isEmpty() || isWebAddress(file))
+        return;
+    const QString path = QFileInfo(file).absoluteFilePath();
+    QStringList files = settings->value(recentKey(kind)).toStringList();
+    files.removeAll(path);
+    files.prepend(path);
+    if (files.size() > kRecentFiles)
+        files.resize(kRecentFiles);
+    settings->setValue(recentKey(kind), files);
+}
+
+void TfXMLMain::fillRecentMenu(Recent kind)
+{
+    QMenu *menu = kind == Recent::Xml ? RecentXMLMenu : RecentXSLMenu;
+    menu->clear();
+    menu->addAction(kind == Recent::Xml ? actLoadXML : actLoadXSL);
+    menu->addSeparator();
+    const QStringList files = recentFiles(kind);
+    if (files.isEmpty())
+        menu->addAction(QStringLiteral("Loend on t\u00fchi"))->setEnabled(false);
+    for (const QString &file : files) {
+        QAction *entry = menu->addAction(QDir::toNativeSeparators(file).replace(u'&', QStringLiteral("&&")));
+        // Queued as the window's other menu entries: the menu has closed when the file loads.
+        connect(
+            entry, &QAction::triggered, this, [this, kind, file] { openRecent(kind, file); }, Qt::QueuedConnection);
+    }
+}
+
+void TfXMLMain::popUpRecentMenu(Recent kind, const QPoint &where)
+{
+    if (m_longWork->running())
+        return;
+    (kind == Recent::Xml ? RecentXMLMenu : RecentXSLMenu)->popup(where);
+}
+
+void TfXMLMain::openRecent(Recent kind, const QString &file)
+{
+    // As the load button with this file chosen; one gone since the menu was shown is told of.
+    runCommand([&] {
+        requireFile(file);
+        if (kind == Recent::Xsl) {
+            loadXslFile(file);
+            return;
+        }
+        if (!loadXmlFile(file))
+            return;
+        if (const std::optional<NamedStylesheet> named = documentStylesheet(file))
+            offerStylesheet(*named);
+    });
+}
+
+void TfXMLMain::updateCaption()
+{
+    // The document's name first, where a task bar that cuts the caption short still shows it.
+    setWindowTitle(m_xmlFileName.isEmpty()
+            ? kCaption
+            : QStringLiteral("%1 \u2014 %2").arg(QFileInfo(m_xmlFileName).fileName(), kCaption));
 }

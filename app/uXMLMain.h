@@ -17,6 +17,9 @@
 class QAction;
 class QCheckBox;
 class QFrame;
+class QMenu;
+class QSettings;
+class QToolButton;
 class QPushButton;
 class QStatusBar;
 class SourceWatch;
@@ -206,4 +209,32 @@ private:
     QString m_pageFragment;
     // A script of the page shown has sent the user's browser to the web: once is enough.
     bool m_scriptWentOut = false;
+
+public:
+    // "Viimati avatud" beside each load button (also the load button's context menu): the load
+    // command (Ctrl+O, Ctrl+Shift+O), then the files that button's kind loaded last.
+    QToolButton *bbtnRecentXML = nullptr;
+    QToolButton *bbtnRecentXSL = nullptr;
+    QMenu *RecentXMLMenu = nullptr;
+    QMenu *RecentXSLMenu = nullptr;
+    QAction *actLoadXML = nullptr;
+    QAction *actLoadXSL = nullptr;
+    enum class Recent { Xml, Xsl };
+    static constexpr int kRecentFiles = 10;
+    // Most recent first; files no longer there are dropped from the list here.
+    QStringList recentFiles(Recent kind);
+
+private:
+    void buildSettingsControls();
+    std::unique_ptr<QSettings> openSettings() const;
+    void restoreWindowSettings();
+    void saveWindowSettings();
+    // The prompt opened in the folder its kind (key) last chose from, which it then keeps.
+    QString askForFile(const QString &key, sulvana::FilePromptRequest request);
+    void rememberRecent(Recent kind, const QString &file);
+    void fillRecentMenu(Recent kind);
+    void popUpRecentMenu(Recent kind, const QPoint &where);
+    void openRecent(Recent kind, const QString &file);
+    void updateCaption();
+    QString m_settingsFile;
 };

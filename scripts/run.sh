@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the program.
+# Installs what is missing, builds and starts the program with the caller's arguments, in the
+# caller's current folder: relative file names, and the work files, are taken from there.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/setup.sh
-exec build/app/sulvana "$@"
+repo=$(cd "$(dirname "$0")/.." && pwd)
+"$repo/scripts/setup.sh"
+exec "$repo/build/app/sulvana" "$@"

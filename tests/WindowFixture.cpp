@@ -33,6 +33,10 @@ bool WindowFixture::start(const QString &subfolder)
     longWorkStarted = nullptr;
     networkFolders.clear();
     opened.clear();
+    m_win.reset();
+    if (!m_settingsDir.emplace().isValid())
+        return false;
+    settingsFile = m_settingsDir->filePath(QStringLiteral("sulvana.conf"));
     return reopen({});
 }
 
@@ -87,6 +91,7 @@ WindowServices WindowFixture::services()
             networkFolders << canonical;
     };
     services.openExternally = [this](const QUrl &url) { opened << url; };
+    services.settingsFile = [this] { return settingsFile; };
     return services;
 }
 
@@ -94,6 +99,7 @@ void WindowFixture::stop()
 {
     m_win.reset();
     m_dir.reset();
+    m_settingsDir.reset();
 }
 
 void WindowFixture::turnToPreview()

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <functional>
@@ -93,6 +94,9 @@ public:
     // The folders allowed the network ("Luba alati selles kaustas"), canonical; in memory only.
     QStringList networkFolders;
     QList<QUrl> opened; // every address handed to the desktop's programs, none opened
+    // The window's settings file, never the user's: start() names one in a fresh folder of its
+    // own, with no file yet (the first start); reopen() keeps it.
+    QString settingsFile;
 
 private:
     std::optional<WorkFolder> m_dir;
@@ -100,6 +104,7 @@ private:
     // What showHtml showed last, and in which window.
     QString m_shownHtml;
     const TfXMLMain *m_shownIn = nullptr;
+    std::optional<QTemporaryDir> m_settingsDir;
 };
 
 // The browser's engine view (the browser loaded), for what only the engine tells.

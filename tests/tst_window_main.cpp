@@ -460,7 +460,7 @@ void TestWindow::loadXslFile()
     m_fx.answerPrompts({ path });
     m_fx.win()->bbtnLoadXSLClick();
     QCOMPARE(m_fx.prompts.value(0).title, QStringLiteral("Ava XSL fail"));
-    QCOMPARE(m_fx.prompts.value(0).filter, QStringLiteral("*.xsl"));
+    QCOMPARE(m_fx.prompts.value(0).filter, QStringLiteral("*.xsl *.xslt"));
     QCOMPARE(m_fx.prompts.value(0).defaultExtension, QStringLiteral(".xsl"));
     QVERIFY(m_fx.boxes.isEmpty());
     QCOMPARE(m_fx.win()->mXSL->text(), text);

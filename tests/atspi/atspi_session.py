@@ -74,6 +74,7 @@ class Session:
         self.env = None
         self._procs = []
         self._dbus_pid = None
+        self._config = None
         self.apps = []
 
     def __enter__(self):
@@ -84,6 +85,10 @@ class Session:
         env["DISPLAY"] = f":{n}"
         env.pop("WAYLAND_DISPLAY", None)
         env.pop("QT_QPA_PLATFORM", None)
+        # The program keeps its window and recent files in the configuration folder: one of the
+        # session's own, never the user's.
+        self._config = tempfile.mkdtemp(prefix="sulvana-config-")
+        env["XDG_CONFIG_HOME"] = self._config
         out = subprocess.run(["dbus-launch", "--sh-syntax"], env=env, check=True, capture_output=True,
                              text=True).stdout
         for line in out.splitlines():
@@ -118,6 +123,8 @@ class Session:
                 os.kill(self._dbus_pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
+        if self._config:
+            shutil.rmtree(self._config, ignore_errors=True)
         return False
 
     def start_app(self, argv, cwd=None, extra_env=None, timeout=PATIENCE):
