@@ -136,7 +136,7 @@ ParamsDialog::ParamsDialog(const ParamsPromptRequest &request, QWidget *parent)
     layout->addLayout(valueRow);
 
     auto *addRow = new QHBoxLayout;
-    auto *nameLabel = new QLabel(QStringLiteral("&Nimi:"), this);
+    auto *nameLabel = new QLabel(QStringLiteral("Uue parameetri &nimi:"), this);
     m_newName = new QLineEdit(this);
     m_newName->setAccessibleName(QStringLiteral("Lisatava parameetri nimi"));
     nameLabel->setBuddy(m_newName);
@@ -175,8 +175,11 @@ ParamsDialog::ParamsDialog(const ParamsPromptRequest &request, QWidget *parent)
 void ParamsDialog::buildRows(const StylesheetParamList &list)
 {
     QList<QTreeWidgetItem *> groups;
+    QFont bold = m_tree->font();
+    bold.setBold(true);
     for (const StylesheetModule &module : list.modules) {
         auto *group = new QTreeWidgetItem({ module.name });
+        group->setFont(NameColumn, bold);
         group->setToolTip(NameColumn, module.location);
         group->setFirstColumnSpanned(true);
         group->setFlags(Qt::ItemIsEnabled);
@@ -224,6 +227,9 @@ QTreeWidgetItem *ParamsDialog::addedRow(const QByteArray &passedName)
 {
     if (!m_added) {
         m_added = new QTreeWidgetItem({ QStringLiteral("Lisatud nime järgi") });
+        QFont bold = m_tree->font();
+        bold.setBold(true);
+        m_added->setFont(NameColumn, bold);
         m_added->setFirstColumnSpanned(true);
         m_added->setFlags(Qt::ItemIsEnabled);
         m_tree->addTopLevelItem(m_added);
