@@ -13,7 +13,7 @@ class QWidget;
 namespace sulvana {
 
 struct ParamsPromptRequest {
-    QList<StylesheetParam> params; // the stylesheet's top-level params
+    StylesheetParamList list; // the top-level params of the stylesheet and its modules
     QString error; // when mXSL's text does not parse: the parser's message, shown instead of params
     StylesheetParams values; // the values set now, by passed name
 };

@@ -123,17 +123,6 @@ qint64 memoLine(const MemoText &text, qint64 parserLine)
     return text.posOfByte(p - bytes.constData()).line + 1;
 }
 
-// The values of params the stylesheet still declares. A stylesheet that does not parse keeps them
-// all: the page reports its failure in its own order (source first).
-StylesheetParams usableParams(const StylesheetParams &values, const QByteArray &stylesheet, WorkControl *work)
-{
-    try {
-        return declaredParams(values, stylesheetParams(stylesheet, work));
-    } catch (const MemoParseError &) {
-        return values;
-    }
-}
-
 // A name given rather than chosen is reported when it is no file.
 void requireFile(const QString &name)
 {
@@ -453,8 +442,7 @@ void TfXMLMain::transformPage()
         // The memo's own buffer, shared: while it is the text XMLDoc gave, the loaded document
         // stands in for its parse.
         runLongWork([&](sulvana::WorkControl *work) {
-            if (!params.isEmpty())
-                params = usableParams(params, stylesheet, work);
+            params = usableParams(params, stylesheet, m_xslFileName, webCache, work);
             outcome = sulvana::transformPage(
                 { source, &XMLDoc }, stylesheet, m_xslFileName, params, work,
                 [&](const sulvana::StylesheetMessageView &message) { messages.add(message); }, nullptr, &modules,
@@ -646,8 +634,11 @@ void TfXMLMain::miParamsClick()
         ParamsPromptRequest request;
         request.values = m_params;
         const QByteArray stylesheet = mXSL->utf8Text();
+        const QString webCache = m_services.webStylesheetCache ? m_services.webStylesheetCache() : QString();
         try {
-            runLongWork([&](sulvana::WorkControl *work) { request.params = stylesheetParams(stylesheet, work); });
+            runLongWork([&](sulvana::WorkControl *work) {
+                request.list = listStylesheetParams(stylesheet, m_xslFileName, webCache, work);
+            });
         } catch (const MemoParseError &e) {
             request.error = e.message(); // told in the dialog, where the user asked
         }

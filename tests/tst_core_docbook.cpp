@@ -4,6 +4,7 @@
 // external entity, which is not fetched, stays visible as an entity reference. DocBook's costly
 // idioms, xsl:number level="any" and //name[...], take quick paths that must give the same output.
 #include "TestFiles.h"
+#include "commands/StylesheetParamList.h"
 #include "commands/TransformPage.h"
 #include "commands/XmlDocComponent.h"
 #include "commands/XmlLoad.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +56,7 @@ private slots:
     void descendantsRewriting();
     void quickPathsKeepOutput_data();
     void quickPathsKeepOutput();
+    void paramsOfModulesListed();
 };
 
 void TestDocBook::suiteGivesXsltprocOutput_data()
@@ -233,6 +236,30 @@ void TestDocBook::quickPathsKeepOutput()
                            "<xsl:template match='/'>"
         + body + "</xsl:template></xsl:stylesheet>";
     QCOMPARE(transformTexts(source, xsl, {}), expected);
+}
+
+// "Parameetrid" on the html suite: its several hundred params live in the modules it includes.
+void TestDocBook::paramsOfModulesListed()
+{
+    const QString xsl = kDocBook + QStringLiteral("/html/docbook.xsl");
+    if (!QFileInfo::exists(xsl))
+        QSKIP("docbook-xsl is not installed (scripts/test.sh installs it)");
+    const StylesheetParamList list = listStylesheetParams(readFile(xsl), xsl);
+    QCOMPARE(list.notes, QStringList());
+    QCOMPARE(list.modules.constFirst().name, QStringLiteral("docbook.xsl"));
+    QHash<QString, QString> moduleOf;
+    int applying = 0;
+    for (const StylesheetParam &param : list.params) {
+        if (param.overriddenIn < 0) {
+            ++applying;
+            moduleOf.insert(param.name, list.modules[param.module].name);
+        }
+    }
+    QVERIFY2(applying > 300, qPrintable(QString::number(applying)));
+    QCOMPARE(moduleOf.value(QStringLiteral("stylesheet.result.type")), QStringLiteral("docbook.xsl"));
+    QCOMPARE(moduleOf.value(QStringLiteral("html.stylesheet")), QStringLiteral("param.xsl"));
+    QCOMPARE(moduleOf.value(QStringLiteral("l10n.gentext.language")), QStringLiteral("param.xsl"));
+    QCOMPARE(moduleOf.value(QStringLiteral("VERSION")), QStringLiteral("VERSION.xsl"));
 }
 
 QTEST_GUILESS_MAIN(TestDocBook)

@@ -1,5 +1,6 @@
-// Stylesheet parameters in the window: "Parameetrid…" in mXSL's menu, its dialog, and the values
-// that page "Tulemus" passes until another stylesheet is loaded.
+// Stylesheet parameters in the window: "Parameetrid…" in mXSL's menu, its dialog over the params of
+// the stylesheet and its modules, and the values that page "Tulemus" passes until another stylesheet
+// is loaded.
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
@@ -11,9 +12,13 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
 
 using namespace sulvana;
 
@@ -51,7 +56,14 @@ private slots:
     void loadingStylesheetClears_data();
     void loadingStylesheetClears();
     void staleNameDropped();
-    void dialogRows();
+    void modulesListed();
+    void addedNamePassed();
+    void dialogGroupsByModule();
+    void dialogFilter();
+    void dialogAddsByName_data();
+    void dialogAddsByName();
+    void dialogControlsNamed();
+    void dialogValueReachesResult();
     void dialogWithoutRows_data();
     void dialogWithoutRows();
 
@@ -59,6 +71,8 @@ private:
     // "Parameetrid…" chosen, the dialog answering values (none: cancelled).
     void giveParams(const std::optional<StylesheetParams> &values);
     QString result();
+    QString writeModules();
+    sulvana::ParamsPromptRequest modulesRequest();
 
     WindowFixture m_fx;
 };
@@ -133,10 +147,10 @@ void TestWindowParams::keyboardOpensDialog()
     QTRY_COMPARE(m_fx.paramsRequests.size(), 1);
     const ParamsPromptRequest &request = m_fx.paramsRequests.first();
     QVERIFY(request.error.isEmpty());
-    QCOMPARE(request.params.size(), 2);
-    QCOMPARE(request.params[0].name, QStringLiteral("p"));
-    QCOMPARE(request.params[0].select, QStringLiteral("'vaikimisi'"));
-    QCOMPARE(request.params[1].passedName, kMy);
+    QCOMPARE(request.list.params.size(), 2);
+    QCOMPARE(request.list.params[0].name, QStringLiteral("p"));
+    QCOMPARE(request.list.params[0].select, QStringLiteral("'vaikimisi'"));
+    QCOMPARE(request.list.params[1].passedName, kMy);
 }
 
 void TestWindowParams::accessibleActionsOpenDialog()
@@ -158,7 +172,7 @@ void TestWindowParams::accessibleActionsOpenDialog()
     QVERIFY(entry && entry->actionInterface());
     entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(m_fx.paramsRequests.size(), 1);
-    QCOMPARE(m_fx.paramsRequests.first().params.size(), 2);
+    QCOMPARE(m_fx.paramsRequests.first().list.params.size(), 2);
 }
 
 void TestWindowParams::dialogTellsParseFailure()
@@ -166,7 +180,7 @@ void TestWindowParams::dialogTellsParseFailure()
     m_fx.win()->mXSL->setText(QStringLiteral("<xsl:stylesheet"));
     giveParams(StylesheetParams { { "p", "x" } });
     QVERIFY(!m_fx.paramsRequests.last().error.isEmpty());
-    QVERIFY(m_fx.paramsRequests.last().params.isEmpty());
+    QVERIFY(m_fx.paramsRequests.last().list.params.isEmpty());
     QVERIFY(m_fx.boxes.isEmpty()); // told in the dialog, not in a box
 }
 
@@ -207,7 +221,8 @@ void TestWindowParams::loadingStylesheetClears()
 void TestWindowParams::staleNameDropped()
 {
     giveParams(StylesheetParams { { "p", "uus" }, { kMy, "oma" } });
-    // p gone from the memo: its value goes at the next run, silently; my:p keeps its own.
+    // p a variable now: its value goes at the next run, silently (libxslt would let it override a
+    // module's variable); my:p keeps its own.
     m_fx.win()->mXSL->setUtf8Text(paramStylesheet("<xsl:variable name='p' select='0'/>"
                                                   "<xsl:param name='my:p' select=\"'minu'\"/>"));
     QCOMPARE(result(), QStringLiteral("[0][oma]"));
@@ -216,35 +231,245 @@ void TestWindowParams::staleNameDropped()
     QCOMPARE(result(), QStringLiteral("[vaikimisi][oma]"));
 }
 
-void TestWindowParams::dialogRows()
+namespace {
+
+// The rows shown, a group as "[name]", a param as "name | default | value".
+QStringList shownRows(const QTreeWidget *tree)
 {
+    QStringList rows;
+    for (int g = 0; g < tree->topLevelItemCount(); ++g) {
+        const QTreeWidgetItem *group = tree->topLevelItem(g);
+        if (group->isHidden())
+            continue;
+        rows << u'[' + group->text(0) + u']';
+        for (int i = 0; i < group->childCount(); ++i) {
+            const QTreeWidgetItem *row = group->child(i);
+            if (!row->isHidden())
+                rows << row->text(0) + QStringLiteral(" | ") + row->text(1) + QStringLiteral(" | ") + row->text(2);
+        }
+    }
+    return rows;
+}
+
+QTreeWidgetItem *rowNamed(const QTreeWidget *tree, const QString &group, const QString &name)
+{
+    for (int g = 0; g < tree->topLevelItemCount(); ++g) {
+        QTreeWidgetItem *item = tree->topLevelItem(g);
+        for (int i = 0; item->text(0) == group && i < item->childCount(); ++i) {
+            if (item->child(i)->text(0) == name)
+                return item->child(i);
+        }
+    }
+    return nullptr;
+}
+
+void pressOk(ParamsDialog &dialog)
+{
+    dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+}
+
+} // namespace
+
+// The stylesheet in main.xsl importing lib/mod.xsl: p in both (main's applies), q and the
+// content-valued r in the module, m in main. Returns main.xsl.
+QString TestWindowParams::writeModules()
+{
+    const QString main = m_fx.path(QStringLiteral("main.xsl"));
+    QDir(m_fx.folder()).mkpath(QStringLiteral("lib"));
+    const bool written = writeFile(main,
+                             stylesheet("<xsl:import href='lib/mod.xsl'/><xsl:output method='text'/>"
+                                        "<xsl:param name='p' select=\"'peamine'\"/><xsl:param name='m'/>"
+                                        "<xsl:template match='/'>[<xsl:value-of select='$p'/>][<xsl:value-of "
+                                        "select='$q'/>]</xsl:template>"))
+        && writeFile(m_fx.path(QStringLiteral("lib/mod.xsl")),
+            stylesheet("<xsl:param name='p' select=\"'moodul'\"/><xsl:param name='q' select=\"'kuu'\"/>"
+                       "<xsl:param name='r'>\n  mitu\n  rida\n</xsl:param>"));
+    return written ? main : QString();
+}
+
+ParamsPromptRequest TestWindowParams::modulesRequest()
+{
+    const QString main = writeModules();
     ParamsPromptRequest request;
-    request.params = { { QStringLiteral("p"), QStringLiteral("'a'"), false, "p" },
-        { QStringLiteral("my:q"), QString(), true, kMy }, { QStringLiteral("r"), QString(), false, "r" } };
-    request.values = { { kMy, "olemas" }, { "gone", "x" } };
+    request.list = listStylesheetParams(readFile(main), main);
+    return request;
+}
+
+void TestWindowParams::modulesListed()
+{
+    // Loaded with "Lae XLS fail": the dialog gets the params of the module too, and a value for
+    // one reaches the result.
+    m_fx.answerPrompts({ writeModules() });
+    m_fx.win()->bbtnLoadXSLClick();
+    giveParams(StylesheetParams { { "q", "antud" } });
+    const StylesheetParamList &list = m_fx.paramsRequests.last().list;
+    QCOMPARE(list.modules.size(), 2);
+    QCOMPARE(list.modules[0].name, QStringLiteral("main.xsl"));
+    QCOMPARE(list.modules[1].name, QStringLiteral("mod.xsl"));
+    QStringList names;
+    for (const StylesheetParam &param : list.params)
+        names << param.name;
+    QCOMPARE(names,
+        (QStringList {
+            QStringLiteral("p"), QStringLiteral("m"), QStringLiteral("p"), QStringLiteral("q"), QStringLiteral("r") }));
+    QCOMPARE(result(), QStringLiteral("[peamine][antud]"));
+    QVERIFY(m_fx.boxes.isEmpty());
+    // Kept across runs: the module's param is declared, though not in the memo.
+    QCOMPARE(result(), QStringLiteral("[peamine][antud]"));
+}
+
+void TestWindowParams::addedNamePassed()
+{
+    // A name no module declares goes to the processor as given and stays for the next runs.
+    m_fx.win()->mXSL->setUtf8Text(
+        paramStylesheet("<xsl:param name='p' select='$extra'/><xsl:param name='my:p' select=\"'minu'\"/>"));
+    giveParams(StylesheetParams { { "extra", "lisatud" } });
+    QCOMPARE(result(), QStringLiteral("[lisatud][minu]"));
+    QCOMPARE(result(), QStringLiteral("[lisatud][minu]"));
+    giveParams(std::nullopt);
+    QCOMPARE(m_fx.paramsRequests.last().values, (StylesheetParams { { "extra", "lisatud" } }));
+}
+
+void TestWindowParams::dialogGroupsByModule()
+{
+    ParamsPromptRequest request = modulesRequest();
+    request.values = { { "q", "olemas" }, { "vana", "x" } };
     ParamsDialog dialog(request);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Parameetrid"));
     QVERIFY(!dialog.note());
     dialog.show();
-    QTRY_COMPARE(QApplication::focusWidget(), dialog.fields().constFirst()); // typing goes to the first field
-    QCOMPARE(dialog.fields().size(), 3);
-    QStringList names, shown, defaults;
-    for (QLineEdit *field : dialog.fields()) {
-        names << field->accessibleName();
-        shown << field->text();
-        defaults << field->accessibleDescription();
-    }
-    QCOMPARE(names, (QStringList { QStringLiteral("p"), QStringLiteral("my:q"), QStringLiteral("r") }));
-    QCOMPARE(shown, (QStringList { QString(), QStringLiteral("olemas"), QString() }));
+    QTRY_COMPARE(QApplication::focusWidget(), dialog.filterField()); // typing narrows the list
+    // The main stylesheet first; the overridden p says which applies; a value given before for a
+    // name no module declares is among those added by name.
+    QCOMPARE(shownRows(dialog.tree()),
+        (QStringList { QStringLiteral("[main.xsl]"), QStringLiteral("p | 'peamine' | "), QStringLiteral("m |  | "),
+            QStringLiteral("[mod.xsl]"), QStringLiteral("p | 'moodul' | varjatud, kehtib failis main.xsl"),
+            QStringLiteral("q | 'kuu' | olemas"), QStringLiteral("r | mitu rida | "),
+            QStringLiteral("[Lisatud nime järgi]"), QStringLiteral("vana |  | x") }));
+    // The value field follows the row chosen; an overridden definition takes none.
+    dialog.tree()->setCurrentItem(rowNamed(dialog.tree(), QStringLiteral("mod.xsl"), QStringLiteral("q")));
+    QVERIFY(dialog.valueField()->isEnabled());
+    QCOMPARE(dialog.valueField()->text(), QStringLiteral("olemas"));
+    QCOMPARE(dialog.valueField()->accessibleName(), QStringLiteral("Väärtus: q"));
+    QCOMPARE(dialog.valueField()->accessibleDescription(), QStringLiteral("Vaikimisi: 'kuu'"));
+    dialog.valueField()->selectAll();
+    QTest::keyClicks(dialog.valueField(), QStringLiteral("a'\""));
+    dialog.valueField()->insert(QStringLiteral("\u00fc"));
     QCOMPARE(
-        defaults, (QStringList { QStringLiteral("Vaikimisi: 'a'"), QStringLiteral("Vaikimisi: (sisu)"), QString() }));
-    // Each name labels its field; an empty field is no value.
+        rowNamed(dialog.tree(), QStringLiteral("mod.xsl"), QStringLiteral("q"))->text(2), QStringLiteral("a'\"\u00fc"));
+    dialog.tree()->setCurrentItem(rowNamed(dialog.tree(), QStringLiteral("mod.xsl"), QStringLiteral("p")));
+    QVERIFY(!dialog.valueField()->isEnabled());
+    QCOMPARE(dialog.values(), (StylesheetParams { { "q", "a'\"\xc3\xbc" }, { "vana", "x" } }));
+}
+
+void TestWindowParams::dialogFilter()
+{
+    ParamsDialog dialog(modulesRequest());
+    dialog.show();
+    QTest::keyClicks(dialog.filterField(), QStringLiteral("Q"));
+    QCOMPARE(shownRows(dialog.tree()), (QStringList { QStringLiteral("[mod.xsl]"), QStringLiteral("q | 'kuu' | ") }));
+    // The value field goes with the first row left.
+    QCOMPARE(dialog.valueField()->accessibleName(), QStringLiteral("Väärtus: q"));
+    QTest::keyClicks(dialog.filterField(), QStringLiteral("x"));
+    QCOMPARE(shownRows(dialog.tree()), QStringList());
+    QVERIFY(!dialog.valueField()->isEnabled());
+    dialog.filterField()->clear();
+    QCOMPARE(shownRows(dialog.tree()).size(), 7);
+}
+
+void TestWindowParams::dialogAddsByName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("group"); // where the row chosen is; empty: none chosen
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("new name") << QStringLiteral("uus") << QStringLiteral("Lisatud nime järgi") << QString();
+    QTest::newRow("{uri}local") << QStringLiteral("{urn:x}uus") << QStringLiteral("Lisatud nime järgi") << QString();
+    QTest::newRow("declared: its row chosen") << QStringLiteral("q") << QStringLiteral("mod.xsl") << QString();
+    QTest::newRow("declared twice: the row that applies")
+        << QStringLiteral("p") << QStringLiteral("main.xsl") << QString();
+    QTest::newRow("not a name") << QStringLiteral("1 a") << QString()
+                                << QStringLiteral("\u201e1 a\u201c ei ole parameetri nimi.");
+}
+
+void TestWindowParams::dialogAddsByName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, group);
+    QFETCH(QString, note);
+    ParamsDialog dialog(modulesRequest());
+    dialog.show();
+    QTest::keyClicks(dialog.filterField(), QStringLiteral("m")); // hides q: a row chosen is shown again
+    dialog.nameField()->setFocus();
+    QTest::keyClicks(dialog.nameField(), name);
+    QTest::keyClick(dialog.nameField(), Qt::Key_Return); // adds, does not close
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
     const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
-    for (QLineEdit *field : dialog.fields())
-        QVERIFY(std::any_of(labels.begin(), labels.end(), [&](QLabel *l) { return l->buddy() == field; }));
-    dialog.fields()[0]->setText(QStringLiteral("\u00fc'\""));
-    dialog.fields()[1]->clear();
-    QCOMPARE(dialog.values(), (StylesheetParams { { "p", "\xc3\xbc'\"" } }));
+    const bool told
+        = std::any_of(labels.begin(), labels.end(), [&](QLabel *l) { return l->isVisible() && l->text() == note; });
+    if (group.isEmpty()) {
+        QVERIFY(told);
+        QCOMPARE(dialog.nameField()->text(), name); // kept to be put right
+        return;
+    }
+    QTreeWidgetItem *row = dialog.tree()->currentItem();
+    QVERIFY(row && row->parent());
+    QCOMPARE(row->parent()->text(0), group);
+    QCOMPARE(row->text(0), name);
+    QVERIFY(!row->isHidden());
+    QTRY_COMPARE(QApplication::focusWidget(), dialog.valueField());
+    QTest::keyClicks(dialog.valueField(), QStringLiteral("v"));
+    QCOMPARE(dialog.values(), (StylesheetParams { { name.toUtf8(), "v" } }));
+    // The same name again adds no second row.
+    QTest::keyClicks(dialog.nameField(), name);
+    dialog.addButton()->click();
+    int rows = 0;
+    for (int g = 0; g < dialog.tree()->topLevelItemCount(); ++g)
+        rows += dialog.tree()->topLevelItem(g)->childCount();
+    QCOMPARE(rows, group == QStringLiteral("Lisatud nime järgi") ? 6 : 5);
+}
+
+void TestWindowParams::dialogControlsNamed()
+{
+    // Every control speaks; "Lisa parameeter" pressed as a screen reader presses it.
+    ParamsDialog dialog(modulesRequest());
+    dialog.show();
+    for (QWidget *control : std::initializer_list<QWidget *> {
+             dialog.filterField(), dialog.tree(), dialog.valueField(), dialog.nameField(), dialog.addButton() }) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(face);
+        QVERIFY2(!face->text(QAccessible::Name).isEmpty(), control->metaObject()->className());
+        QCOMPARE(control->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    }
+    dialog.nameField()->setText(QStringLiteral("uus"));
+    QAccessibleInterface *add = QAccessible::queryAccessibleInterface(dialog.addButton());
+    QVERIFY(add->actionInterface());
+    add->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(dialog.rowOf("uus")); // the press animates the click first
+    QCOMPARE(dialog.tree()->currentItem(), dialog.rowOf("uus"));
+}
+
+void TestWindowParams::dialogValueReachesResult()
+{
+    // The real dialog in the window: the filter, the value typed, OK; the result has it.
+    QVERIFY(m_fx.reopen([this](WindowServices &services) {
+        services.paramsPrompt = [this](QWidget *parent, const ParamsPromptRequest &request) {
+            m_fx.paramsRequests << request;
+            ParamsDialog dialog(request, parent);
+            dialog.show();
+            QTest::keyClicks(dialog.filterField(), QStringLiteral("q"));
+            QTest::keyClicks(dialog.valueField(), QStringLiteral("kirjutatud"));
+            pressOk(dialog);
+            return dialog.result() == QDialog::Accepted ? std::optional(dialog.values()) : std::nullopt;
+        };
+    }));
+    m_fx.answerPrompts({ writeModules() });
+    m_fx.win()->bbtnLoadXSLClick();
+    m_fx.win()->mXML->setText(QStringLiteral("<r/>"));
+    m_fx.win()->miParams->trigger();
+    QTRY_COMPARE(m_fx.paramsRequests.size(), 1);
+    QCOMPARE(result(), QStringLiteral("[peamine][kirjutatud]"));
 }
 
 void TestWindowParams::dialogWithoutRows_data()
@@ -264,12 +489,14 @@ void TestWindowParams::dialogWithoutRows()
     QFETCH(QString, note);
     ParamsPromptRequest request;
     request.error = error;
+    request.list.modules = { { QString(), QStringLiteral("Laaditabel"), QString() } };
     request.values = { { "p", "x" } };
     ParamsDialog dialog(request);
-    QVERIFY(dialog.fields().isEmpty());
     QVERIFY(dialog.note());
     QCOMPARE(dialog.note()->text(), note);
-    QCOMPARE(dialog.values(), request.values); // nothing to change them with
+    QCOMPARE(dialog.values(), request.values);
+    // Without params a name can still be added; a text that does not parse offers nothing.
+    QCOMPARE(dialog.tree() != nullptr, error.isEmpty());
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowParams)

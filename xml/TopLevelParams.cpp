@@ -1,12 +1,19 @@
 #include "xml/TopLevelParams.h"
 
+#include "xml/ParseInternals.h"
 #include "xml/fastpaths/XmlChars.h"
+
+#include "io/FileServices.h"
+
+#include <QFile>
 
 #include <libxml/tree.h>
 #include <libxml/xmlstring.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 
 namespace sulvana {
 
@@ -58,38 +65,6 @@ QByteArray expanded(xmlDoc *doc, xmlNode *param, const QByteArray &name)
 
 } // namespace
 
-std::vector<TopLevelParam> topLevelParams(const XmlDocument &stylesheet)
-{
-    std::vector<TopLevelParam> params;
-    xmlDoc *doc = stylesheet.handle();
-    xmlNode *root = doc ? xmlDocGetRootElement(doc) : nullptr;
-    if (!root || !(isXslt(root, "stylesheet") || isXslt(root, "transform")))
-        return params;
-    for (xmlNode *child = root->children; child; child = child->next) {
-        if (!isXslt(child, "param"))
-            continue;
-        bool named = false;
-        TopLevelParam param;
-        param.name = attribute(child, "name", &named);
-        if (!named || param.name.isEmpty())
-            continue;
-        param.expandedName = expanded(doc, child, param.name);
-        bool seen = false;
-        for (const TopLevelParam &earlier : params)
-            seen = seen || earlier.expandedName == param.expandedName;
-        if (seen)
-            continue;
-        param.select = attribute(child, "select");
-        param.hasContent = hasContent(child);
-        params.push_back(std::move(param));
-    }
-    return params;
-}
-
-} // namespace sulvana
-
-namespace sulvana {
-
 bool isStylesheetDocument(const XmlDocument &doc)
 {
     xmlNode *root = doc.handle() ? xmlDocGetRootElement(doc.handle()) : nullptr;
@@ -113,6 +88,81 @@ std::vector<QByteArray> topLevelModules(const XmlDocument &stylesheet)
             hrefs.push_back(attribute(child, "href"));
     }
     return hrefs;
+}
+
+} // namespace sulvana
+
+namespace sulvana {
+
+namespace {
+
+QByteArray serializedContent(xmlDoc *doc, xmlNode *param)
+{
+    struct BufferFree {
+        void operator()(xmlBuffer *buffer) const noexcept { xmlBufferFree(buffer); }
+    };
+    const std::unique_ptr<xmlBuffer, BufferFree> buffer(xmlBufferCreate());
+    if (!buffer)
+        throw std::bad_alloc();
+    for (xmlNode *child = param->children; child; child = child->next)
+        xmlNodeDump(buffer.get(), doc, child, 0, 0);
+    return QByteArray(reinterpret_cast<const char *>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
+}
+
+std::vector<TopLevelItem> itemsOf(xmlDoc *doc)
+{
+    std::vector<TopLevelItem> items;
+    xmlNode *root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    if (!root || !(isXslt(root, "stylesheet") || isXslt(root, "transform")))
+        return items;
+    for (xmlNode *child = root->children; child; child = child->next) {
+        TopLevelItem item;
+        if (isXslt(child, "import") || isXslt(child, "include")) {
+            item.kind = isXslt(child, "import") ? TopLevelItem::Kind::Import : TopLevelItem::Kind::Include;
+            item.name = attribute(child, "href");
+            items.push_back(std::move(item));
+            continue;
+        }
+        const bool param = isXslt(child, "param");
+        if (!param && !isXslt(child, "variable"))
+            continue;
+        bool named = false;
+        item.kind = param ? TopLevelItem::Kind::Param : TopLevelItem::Kind::Variable;
+        item.name = attribute(child, "name", &named);
+        if (!named || item.name.isEmpty())
+            continue;
+        item.expandedName = expanded(doc, child, item.name);
+        item.select = attribute(child, "select");
+        if (hasContent(child))
+            item.content = serializedContent(doc, child);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+} // namespace
+
+std::vector<TopLevelItem> topLevelItems(const XmlDocument &stylesheet)
+{
+    return itemsOf(stylesheet.handle());
+}
+
+std::vector<TopLevelItem> readModuleItems(const QString &file, const QString &address, bool localFiles)
+{
+    using namespace parsing;
+    initXmlLibraries();
+    const QByteArray bytes = readWholeFile(file);
+    if (bytes.size() > std::numeric_limits<int>::max())
+        throw ParseError(QStringLiteral("The file is too large"));
+    ParseState state;
+    state.loadsLocalFiles = localFiles;
+    ParserCtxtPtr ctxt = newParserContext(false, state);
+    const QByteArray url = QFile::encodeName(address);
+    XmlDocPtr doc(xmlCtxtReadMemory(
+        ctxt.get(), bytes.constData(), int(bytes.size()), url.constData(), nullptr, kModuleParseOptions));
+    state.failure.rethrowIfFailed();
+    finishParse(doc.get(), ctxt.get(), state, "The document is not well-formed", false);
+    return itemsOf(doc.get());
 }
 
 } // namespace sulvana

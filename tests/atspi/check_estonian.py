@@ -397,7 +397,7 @@ def scenario(check):
     action = item.queryAction()
     action.doAction(next(i for i in range(action.nActions) if action.getName(i) in ("Press", "press", "click")))
     dialog = check.new_window("dialog", "the parameters dialog")
-    field = wait_until(lambda: find(dialog, "text", "pealkiri"), "the field of param pealkiri")
+    field = wait_until(lambda: find(dialog, "text", "Väärtus: pealkiri"), "the value field of param pealkiri")
     check.click(field)
     check.xdotool("type", "uus")
     check.look(dialog, "parameters dialog", "params-dialog.png")
