@@ -15,7 +15,7 @@
 
 // The window's services for a run without a person: each file prompt takes the next of answers
 // (none left: cancelled); each error box counts in failures and goes to standard error after
-// label. answers and failures must outlive the window.
+// label; no settings file. answers and failures must outlive the window.
 inline sulvana::WindowServices scriptedServices(QStringList &answers, int &failures, const char *label = "")
 {
     sulvana::WindowServices services;
@@ -26,6 +26,8 @@ inline sulvana::WindowServices scriptedServices(QStringList &answers, int &failu
         ++failures;
         std::fprintf(stderr, "%s%s\n", label, qPrintable(text));
     };
+    // Nothing of a run without a person is kept in the user's settings, nor read from them.
+    services.settingsFile = [] { return QString(); };
     return services;
 }
 
