@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QFont>
+#include <QRawFont>
 #include <QWidget>
+
+#include <array>
 
 class Memo;
 
@@ -22,5 +26,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // The digits' glyphs of the memo's face, so that a page of numbers is one glyph run
+    // rather than a text layout per number.
+    bool prepareDigits(const QFont &font);
+
     Memo *m_memo;
+    QFont m_digitsFont;
+    QRawFont m_raw;
+    std::array<quint32, 10> m_digits {};
+    bool m_digitsKnown = false;
 };
