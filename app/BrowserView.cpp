@@ -319,6 +319,8 @@ void BrowserView::openFindBar(const QString &selection)
         connect(m_findBar, &MemoFindBar::closeRequested, this, &BrowserView::closeFindBar);
         connect(m_findBar, &MemoFindBar::findBarRequested, this, &BrowserView::showFindBar);
         connect(m_findBar, &MemoFindBar::needleEdited, this, &BrowserView::findAgain);
+        // The engine finds plain text, not minding case: the memo's toggles do not apply.
+        m_findBar->offerOptions(false, false, false);
     }
     // Below the page, which may have come after the bar.
     layout()->removeWidget(m_findBar);

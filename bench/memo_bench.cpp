@@ -1,6 +1,7 @@
 // Times the memo on a large formatted XML text against QPlainTextEdit on the same text, each in
 // a child process of its own so that peak memory is each one's own: loading, painting,
-// scrolling, editing, finding, and the memo with XML highlighting beside the plain memo.
+// scrolling, editing, finding (and the find bar counting its matches), and the memo with XML
+// highlighting beside the plain memo.
 //
 //   memo_bench [megabytes]          (default 100; a 30 MB single line is timed for the memo too)
 
@@ -19,7 +20,9 @@
 #include <QTextBlock>
 #include <QTextStream>
 
+#include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <sys/resource.h>
@@ -177,6 +180,17 @@ void runOurs(qsizetype megabytes)
             clock.mark(highlighted ? "hl_page_up_50" : "plain_page_up_50");
             if (highlighted)
                 continue;
+            // The same without the line numbers' margin, which the memo shows by default.
+            memo.setLineNumbersShown(false);
+            memo.verticalScrollBar()->setValue(memo.verticalScrollBar()->maximum());
+            memo.grab();
+            clock.restart();
+            for (int i = 0; i < 50; ++i) {
+                memo.verticalScrollBar()->setValue(memo.verticalScrollBar()->value() - 40);
+                memo.grab();
+            }
+            clock.mark("bare_page_up_50");
+            memo.setLineNumbersShown(true);
             memo.showFindBar();
             memo.findBar()->field()->setText(QStringLiteral("</andmed>"));
             memo.setCursorPosition({});
@@ -189,6 +203,26 @@ void runOurs(qsizetype megabytes)
             clock.restart();
             memo.findNext();
             clock.mark("find_missing");
+            // The bar's count of all matches, made between events: the whole count and its
+            // longest slice (how long the window waits at most meanwhile).
+            memo.findBar()->field()->setText(QStringLiteral("<summa>"));
+            for (const bool caseSensitive : { true, false }) {
+                memo.findBar()->caseToggle()->setChecked(caseSensitive);
+                memo.setCursorPosition({});
+                clock.restart();
+                memo.findNext();
+                double longest = 0;
+                QElapsedTimer gap;
+                while (memo.findBar()->message()->text().contains(QChar(0x2026))) {
+                    gap.start();
+                    QCoreApplication::processEvents();
+                    longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+                }
+                clock.mark(caseSensitive ? "count_case" : "count_any_case");
+                std::printf("%s %.1f\n", caseSensitive ? "slice_case" : "slice_any_case", longest);
+                std::printf("%s %lld\n", caseSensitive ? "counted_case" : "counted_any_case",
+                    memo.findBar()->message()->text().section(u'/', 1).toLongLong());
+            }
         }
     }
     std::printf("peak_kb %lld\n", static_cast<long long>(peakKb()));
@@ -419,6 +453,10 @@ int main(int argc, char *argv[])
     out << "\nfind beside grep -F -c on the same bytes in a file (ms): last line " << v(ours, "find_end") << " vs "
         << v(grep, "grep_end") << ", no match " << v(ours, "find_missing") << " (reads the text twice) vs "
         << v(grep, "grep_missing") << "; found " << (v(ours, "found") == 1 ? "yes" : "NO") << "\n";
+    out << "count of all matches of \"<summa>\" by the find bar (ms), with regard to case / in any case: "
+        << v(ours, "count_case") << " / " << v(ours, "count_any_case") << " (" << v(ours, "counted_case") << " / "
+        << v(ours, "counted_any_case") << " matches); longest slice " << v(ours, "slice_case") << " / "
+        << v(ours, "slice_any_case") << "\n";
     out << "\nXML highlighting (ms), plain memo / highlighted memo (ratio):\n";
     const auto pair = [&](const char *label, const char *plain, const char *hl) {
         out << "  " << label << ": " << v(ours, plain) << " / " << v(ours, hl) << " ("
@@ -427,6 +465,8 @@ int main(int argc, char *argv[])
     pair("set + paint", "plain_set_paint", "hl_set_paint");
     pair("scroll to end + paint", "plain_scroll_end", "hl_scroll_end");
     pair("50 pages up, each painted", "plain_page_up_50", "hl_page_up_50");
+    out << "  50 pages up, each painted, plain memo without / with line numbers: " << v(ours, "bare_page_up_50")
+        << " / " << v(ours, "plain_page_up_50") << "\n";
     out << "\nMemo on one line of 30 MB (ms): set + paint " << v(ours, "long_set_paint") << ", End "
         << v(ours, "long_end") << ", type at end " << v(ours, "long_type_end") << ", type again "
         << v(ours, "long_type_again") << ", Home " << v(ours, "long_home") << "\n";

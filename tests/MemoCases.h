@@ -76,3 +76,44 @@ inline void addRoundTripRows()
         << QByteArray("a\xff\xc3") << QByteArray("a\xef\xbf\xbd\xef\xbf\xbd") << 1;
     QTest::newRow("many blocks of lines") << numberedLines(1000) << numberedLines(1000) << 1001;
 }
+
+// Searches of the find bar: the text, what is looked for with which toggles, how many matches
+// the text holds and the first one from the start (line and bytes; line -1: none).
+inline void addFindRows()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<bool>("wholeWord");
+    QTest::addColumn<bool>("regex");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+
+    const QByteArray apples("\xc3\x95un \xc3\xb5un\r\n\xc3\x95UN");
+    const QString apple = QString::fromUtf8("\xc3\xb5un");
+    QTest::newRow("case, non-ASCII") << apples << apple << true << false << false << 1 << 0 << 5 << 9;
+    QTest::newRow("any case, non-ASCII") << apples << apple << false << false << false << 3 << 0 << 0 << 4;
+    QTest::newRow("whole word, underscore is a letter")
+        << QByteArray("kassid kass_ kass.\nkass") << QStringLiteral("kass") << true << true << false << 2 << 0 << 13
+        << 17;
+    QTest::newRow("whole word, any case")
+        << QByteArray("Kass kassid\nKASS") << QStringLiteral("kass") << false << true << false << 2 << 0 << 0 << 4;
+    QTest::newRow("whole word, non-ASCII letter next")
+        << QByteArray("t\xc3\xa4na tana") << QStringLiteral("tana") << true << true << false << 1 << 0 << 6 << 10;
+    QTest::newRow("plain text is not an expression")
+        << QByteArray("a.c abc") << QStringLiteral("a.c") << false << false << false << 1 << 0 << 0 << 3;
+    QTest::newRow("regex") << QByteArray("a1 b22\nc333") << QStringLiteral("[0-9]+") << true << false << true << 3 << 0
+                           << 1 << 2;
+    QTest::newRow("regex, anchors per line, any case")
+        << QByteArray("xtere\r\nTERE x\rtere") << QStringLiteral("^tere") << false << false << true << 2 << 1 << 0 << 4;
+    QTest::newRow("regex, whole word") << QByteArray("abc ab ac") << QStringLiteral("a.") << true << true << true << 2
+                                       << 0 << 4 << 6;
+    QTest::newRow("regex, after wide characters")
+        << QByteArray("\xf0\x9f\x98\x80\xc3\xa4 x1 x2") << QStringLiteral("x\\d") << true << false << true << 2 << 0
+        << 7 << 9;
+    QTest::newRow("regex, empty matches are none")
+        << QByteArray("aaa b") << QStringLiteral("x*") << true << false << true << 0 << -1 << 0 << 0;
+    QTest::newRow("none") << QByteArray("abc") << QStringLiteral("d") << false << false << false << 0 << -1 << 0 << 0;
+}

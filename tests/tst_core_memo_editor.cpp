@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <set>
+
 using Move = MemoEditor::Move;
 
 namespace {
@@ -68,6 +70,9 @@ private slots:
     void undoSteps();
     void find_data();
     void find();
+    void findWithToggles_data();
+    void findWithToggles();
+    void invalidRegexIsNoSearch();
 };
 
 // Line 0 holds a two-byte and a four-byte character and ends in CR LF, line 1 in a lone CR,
@@ -555,6 +560,63 @@ void TestMemoEditorCore::find()
         QCOMPARE(match->to, to);
         QCOMPARE(editor.text().slice(match->from, match->to), needle);
     }
+}
+
+void TestMemoEditorCore::findWithToggles_data()
+{
+    addFindRows();
+}
+
+void TestMemoEditorCore::findWithToggles()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, pattern);
+    QFETCH(bool, caseSensitive);
+    QFETCH(bool, wholeWord);
+    QFETCH(bool, regex);
+    QFETCH(int, count);
+    QFETCH(int, line);
+    QFETCH(int, from);
+    QFETCH(int, to);
+
+    const MemoSearch search(pattern, { caseSensitive, wholeWord, regex });
+    QVERIFY(search.isValid());
+    MemoEditor editor = editorWith(text, {}, {});
+    QCOMPARE(search.count(editor.text(), 0, editor.text().lineCount()), count);
+    std::optional<MemoEditor::Range> match = editor.find(search, false);
+    QCOMPARE(match.has_value(), line >= 0);
+    if (!match)
+        return;
+    QCOMPARE(match->from, (MemoPos { line, from }));
+    QCOMPARE(match->to, (MemoPos { line, to }));
+    // Stepping on meets as many matches as were counted before it comes round, each once; back
+    // from the first it meets them in the other order.
+    QList<MemoPos> forward { match->from };
+    for (int i = 1; i <= count; ++i) {
+        editor.setSelection(match->from, match->to);
+        match = editor.find(search, false);
+        QVERIFY(match);
+        forward << match->from;
+    }
+    QCOMPARE(forward.last(), forward.first());
+    QCOMPARE(std::set<MemoPos>(forward.begin(), forward.end() - 1).size(), size_t(count));
+    for (int i = count - 1; i >= 0; --i) {
+        editor.setSelection(match->from, match->to);
+        match = editor.find(search, true);
+        QVERIFY(match);
+        QCOMPARE(match->from, forward[i]);
+    }
+}
+
+void TestMemoEditorCore::invalidRegexIsNoSearch()
+{
+    const MemoSearch search(QStringLiteral("a(b"), { true, false, true });
+    QVERIFY(!search.isValid());
+    QCOMPARE(search.error(), QString::fromUtf8("Vigane regulaaravaldis (viga 4. m\xc3\xa4rgi juures)"));
+    const MemoEditor editor = editorWith("a(b", {}, {});
+    QVERIFY(!editor.find(search, false));
+    // The same text plainly is found.
+    QVERIFY(editor.find(MemoSearch(QStringLiteral("a(b"), {}), false));
 }
 
 QTEST_GUILESS_MAIN(TestMemoEditorCore)

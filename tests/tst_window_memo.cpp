@@ -5,9 +5,13 @@
 #include "WindowTestMain.h"
 
 #include "memo/view/Memo.h"
+#include "memo/view/MemoFindBar.h"
 #include "memo/view/MemoHighlighter.h"
 
+#include <QAccessible>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -77,6 +81,15 @@ private slots:
     void contextMenu();
     void longLineScrollsSideways();
     void largeTextNavigationAndEdits();
+
+    void lineNumbersLeaveTheTextAlone();
+    void clickOnLineNumberGoesToLineStart();
+    void caretLineBandAndFlash();
+    void findWithToggles_data();
+    void findWithToggles();
+    void invalidRegexSaysSo();
+    void countsMegabytesBetweenEvents();
+    void newTextClearsTheFind();
 
 private:
     std::unique_ptr<Form> m_form;
@@ -525,6 +538,227 @@ void TestMemo::largeTextNavigationAndEdits()
     QCOMPARE(m_memo->document().lineCount(), 100002);
     QCOMPARE(m_memo->document().line(0), QByteArrayView("line 100000"));
     QVERIFY(m_memo->utf8Text().startsWith("line 100000\r\nline 100001"));
+}
+
+namespace {
+
+QAction *lineNumbersEntry(QMenu *menu)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == QStringLiteral("Reanumbrid"))
+            return action;
+    }
+    return nullptr;
+}
+
+// The bar opened by Ctrl+F with its toggles set by keyboard, pattern typed.
+MemoFindBar *openFind(Memo *memo, const QString &pattern, bool caseSensitive, bool wholeWord, bool regex)
+{
+    QTest::keyClick(memo, Qt::Key_F, Qt::ControlModifier);
+    MemoFindBar *bar = memo->findBar();
+    for (auto [box, on] : { std::pair { bar->caseToggle(), caseSensitive }, std::pair { bar->wordToggle(), wholeWord },
+             std::pair { bar->regexToggle(), regex } }) {
+        if (box->isChecked() != on)
+            QTest::keyClick(box, Qt::Key_Space);
+    }
+    bar->field()->clear();
+    // One key that types the whole pattern: keyClicks knows ASCII only.
+    QTest::sendKeyEvent(QTest::Press, bar->field(), Qt::Key_unknown, pattern, Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, bar->field(), Qt::Key_unknown, pattern, Qt::NoModifier);
+    return bar;
+}
+
+} // namespace
+
+void TestMemo::lineNumbersLeaveTheTextAlone()
+{
+    const QByteArray text = numberedLines(120);
+    m_memo->setUtf8Text(text);
+    QVERIFY(m_memo->lineNumbersShown());
+    QWidget *numbers = m_memo->lineNumbers();
+    QVERIFY(numbers->isVisible());
+    QCOMPARE(numbers->geometry().right() + 1, m_memo->viewport()->geometry().left());
+    const int wide = numbers->width();
+    m_memo->setSelection({ 3, 2 }, { 5, 4 });
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(m_memo);
+    QVERIFY(access && access->textInterface());
+    const auto look = [&] {
+        QTest::keyClick(m_memo, Qt::Key_C, Qt::ControlModifier);
+        const QRect caret = m_memo->cursorRect(m_memo->cursorPosition());
+        return QStringList { QGuiApplication::clipboard()->text(), access->textInterface()->text(0, 200),
+            QString::number(access->textInterface()->cursorPosition()),
+            QString::number(access->textInterface()->offsetAtPoint(m_memo->viewport()->mapToGlobal(caret.center()))),
+            QString::number(static_cast<QWidget *>(m_memo)->inputMethodQuery(Qt::ImCursorPosition).toInt()) };
+    };
+    const QStringList shown = look();
+
+    QSignalSpy changed(m_memo, &Memo::lineNumbersShownChanged);
+    std::unique_ptr<QMenu> menu(m_memo->createContextMenu());
+    QAction *entry = lineNumbersEntry(menu.get());
+    QVERIFY(entry && entry->isCheckable() && entry->isChecked());
+    entry->trigger();
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(!m_memo->lineNumbersShown());
+    QVERIFY(!numbers->isVisible());
+    QCOMPARE(m_memo->viewport()->geometry().left(), numbers->geometry().left());
+    QCOMPARE(m_memo->utf8Text(), text);
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 5, 4 }));
+    QCOMPARE(look(), shown);
+    menu.reset(m_memo->createContextMenu());
+    QVERIFY(!lineNumbersEntry(menu.get())->isChecked());
+    lineNumbersEntry(menu.get())->trigger();
+    QVERIFY(m_memo->lineNumbersShown() && numbers->isVisible());
+    QCOMPARE(look(), shown);
+
+    // The margin is as wide as the last line's number needs.
+    m_memo->setUtf8Text(numberedLines(120000));
+    QVERIFY(numbers->width() > wide);
+    QCOMPARE(numbers->geometry().right() + 1, m_memo->viewport()->geometry().left());
+}
+
+void TestMemo::clickOnLineNumberGoesToLineStart()
+{
+    m_memo->setText(QStringLiteral("first line\nsecond line\nthird line"));
+    m_memo->setCursorPosition({ 0, 5 });
+    QWidget *numbers = m_memo->lineNumbers();
+    const auto rowOf = [&](qsizetype line) {
+        return numbers->mapFromGlobal(m_memo->viewport()->mapToGlobal(m_memo->cursorRect({ line, 0 }).center())).y();
+    };
+    QTest::mouseClick(numbers, Qt::LeftButton, {}, QPoint(numbers->width() - 3, rowOf(1)));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 1, 0 }));
+    QVERIFY(!m_memo->hasSelection());
+    QTest::mouseClick(numbers, Qt::LeftButton, Qt::ShiftModifier, QPoint(2, rowOf(2)));
+    QCOMPARE(m_memo->selectedText(), QStringLiteral("second line\n"));
+    // Not a place of the text for assistive technology either.
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(m_memo);
+    QCOMPARE(access->textInterface()->offsetAtPoint(numbers->mapToGlobal(QPoint(2, rowOf(1)))), -1);
+}
+
+void TestMemo::caretLineBandAndFlash()
+{
+    m_memo->setUtf8Text(numberedLines(300));
+    m_memo->goToLine(150);
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { 149, 0 }));
+    QCOMPARE(m_memo->flashingLine(), 149);
+    // The flash fades out and leaves nothing ticking.
+    QTRY_COMPARE(m_memo->flashingLine(), -1);
+
+    const QColor base = m_memo->palette().color(QPalette::Base);
+    const auto colorAt = [&](qsizetype line) {
+        const QImage image = m_memo->viewport()->grab().toImage();
+        const QRect caret = m_memo->cursorRect({ line, 0 });
+        return image.pixelColor(image.width() - 3, caret.center().y() * image.height() / m_memo->viewport()->height());
+    };
+    QVERIFY(colorAt(149) != base);
+    QCOMPARE(colorAt(150), base);
+    QTest::keyClick(m_memo, Qt::Key_Down);
+    QCOMPARE(colorAt(149), base);
+    QVERIFY(colorAt(150) != base);
+}
+
+void TestMemo::findWithToggles_data()
+{
+    addFindRows();
+}
+
+void TestMemo::findWithToggles()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, pattern);
+    QFETCH(bool, caseSensitive);
+    QFETCH(bool, wholeWord);
+    QFETCH(bool, regex);
+    QFETCH(int, count);
+    QFETCH(int, line);
+    QFETCH(int, from);
+    QFETCH(int, to);
+
+    m_memo->setUtf8Text(text);
+    MemoFindBar *bar = openFind(m_memo, pattern, caseSensitive, wholeWord, regex);
+    QCOMPARE(bar->options(), (MemoSearch::Options { caseSensitive, wholeWord, regex }));
+    QTest::keyClick(bar->field(), Qt::Key_Return);
+    if (line < 0) {
+        QCOMPARE(bar->message()->text(), QStringLiteral("Teksti ei leitud"));
+        QVERIFY(!m_memo->hasSelection());
+        return;
+    }
+    QCOMPARE(m_memo->selectionAnchor(), (MemoPos { line, from }));
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos { line, to }));
+    QTRY_COMPARE(bar->message()->text(), QStringLiteral("1/%1").arg(count));
+    QCOMPARE(QAccessible::queryAccessibleInterface(bar->message())->text(QAccessible::Name), bar->message()->text());
+    // Shift+F3 from the first goes round to the last.
+    QTest::keyClick(bar->field(), Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(bar->message()->text(), QStringLiteral("%1/%1").arg(count));
+}
+
+void TestMemo::invalidRegexSaysSo()
+{
+    m_memo->setText(QStringLiteral("(ab) ab"));
+    MemoFindBar *bar = openFind(m_memo, QStringLiteral("(ab"), true, false, true);
+    // The toggles are reached from the field with Tab, and named.
+    QTRY_VERIFY(bar->field()->hasFocus());
+    QTest::keyClick(bar->field(), Qt::Key_Tab);
+    QVERIFY(bar->caseToggle()->hasFocus());
+    QCOMPARE(QAccessible::queryAccessibleInterface(bar->regexToggle())->text(QAccessible::Name),
+        QStringLiteral("Regulaaravaldis"));
+    QTest::keyClick(bar->caseToggle(), Qt::Key_Return);
+    QVERIFY(bar->message()->text().startsWith(QStringLiteral("Vigane regulaaravaldis")));
+    QCOMPARE(QAccessible::queryAccessibleInterface(bar->message())->text(QAccessible::Name), bar->message()->text());
+    QVERIFY(!m_memo->hasSelection());
+    // As plain text it is there.
+    QTest::keyClick(bar->regexToggle(), Qt::Key_Space);
+    QCOMPARE(bar->message()->text(), QString());
+    QTest::keyClick(bar->field(), Qt::Key_Return);
+    QCOMPARE(m_memo->selectedText(), QStringLiteral("(ab"));
+}
+
+void TestMemo::countsMegabytesBetweenEvents()
+{
+    const QByteArray text = numberedLines(300000); // about 4 MB
+    m_memo->setUtf8Text(text);
+    qsizetype total = 0;
+    for (qsizetype at = text.indexOf("line 2"); at >= 0; at = text.indexOf("line 2", at + 6))
+        ++total;
+    for (const bool caseSensitive : { true, false }) {
+        MemoFindBar *bar = openFind(m_memo, QStringLiteral("line 2"), caseSensitive, false, false);
+        m_memo->setCursorPosition({ 10, 0 });
+        QTest::keyClick(bar->field(), Qt::Key_Return);
+        QCOMPARE(m_memo->selectionAnchor(), (MemoPos { 20, 0 }));
+        // Told at once that counting goes on, the count itself coming between events.
+        QCOMPARE(bar->message()->text(), QStringLiteral("\u2026"));
+        QTRY_COMPARE(bar->message()->text(), QStringLiteral("2/%1").arg(total));
+        QTest::keyClick(bar->field(), Qt::Key_F3);
+        QCOMPARE(bar->message()->text(), QStringLiteral("3/%1").arg(total));
+        QTest::keyClick(bar->field(), Qt::Key_F3, Qt::ShiftModifier);
+        QTest::keyClick(bar->field(), Qt::Key_F3, Qt::ShiftModifier);
+        QTest::keyClick(bar->field(), Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(bar->message()->text(), QStringLiteral("%1/%1").arg(total));
+        QCOMPARE(m_memo->selectionAnchor(), (MemoPos { 299999, 0 }));
+    }
+    // An edit while counting: the count of the text before is not shown.
+    MemoFindBar *bar = m_memo->findBar();
+    m_memo->setCursorPosition({});
+    QTest::keyClick(bar->field(), Qt::Key_Return);
+    m_memo->replaceRange({ 0, 0 }, { 0, 0 }, "line 2");
+    QTRY_COMPARE(bar->message()->text(), QString());
+}
+
+void TestMemo::newTextClearsTheFind()
+{
+    m_memo->setText(QStringLiteral("one two one"));
+    MemoFindBar *bar = openFind(m_memo, QStringLiteral("one"), true, false, false);
+    QTest::keyClick(bar->field(), Qt::Key_Return);
+    QTRY_COMPARE(bar->message()->text(), QStringLiteral("1/2"));
+    QCOMPARE(m_memo->flashingLine(), 0);
+    m_memo->setText(QStringLiteral("one again\nand one"));
+    QVERIFY(!m_memo->hasSelection());
+    QCOMPARE(m_memo->cursorPosition(), (MemoPos {}));
+    QCOMPARE(bar->message()->text(), QString());
+    QCOMPARE(m_memo->flashingLine(), -1);
+    // The bar stays with its text: Enter finds in the new one.
+    QTest::keyClick(bar->field(), Qt::Key_Return);
+    QCOMPARE(m_memo->selectedText(), QStringLiteral("one"));
+    QTRY_COMPARE(bar->message()->text(), QStringLiteral("1/2"));
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestMemo)

@@ -533,9 +533,13 @@ void TestMemoEditor::caretOnParseErrorLine()
     Memo *other = failing == 0 ? m_fx.win()->mXSL : m_fx.win()->mXML;
     QCOMPARE(memo->cursorPosition(), (MemoPos { memoLine - 1, 0 }));
     QCOMPARE(other->cursorPosition(), (MemoPos {}));
+    // The line flashes once its page is shown, and then no more.
+    QCOMPARE(memo->flashingLine(), memoLine - 1);
+    QCOMPARE(other->flashingLine(), -1);
     m_fx.turnTo(failing == 0 ? TfXMLMain::PageSource : TfXMLMain::PageStylesheet);
     const QScrollBar *v = memo->verticalScrollBar();
     QTRY_VERIFY(v->value() <= memoLine - 1 && memoLine - 1 < v->value() + v->pageStep());
+    QTRY_COMPARE(memo->flashingLine(), -1);
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestMemoEditor)

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -285,6 +286,9 @@ void TestWindowPageFind::findCountsMatches()
     MemoFindBar *bar = openBar();
     QVERIFY(bar);
     QCOMPARE(bar->field()->accessibleName(), QStringLiteral("Otsi"));
+    // The engine finds plain text in any case: the memo's toggles are not offered.
+    QVERIFY(bar->caseToggle()->isHidden() && bar->wordToggle()->isHidden() && bar->regexToggle()->isHidden());
+    QCOMPARE(bar->options(), (MemoSearch::Options { false, false, false }));
     const NameChanges heard(bar->message());
     type(bar->field(), needle);
     QTRY_COMPARE(bar->message()->text(), shown.first());

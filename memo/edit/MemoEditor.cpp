@@ -236,3 +236,25 @@ std::optional<MemoEditor::Range> MemoEditor::find(QByteArrayView needle, bool ba
         return std::nullopt;
     return Range { m_text.posOfByte(hit), m_text.posOfByte(hit + needle.size()) };
 }
+
+std::optional<MemoEditor::Range> MemoEditor::find(const MemoSearch &search, bool backward) const
+{
+    if (search.isEmpty() || !search.isValid())
+        return std::nullopt;
+    if (search.isLiteral())
+        return find(search.needle(), backward);
+    // Line by line from the selection round the end of the text, the selection's own line last
+    // again on its other side.
+    const qsizetype lines = m_text.lineCount();
+    const MemoPos start = backward ? selection().from : selection().to;
+    for (qsizetype step = 0; step <= lines; ++step) {
+        const qsizetype line = backward ? (start.line - step % lines + lines) % lines : (start.line + step) % lines;
+        const QByteArrayView bytes = m_text.line(line);
+        const std::optional<MemoSearch::Match> hit = backward
+            ? search.previous(bytes, step == 0 ? start.column : bytes.size())
+            : search.next(bytes, step == 0 ? start.column : 0);
+        if (hit)
+            return Range { { line, hit->from }, { line, hit->to } };
+    }
+    return std::nullopt;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "memo/edit/MemoGrid.h"
+#include "memo/edit/MemoSearch.h"
 #include "memo/text/MemoText.h"
 
 #include <QByteArray>
@@ -73,6 +74,9 @@ public:
     // The next match of needle after the selection (backward: the one before it), round the
     // end of the text when none follows; nothing when the text holds none.
     std::optional<Range> find(QByteArrayView needle, bool backward) const;
+    // The same for a search of the find bar, a line at a time; a plain text with regard to
+    // case as above.
+    std::optional<Range> find(const MemoSearch &search, bool backward) const;
 
 private:
     MemoPos moved(MemoPos from, Move move, qsizetype pageLines) const;

@@ -4,16 +4,19 @@
 #include "memo/view/LinePrompt.h"
 #include "memo/view/MemoFindBar.h"
 #include "memo/view/MemoInput.h"
+#include "memo/view/MemoLineNumbers.h"
 #include "memo/view/MemoMenu.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethod>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +24,8 @@
 
 namespace {
 
-constexpr int kMargin = 4;
+constexpr int kMargin = Memo::kInset;
+constexpr int kFlashMs = 700;
 
 } // namespace
 
@@ -34,6 +38,19 @@ Memo::Memo(QWidget *parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
+    m_lineNumbers = new MemoLineNumbers(this);
+    // Runs only while a line flashes: nothing ticks at rest.
+    m_flash = new QVariantAnimation(this);
+    m_flash->setStartValue(1.0);
+    m_flash->setEndValue(0.0);
+    m_flash->setDuration(kFlashMs);
+    m_flash->setEasingCurve(QEasingCurve::InQuad);
+    connect(m_flash, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(m_flash, &QVariantAnimation::finished, this, [this] {
+        m_flashLine = -1;
+        viewport()->update();
+    });
+    connect(&m_count, &MemoMatchCount::progressed, this, &Memo::showMatchCount);
     updateFont();
 }
 
@@ -53,11 +70,18 @@ void Memo::setUtf8Text(const QByteArray &utf8)
         return;
     m_renderer.textReplaced();
     m_preedit.clear();
+    // The old text's match is gone with it: no selection, no count, no flash.
+    forgetSearch();
+    m_flash->stop();
+    m_flashLine = -1;
+    m_flashOnShow = false;
     m_widest = document().longestLineBound();
+    updateMargins();
     updateScrollBars();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     viewport()->update();
+    m_lineNumbers->update();
     m_notices.replaced(document(), oldHead, oldSize);
 }
 
@@ -72,6 +96,7 @@ void Memo::setHighlighting(Highlighting highlighting)
 void Memo::updateFont()
 {
     m_renderer.setFont(font());
+    updateMargins();
     updateScrollBars();
     viewport()->update();
 }
@@ -142,6 +167,18 @@ void Memo::paintEvent(QPaintEvent *)
     const qsizetype first = verticalScrollBar()->value();
     const int rows = viewport()->height() / m_renderer.lineHeight() + 2;
     const MemoRenderer::Strip strip { kMargin, horizontalScrollBar()->value(), viewport()->width() };
+    const auto band = [&](qsizetype line, const QColor &color) {
+        if (line >= first && line < first + rows)
+            painter.fillRect(
+                QRect(0, kMargin + int(line - first) * m_renderer.lineHeight(), strip.width, m_renderer.lineHeight()),
+                color);
+    };
+    band(m_editor.caret().line, currentLineColor());
+    if (m_flashLine >= 0 && m_flash->state() == QAbstractAnimation::Running) {
+        QColor flash = palette().color(QPalette::Highlight);
+        flash.setAlphaF(float(0.5 * m_flash->currentValue().toReal()));
+        band(m_flashLine, flash);
+    }
     for (int row = 0; row < rows && first + row < document().lineCount(); ++row) {
         widen(m_renderer.paintLine(
             painter, palette(), document(), first + row, kMargin + row * m_renderer.lineHeight(), strip, selection));
@@ -169,12 +206,19 @@ void Memo::showChange(const Before &before)
         m_renderer.textChangedFrom(std::max<qsizetype>(0, document().posOfByte(change.at).line - 1));
         m_notices.edited(document());
         m_preedit.clear();
+        // A count of the text before the edit no longer holds.
+        if (m_findBar && !m_findBar->message()->text().isEmpty())
+            forgetSearch();
+        else
+            m_count.stop();
         widen(document().longestLineBound());
+        updateMargins();
         updateScrollBars();
     }
     ensureCaretVisible();
     restartBlink();
     viewport()->update();
+    m_lineNumbers->update();
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
     m_notices.caretMoved(m_editor, before.anchor, before.caret);
@@ -201,6 +245,7 @@ void Memo::selectAll()
     const Before was = before();
     m_editor.selectAll();
     viewport()->update();
+    m_lineNumbers->update();
     m_notices.caretMoved(m_editor, was.anchor, was.caret);
 }
 
@@ -226,6 +271,7 @@ void Memo::goToLine(qint64 line)
     m_scrollOnShow = false;
     scrollTo({ target, 0 });
     setCursorPosition({ target, 0 });
+    flashLine(target);
 }
 
 void Memo::askLineNumber()
@@ -242,10 +288,12 @@ void Memo::showFindBar()
         connect(m_findBar, &MemoFindBar::closeRequested, this, &Memo::closeFindBar);
         connect(m_findBar, &MemoFindBar::findBarRequested, this, &Memo::showFindBar);
         connect(m_findBar, &MemoFindBar::lineRequested, this, &Memo::askLineNumber);
+        connect(m_findBar, &MemoFindBar::needleEdited, this, [this] { m_count.stop(); });
+        connect(m_findBar, &MemoFindBar::optionsChanged, this, [this] { m_count.stop(); });
     }
     // A selection within one line is what is looked for next.
     m_findBar->open(selectionAnchor().line == cursorPosition().line ? selectedText() : QString());
-    placeFindBar();
+    updateMargins();
 }
 
 void Memo::closeFindBar()
@@ -253,38 +301,128 @@ void Memo::closeFindBar()
     if (!m_findBar || !m_findBar->isVisible())
         return;
     m_findBar->dismiss();
-    placeFindBar();
+    m_count.stop();
+    updateMargins();
     setFocus();
 }
 
-void Memo::placeFindBar()
+void Memo::updateMargins()
 {
-    const bool shown = m_findBar && m_findBar->isVisible();
-    const int height = shown ? m_findBar->sizeHint().height() : 0;
-    setViewportMargins(0, 0, 0, height);
-    if (shown) {
-        const QRect view = viewport()->geometry();
-        m_findBar->setGeometry(view.left(), view.bottom() + 1, view.width(), height);
+    const int left = m_lineNumbersShown ? m_lineNumbers->widthFor(document().lineCount()) : 0;
+    const bool barShown = m_findBar && m_findBar->isVisible();
+    const int bottom = barShown ? m_findBar->sizeHint().height() : 0;
+    if (viewportMargins() != QMargins(left, 0, 0, bottom))
+        setViewportMargins(left, 0, 0, bottom);
+    const QRect view = viewport()->geometry();
+    m_lineNumbers->setVisible(m_lineNumbersShown);
+    if (m_lineNumbersShown)
+        m_lineNumbers->setGeometry(view.left() - left, view.top(), left, view.height());
+    if (barShown)
+        m_findBar->setGeometry(view.left() - left, view.bottom() + 1, view.width() + left, bottom);
+}
+
+void Memo::setLineNumbersShown(bool shown)
+{
+    if (shown == m_lineNumbersShown)
+        return;
+    m_lineNumbersShown = shown;
+    updateMargins();
+    updateScrollBars();
+    emit lineNumbersShownChanged(shown);
+}
+
+void Memo::lineNumberClicked(qsizetype line, bool select)
+{
+    setFocus(Qt::MouseFocusReason);
+    perform([&] { m_editor.setCaret({ line, 0 }, select); });
+}
+
+QWidget *Memo::lineNumbers() const
+{
+    return m_lineNumbers;
+}
+
+QColor Memo::currentLineColor() const
+{
+    // A touch of the selection's colour on the text's background, light or dark alike.
+    const QColor base = palette().color(QPalette::Base);
+    const QColor mark = palette().color(QPalette::Highlight);
+    constexpr float k = 0.12f;
+    return QColor::fromRgbF(base.redF() + (mark.redF() - base.redF()) * k,
+        base.greenF() + (mark.greenF() - base.greenF()) * k, base.blueF() + (mark.blueF() - base.blueF()) * k);
+}
+
+void Memo::flashLine(qsizetype line)
+{
+    m_flash->stop();
+    m_flashLine = std::clamp<qsizetype>(line, 0, document().lineCount() - 1);
+    if (!isVisible()) {
+        m_flashOnShow = true;
+        return;
     }
+    m_flashOnShow = false;
+    m_flash->start();
+}
+
+qsizetype Memo::flashingLine() const
+{
+    return m_flash->state() == QAbstractAnimation::Running || m_flashOnShow ? m_flashLine : -1;
 }
 
 bool Memo::findNext(bool backward)
 {
-    const QString needle = m_findBar ? m_findBar->needle() : QString();
-    if (needle.isEmpty()) {
+    const MemoSearch search = m_findBar ? m_findBar->search() : MemoSearch();
+    if (search.isEmpty()) {
         showFindBar();
         return false;
     }
-    const std::optional<MemoEditor::Range> match = m_editor.find(needle.toUtf8(), backward);
+    if (!search.isValid()) {
+        showFindBar();
+        m_count.stop();
+        m_findBar->setError(search.error());
+        return false;
+    }
+    const std::optional<MemoEditor::Range> match = m_editor.find(search, backward);
     if (!match) {
         showFindBar();
+        m_count.stop();
         m_findBar->setNotFound(true);
         return false;
     }
     m_findBar->setNotFound(false);
     scrollTo(match->from);
     setSelection(match->from, match->to);
+    flashLine(match->from.line);
+    if (m_findBar->isVisible()) {
+        if (m_count.covers(document(), search))
+            m_count.setActive(match->from);
+        else
+            m_count.start(document(), search, match->from);
+        showMatchCount();
+    }
     return true;
+}
+
+void Memo::showMatchCount()
+{
+    if (!m_findBar || !m_count.valid()) {
+        // Edited while counting: a count of the text before would mislead.
+        if (m_findBar)
+            m_findBar->setNotFound(false);
+        return;
+    }
+    const auto clamp = [](qint64 n) { return int(std::min<qint64>(n, std::numeric_limits<int>::max())); };
+    if (m_count.total() >= 0)
+        m_findBar->setMatches(clamp(m_count.active()), clamp(m_count.total()));
+    else
+        m_findBar->setCounting(clamp(std::max<qint64>(0, m_count.active())));
+}
+
+void Memo::forgetSearch()
+{
+    m_count.stop();
+    if (m_findBar)
+        m_findBar->setNotFound(false);
 }
 
 void Memo::ensureCaretVisible()
@@ -499,6 +637,8 @@ void Memo::deleteSelection()
 QMenu *Memo::createContextMenu()
 {
     QMenu *menu = createStandardContextMenu();
+    menu->addSeparator();
+    sulvana::addMemoViewEntries(menu, this);
     if (!actions().isEmpty()) {
         menu->addSeparator();
         menu->addActions(actions());
@@ -559,8 +699,7 @@ void Memo::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
-    if (m_findBar && m_findBar->isVisible())
-        placeFindBar();
+    updateMargins();
 }
 
 void Memo::showEvent(QShowEvent *event)
@@ -571,9 +710,12 @@ void Memo::showEvent(QShowEvent *event)
         updateScrollBars();
         scrollTo(m_editor.caret());
     }
+    if (m_flashOnShow)
+        flashLine(m_flashLine);
 }
 
 void Memo::scrollContentsBy(int, int)
 {
     viewport()->update();
+    m_lineNumbers->update();
 }

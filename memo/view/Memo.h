@@ -3,6 +3,7 @@
 #include "memo/edit/MemoEditor.h"
 #include "memo/text/MemoText.h"
 #include "memo/view/LinePrompt.h"
+#include "memo/view/MemoMatchCount.h"
 #include "memo/view/MemoNotices.h"
 #include "memo/view/MemoRenderer.h"
 
@@ -10,7 +11,9 @@
 #include <QBasicTimer>
 
 class QMenu;
+class QVariantAnimation;
 class MemoFindBar;
+class MemoLineNumbers;
 
 // A memo: an editable plain text with both scroll bars and no wrapping, built for texts of a
 // hundred megabytes and more (only the visible lines, and only their visible slices, are ever
@@ -20,7 +23,9 @@ class MemoFindBar;
 // find again, Ctrl+G asks for a line to go to, Shift+F10 opens the context menu at the caret. The
 // text is drawn in a fixed-pitch face of the memo's font size, optionally with XML highlighting.
 // The editing itself (caret, selection, moves, edits, undo, search) is its MemoEditor's; the
-// memo draws it and maps keys, mouse and menu onto it.
+// memo draws it and maps keys, mouse and menu onto it. The line numbers stand in a margin of
+// their own (on unless turned off), the caret's line is drawn on a faint band, and a line jumped
+// to (go to line, a match found) flashes for a moment.
 class Memo : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -60,10 +65,13 @@ public:
     // Replaces [from, to) as an edit of the user would (undo step, notifications).
     void replaceRange(MemoPos from, MemoPos to, QByteArrayView utf8);
 
-    // The caret to the start of a line (1-based, clamped), the line brought into view.
+    // The caret to the start of a line (1-based, clamped), the line brought into view and
+    // flashed.
     void goToLine(qint64 line);
-    // Selects the next (or previous) match of the find bar's text, wrapping around the text;
-    // false when there is none ("Teksti ei leitud" shows in the bar).
+    // Selects the next (or previous) match of the find bar's search, wrapping around the text,
+    // and flashes its line; false when there is none ("Teksti ei leitud" shows in the bar) or
+    // the search is not valid (the bar says why). With the bar open, the bar shows the match's
+    // place among all ("3/17"), counted between events.
     bool findNext(bool backward = false);
     void showFindBar();
     void closeFindBar();
@@ -78,6 +86,21 @@ public:
     // The menu the memo opens (right click, the menu key, Shift+F10): the standard one, then the
     // actions added to the memo (QWidget::addAction) after a separator; the caller owns it.
     QMenu *createContextMenu();
+
+    // The margin with the line numbers: shown unless turned off (the menu's "Reanumbrid").
+    bool lineNumbersShown() const { return m_lineNumbersShown; }
+    void setLineNumbersShown(bool shown);
+    // The margin, a widget beside the viewport (hidden while turned off).
+    QWidget *lineNumbers() const;
+    // Flashes a line for a moment (once the memo is shown, when it is hidden now).
+    void flashLine(qsizetype line);
+    // The line flashing now, or -1.
+    qsizetype flashingLine() const;
+    // Room between the viewport's top and left edges and the text.
+    static constexpr int kInset = 4;
+
+signals:
+    void lineNumbersShownChanged(bool shown);
 
 public slots:
     void selectAll();
@@ -129,7 +152,12 @@ private:
     void moveCaret(MemoEditor::Move move, bool select);
     void ensureCaretVisible();
     void restartBlink();
-    void placeFindBar();
+    void updateMargins();
+    // A click on a line's number: the caret to the line's start.
+    void lineNumberClicked(qsizetype line, bool select);
+    QColor currentLineColor() const;
+    void showMatchCount();
+    void forgetSearch();
 
     MemoRenderer m_renderer;
     MemoEditor m_editor { &m_renderer.columns() };
@@ -144,4 +172,12 @@ private:
     MemoFindBar *m_findBar = nullptr;
     bool m_scrollOnShow = false;
     sulvana::LinePromptFn m_linePrompt = sulvana::promptForLine;
+    MemoLineNumbers *m_lineNumbers = nullptr;
+    bool m_lineNumbersShown = true;
+    QVariantAnimation *m_flash = nullptr;
+    qsizetype m_flashLine = -1;
+    bool m_flashOnShow = false;
+    MemoMatchCount m_count;
+
+    friend class MemoLineNumbers;
 };

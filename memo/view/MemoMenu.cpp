@@ -29,3 +29,11 @@ QMenu *sulvana::memoEditMenu(Memo *memo)
     add("Select All", editor.text().size() > 0, &Memo::selectAll);
     return menu;
 }
+
+void sulvana::addMemoViewEntries(QMenu *menu, Memo *memo)
+{
+    QAction *numbers = menu->addAction(QStringLiteral("Reanumbrid"));
+    numbers->setCheckable(true);
+    numbers->setChecked(memo->lineNumbersShown());
+    QObject::connect(numbers, &QAction::toggled, memo, &Memo::setLineNumbersShown);
+}
