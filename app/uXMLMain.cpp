@@ -8,7 +8,6 @@
 #include "app/MessageStrip.h"
 #include "app/NoticeBar.h"
 #include "app/SourceWatch.h"
-#include "app/StylesheetDownload.h"
 #include "app/TreeExpander.h"
 #include "app/TreeModel.h"
 #include "commands/DocumentProlog.h"
@@ -23,6 +22,7 @@
 #include "commands/XslLoad.h"
 #include "io/FileServices.h"
 #include "memo/view/Memo.h"
+#include "net/StylesheetDownload.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/StylesheetDownload.h"
+#include "net/StylesheetDownload.h"
 
 #include "io/Errors.h"
 
