@@ -39,6 +39,7 @@
 #include <QMimeDatabase>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSslCertificate>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -1122,13 +1123,14 @@ void TfXMLMain::loadWebStylesheet(const QString &address, WebCopy copy)
         DownloadLimits limits;
         limits.timeoutMs = m_services.networkTimeoutMs;
         StylesheetDownload download(limits);
+        download.trustAlso(QSslCertificate::fromData(m_services.extraAuthorities));
         m_longWork->waitOnWindowThread(
             [&] {
                 return QStringLiteral("Laadin laaditabelit %1\u2026").arg(QUrl(download.current()).toDisplayString());
             },
             [&](const std::function<void()> &done) { download.start(address, done); });
-        if (!download.failure().isEmpty())
-            throw Error(download.failure());
+        if (download.failure().kind != DownloadFailure::Kind::None)
+            throw Error(windowMessage(download.failure(), limits));
         saveWebStylesheet(cache, download.modules(), *m_services.writeCalls);
         text = cachedWebStylesheet(cache, address);
         if (!text)
