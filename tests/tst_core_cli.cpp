@@ -473,7 +473,8 @@ void TestCli::helpListsCommands()
 {
     const CliRun run = runCli({ QStringLiteral("--help") }, m_dir->path());
     QCOMPARE(run.status, 0);
-    for (const char *command : { "show", "transform", "tree", "unpack", "render", "--param", "-o OUT", "-j N" })
+    for (const char *command :
+        { "show", "transform", "tree", "unpack", "render", "--param", "-o OUT", "-j N", "--allow-network" })
         QVERIFY2(run.out.contains(command), command);
 }
 
