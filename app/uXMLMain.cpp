@@ -1122,7 +1122,7 @@ void TfXMLMain::loadWebStylesheet(const QString &address, WebCopy copy)
     if (!text) {
         DownloadLimits limits;
         limits.timeoutMs = m_services.networkTimeoutMs;
-        StylesheetDownload download(limits);
+        StylesheetDownload download(limits, &webStylesheetModules);
         download.trustAlso(QSslCertificate::fromData(m_services.extraAuthorities));
         m_longWork->waitOnWindowThread(
             [&] {

@@ -1,12 +1,10 @@
+// sulvana-cli-net.so: the network side of "render --allow-network" (see WebFetch.h).
 #include "cli/WebFetch.h"
 
-#include "commands/NetworkStylesheet.h"
 #include "io/Errors.h"
-#include "io/WriteCalls.h"
 #include "net/StylesheetDownload.h"
 
 #include <QEventLoop>
-#include <QUrl>
 
 #include <exception>
 #include <new>
@@ -16,13 +14,10 @@ namespace sulvana::cli {
 namespace {
 
 // Why address did not come, empty when it came and is kept.
-QString fetchInto(const QString &address, const QString &cache)
+QString fetchInto(const QString &address, const WebFetchCalls &calls)
 {
-    const QString shown = QUrl(address).toDisplayString();
-    if (cache.isEmpty())
-        return QStringLiteral("the stylesheet %1 was not fetched: there is no cache folder to keep it in").arg(shown);
     const DownloadLimits limits;
-    StylesheetDownload download(limits);
+    StylesheetDownload download(limits, calls.readModules);
     QEventLoop loop;
     bool done = false;
     download.start(address, [&] {
@@ -33,36 +28,32 @@ QString fetchInto(const QString &address, const QString &cache)
         loop.exec();
     if (download.failure().kind != DownloadFailure::Kind::None)
         return commandLineMessage(download.failure(), limits);
-    try {
-        saveWebStylesheet(cache, download.modules(), systemWriteCalls());
-    } catch (const Error &e) {
-        return QStringLiteral("the stylesheet %1 came, but could not be kept in %2: %3").arg(shown, cache, e.message());
-    }
-    if (!cachedWebStylesheet(cache, address))
-        return QStringLiteral("the stylesheet %1 came, but could not be kept in %2").arg(shown, cache);
-    return {};
+    return calls.keep(download.modules());
 }
 
 } // namespace
 
-QHash<QString, QString> fetchWebStylesheets(const QStringList &addresses, const QString &cache)
+} // namespace sulvana::cli
+
+// Nothing leaves the module as an exception: each failure is its address's reason.
+extern "C" Q_DECL_EXPORT void sulvana_fetch_web_stylesheets_1(
+    const QStringList &addresses, const sulvana::cli::WebFetchCalls &calls, QHash<QString, QString> &failures)
 {
-    QHash<QString, QString> failures;
+    using namespace sulvana;
     for (const QString &address : addresses) {
         QString failure;
         try {
-            failure = fetchInto(address, cache);
+            failure = cli::fetchInto(address, calls);
         } catch (const std::bad_alloc &) {
             failure = QStringLiteral("Out of memory");
         } catch (const Error &e) {
             failure = e.message();
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            failure = QStringLiteral("Internal error");
         }
         if (!failure.isEmpty())
             failures.insert(address, failure);
     }
-    return failures;
 }
-
-} // namespace sulvana::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/WebAddress.h"
 #include "io/WriteCalls.h"
 
 #include <QByteArray>
@@ -16,15 +17,6 @@ namespace sulvana {
 // or includes from the same server, and kept in a folder of the user's cache: one folder for the
 // stylesheet (named after its address), one file for it and one for each module (named after
 // theirs). It is then used from there until the user fetches it again.
-
-// Whether address is an http or https address.
-bool isWebAddress(const QString &address);
-
-// The one spelling of an address by which its copy is named and looked for ("a/../b" is "b").
-QString webAddressKey(const QString &address);
-
-// Whether two addresses have the same scheme, host and port.
-bool sameOrigin(const QString &a, const QString &b);
 
 // The modules a fetched stylesheet module names in its xsl:import and xsl:include, resolved
 // against its address, in order. Nothing when bytes are no stylesheet; parseError (when given)

@@ -132,9 +132,10 @@ QString commandLineMessage(const DownloadFailure &failure, const DownloadLimits 
     return {};
 }
 
-StylesheetDownload::StylesheetDownload(DownloadLimits limits, QObject *parent)
+StylesheetDownload::StylesheetDownload(DownloadLimits limits, ModuleReader readModules, QObject *parent)
     : QObject(parent)
     , m_limits(limits)
+    , m_readModules(std::move(readModules))
 {
     // Each redirect is looked at here; nothing is kept between fetches.
     // Cookies are neither sent nor kept (see fetch); a server that asks for credentials gets none.
@@ -311,7 +312,7 @@ void StylesheetDownload::onFinished()
     std::optional<QStringList> modules;
     QString parseError;
     try {
-        modules = webStylesheetModules(m_bytes, m_current, &parseError);
+        modules = m_readModules(m_bytes, m_current, &parseError);
     } catch (const Error &e) {
         parseError = e.message();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/NetworkStylesheet.h"
+#include "commands/WebAddress.h"
 
 #include <QList>
 #include <QNetworkAccessManager>
@@ -14,6 +15,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QNetworkReply;
@@ -66,7 +68,12 @@ QString commandLineMessage(const DownloadFailure &failure, const DownloadLimits 
 class StylesheetDownload : public QObject
 {
 public:
-    explicit StylesheetDownload(DownloadLimits limits, QObject *parent = nullptr);
+    // How the modules a fetched module names are read: webStylesheetModules, passed in so that
+    // the download needs no document layer of its own (sulvana-cli's network module has none).
+    using ModuleReader
+        = std::function<std::optional<QStringList>(const QByteArray &bytes, const QString &address, QString *why)>;
+
+    StylesheetDownload(DownloadLimits limits, ModuleReader readModules, QObject *parent = nullptr);
     ~StylesheetDownload() override;
 
     // Certificate authorities trusted besides the system's, for tests with a server of their own;
@@ -94,6 +101,7 @@ private:
     bool takeBytes();
 
     DownloadLimits m_limits;
+    ModuleReader m_readModules;
     QNetworkAccessManager m_network;
     QPointer<QNetworkReply> m_reply;
     std::function<void()> m_done;
