@@ -5,6 +5,7 @@
 #include "app/NetworkConsent.h"
 #include "app/ParamsPrompt.h"
 #include "app/PrintPrompt.h"
+#include "commands/NetworkStylesheet.h"
 #include "io/DataBound.h"
 #include "io/WriteCalls.h"
 #include "memo/view/LinePrompt.h"
@@ -60,16 +61,16 @@ struct WindowServices {
     // mail program, a local file to the program the desktop opens its type with.
     std::function<void(const QUrl &)> openExternally = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     // Where the stylesheets fetched from the network are kept, with their modules.
-    // Empty when the user has no cache folder.
-    std::function<QString()> webStylesheetCache = []() -> QString {
-        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-        return cache.isEmpty() ? QString() : cache + QStringLiteral("/laaditabelid");
-    };
+    // Empty when the user has no cache folder. Shared with sulvana-cli.
+    std::function<QString()> webStylesheetCache = &sulvana::webStylesheetCache;
     // How long a fetch from the network waits for its next byte.
     int networkTimeoutMs = 10000;
     // The file the window keeps its place, its dialogs' folders and the recent files in (INI);
     // empty: nothing is read or kept.
     std::function<QString()> settingsFile = &userSettingsFile;
+    // Certificate authorities (PEM) a fetch from the network trusts besides the system's. Only
+    // tests set them, for a server of their own: the program trusts the system's alone.
+    QByteArray extraAuthorities;
 };
 
 } // namespace sulvana

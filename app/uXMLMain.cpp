@@ -8,7 +8,6 @@
 #include "app/MessageStrip.h"
 #include "app/NoticeBar.h"
 #include "app/SourceWatch.h"
-#include "app/StylesheetDownload.h"
 #include "app/TreeExpander.h"
 #include "app/TreeModel.h"
 #include "commands/DocumentProlog.h"
@@ -23,6 +22,7 @@
 #include "commands/XslLoad.h"
 #include "io/FileServices.h"
 #include "memo/view/Memo.h"
+#include "net/StylesheetDownload.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSslCertificate>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -1129,14 +1130,15 @@ void TfXMLMain::loadWebStylesheet(const QString &address, WebCopy copy)
     if (!text) {
         DownloadLimits limits;
         limits.timeoutMs = m_services.networkTimeoutMs;
-        StylesheetDownload download(limits);
+        StylesheetDownload download(limits, &webStylesheetModules);
+        download.trustAlso(QSslCertificate::fromData(m_services.extraAuthorities));
         m_longWork->waitOnWindowThread(
             [&] {
                 return QStringLiteral("Laadin laaditabelit %1\u2026").arg(QUrl(download.current()).toDisplayString());
             },
             [&](const std::function<void()> &done) { download.start(address, done); });
-        if (!download.failure().isEmpty())
-            throw Error(download.failure());
+        if (download.failure().kind != DownloadFailure::Kind::None)
+            throw Error(windowMessage(download.failure(), limits));
         saveWebStylesheet(cache, download.modules(), *m_services.writeCalls);
         text = cachedWebStylesheet(cache, address);
         if (!text)

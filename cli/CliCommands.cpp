@@ -2,8 +2,10 @@
 #include "cli/ProgressLine.h"
 #include "cli/RenderCommand.h"
 #include "cli/TerminalText.h"
+#include "cli/WebFetch.h"
 
 #include "commands/Libraries.h"
+#include "commands/NetworkStylesheet.h"
 #include "commands/ResultFiles.h"
 #include "commands/TransformPage.h"
 #include "commands/TreeLog.h"
@@ -49,15 +51,18 @@ const char kUsage[] = "Usage: sulvana-cli COMMAND [ARGUMENTS]\n"
                       "  unpack FILE\n"
                       "      unpacks a packed file through \"temp.zlb\" into FILE + \"t\" and prints the name\n"
                       "      to go on with (FILE itself when it is not packed)\n"
-                      "  render FILE|FOLDER... [-o OUTFOLDER] [-j N]\n"
-                      "      transforms each document with the local stylesheet its <?xml-stylesheet?> line\n"
-                      "      names, as a browser did, and saves NAME.html beside it (NAME.xml, NAME.txt for\n"
-                      "      output method xml, text), in the encoding xsl:output names; a folder gives its\n"
-                      "      \".xml\" files and those below; -o puts the outputs in OUTFOLDER, keeping the paths\n"
-                      "      below each folder named; -j N transforms N at once (default: the cores). A\n"
-                      "      document that cannot be done gets a line on standard error and status 1; the\n"
-                      "      others are written all the same. No stylesheet is fetched from the network, and no\n"
-                      "      file is written over a document or stylesheet read\n"
+                      "  render FILE|FOLDER... [-o OUTFOLDER] [-j N] [--allow-network]\n"
+                      "      transforms each document with the stylesheet its <?xml-stylesheet?> line names,\n"
+                      "      as a browser did, and saves NAME.html beside it (NAME.xml, NAME.txt for output\n"
+                      "      method xml, text), in the encoding xsl:output names; a folder gives its \".xml\"\n"
+                      "      files and those below; -o puts the outputs in OUTFOLDER, keeping the paths below\n"
+                      "      each folder named; -j N transforms N at once (default: the cores). A document\n"
+                      "      that cannot be done gets a line on standard error and status 1; the others are\n"
+                      "      written all the same. No file is written over a document or stylesheet read.\n"
+                      "      A stylesheet on http: or https: is fetched only with --allow-network: once a run\n"
+                      "      for all the documents naming it, with its imports and includes from the same\n"
+                      "      server, as the window fetches it (TLS checked, 10 s, 5 MB, no cookies), and kept\n"
+                      "      in the window's cache folder; without it, such a document fails\n"
                       "  --help\n"
                       "      this text\n"
                       "\n"
@@ -268,9 +273,12 @@ int render(QStringList args)
     QStringList names;
     std::optional<QString> output;
     int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    WebStylesheets web;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
-        if (arg == u"-o") {
+        if (arg == u"--allow-network") {
+            web.allowed = true;
+        } else if (arg == u"-o") {
             if (args.isEmpty())
                 throw UsageError(QStringLiteral("-o needs a folder name"));
             output = args.takeFirst();
@@ -312,7 +320,16 @@ int render(QStringList args)
 
     for (const auto &[source, reason] : list.refused)
         report(QStringLiteral("%1: %2\n").arg(source, reason));
-    const qsizetype failed = renderAll(list.jobs, threads, report, progress);
+    // Each stylesheet on the network once, before the documents: a run serves all its documents
+    // from one fetch, and a later run fetches it again, as a site is published with the
+    // stylesheet as it is now.
+    if (web.allowed) {
+        web.cache = webStylesheetCache();
+        const QStringList addresses = webStylesheetsNamed(list.jobs);
+        if (!addresses.isEmpty())
+            web.failures = fetchWebStylesheets(addresses, web.cache);
+    }
+    const qsizetype failed = renderAll(list.jobs, threads, web, report, progress);
     return failed > 0 || !list.refused.isEmpty() ? 1 : 0;
 }
 

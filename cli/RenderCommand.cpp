@@ -109,8 +109,8 @@ QByteArray renderProgressText(const RenderProgress &progress, qint64 seconds)
     return text;
 }
 
-qsizetype renderAll(const QList<RenderJob> &jobs, int threads, const std::function<void(const QString &)> &report,
-    RenderProgress &progress)
+qsizetype renderAll(const QList<RenderJob> &jobs, int threads, const WebStylesheets &web,
+    const std::function<void(const QString &)> &report, RenderProgress &progress)
 {
     QSet<QString> inputs;
     for (const RenderJob &job : jobs) {
@@ -138,7 +138,7 @@ qsizetype renderAll(const QList<RenderJob> &jobs, int threads, const std::functi
             try {
                 WorkControl work;
                 renderFile(
-                    job, inputs, texts, &work,
+                    job, inputs, texts, web, &work,
                     [&](const StylesheetMessageView &message) {
                         lines
                             += QStringLiteral("%1: xsl:message: %2\n").arg(job.source, QString::fromUtf8(message.text));

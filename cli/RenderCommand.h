@@ -38,7 +38,8 @@ QByteArray renderProgressText(const RenderProgress &progress, qint64 seconds);
 // that failed (its name and the reason) and the xsl:message texts of each document, all of
 // one document at once, from any thread but one at a time; progress counts the documents done
 // and failed. Returns how many failed (or were not started, memory having run out).
-qsizetype renderAll(const QList<RenderJob> &jobs, int threads, const std::function<void(const QString &)> &report,
-    RenderProgress &progress);
+// The stylesheets on the network are those of web, fetched before.
+qsizetype renderAll(const QList<RenderJob> &jobs, int threads, const WebStylesheets &web,
+    const std::function<void(const QString &)> &report, RenderProgress &progress);
 
 } // namespace sulvana::cli

@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QSet>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace sulvana {
@@ -37,42 +38,21 @@ QString moduleFile(const QString &folder, const QString &address)
 
 } // namespace
 
-// As the processor resolves a module's href: "a/../b" and "b" are one module, and so are an
-// escaped and an unescaped letter.
-QString webAddressKey(const QString &address)
+std::optional<QStringList> webStylesheetModules(const QByteArray &bytes, const QString &address, QString *parseError)
 {
-    return QUrl(address)
-        .adjusted(QUrl::NormalizePathSegments | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-        .toString(QUrl::FullyEncoded);
-}
-
-bool isWebAddress(const QString &address)
-{
-    const QString scheme = QUrl(address).scheme().toLower();
-    return scheme == u"http" || scheme == u"https";
-}
-
-bool sameOrigin(const QString &a, const QString &b)
-{
-    const QUrl first(a);
-    const QUrl second(b);
-    const QString scheme = first.scheme().toLower();
-    const int defaultPort = scheme == u"https" ? 443 : 80;
-    return scheme == second.scheme().toLower() && first.host().toLower() == second.host().toLower()
-        && first.port(defaultPort) == second.port(defaultPort);
-}
-
-QStringList webStylesheetModules(const QByteArray &bytes, const QString &address)
-{
-    const QString notStylesheet = QStringLiteral("Aadressilt %1 tulnud vastus pole XSL-laaditabel").arg(address);
     std::optional<XmlDocument> doc;
     try {
         doc.emplace(XmlDocument::parseStylesheetText(decodeXmlFileText(bytes).toUtf8(), webAddressKey(address)));
     } catch (const ParseError &e) {
-        throw Error(notStylesheet + QStringLiteral(": ") + e.message());
+        if (parseError)
+            *parseError = e.message();
+        return std::nullopt;
     }
-    if (!isStylesheetDocument(*doc))
-        throw Error(notStylesheet + u'.');
+    if (!isStylesheetDocument(*doc)) {
+        if (parseError)
+            parseError->clear();
+        return std::nullopt;
+    }
     QStringList modules;
     const QUrl base(webAddressKey(address));
     for (const QByteArray &href : topLevelModules(*doc))
@@ -107,7 +87,10 @@ std::optional<QString> cachedWebStylesheet(const QString &cacheFolder, const QSt
             const QByteArray bytes = readWholeFile(file);
             if (!text)
                 text = decodeXmlFileText(bytes);
-            for (const QString &next : webStylesheetModules(bytes, module)) {
+            const std::optional<QStringList> modules = webStylesheetModules(bytes, module);
+            if (!modules)
+                return std::nullopt;
+            for (const QString &next : *modules) {
                 if (!seen.contains(next)) {
                     seen.insert(next);
                     pending << next;
@@ -126,6 +109,14 @@ std::function<QString(const QString &)> webModuleCopies(const QString &cacheFold
         const QString file = moduleFile(folder, module);
         return fileExists(file) ? file : QString();
     };
+}
+
+QString webStylesheetCache()
+{
+    // The window's CacheLocation: the generic one and the window's application name, so that
+    // sulvana-cli, under a name of its own, finds the same copies.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return cache.isEmpty() ? QString() : cache + QStringLiteral("/XML->XSL->Tulemus/laaditabelid");
 }
 
 } // namespace sulvana

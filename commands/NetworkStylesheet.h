@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/WebAddress.h"
 #include "io/WriteCalls.h"
 
 #include <QByteArray>
@@ -17,18 +18,11 @@ namespace sulvana {
 // stylesheet (named after its address), one file for it and one for each module (named after
 // theirs). It is then used from there until the user fetches it again.
 
-// Whether address is an http or https address.
-bool isWebAddress(const QString &address);
-
-// The one spelling of an address by which its copy is named and looked for ("a/../b" is "b").
-QString webAddressKey(const QString &address);
-
-// Whether two addresses have the same scheme, host and port.
-bool sameOrigin(const QString &a, const QString &b);
-
 // The modules a fetched stylesheet module names in its xsl:import and xsl:include, resolved
-// against its address, in order. Error naming the address when bytes are no stylesheet.
-QStringList webStylesheetModules(const QByteArray &bytes, const QString &address);
+// against its address, in order. Nothing when bytes are no stylesheet; parseError (when given)
+// then gets why they did not parse, empty for a document that is no stylesheet.
+std::optional<QStringList> webStylesheetModules(
+    const QByteArray &bytes, const QString &address, QString *parseError = nullptr);
 
 // One module as fetched, the stylesheet itself first.
 struct WebModule {
@@ -48,5 +42,9 @@ std::optional<QString> cachedWebStylesheet(const QString &cacheFolder, const QSt
 // For the transformation of a stylesheet at address: the copy of each of its modules kept in
 // cacheFolder, empty for an address that has none.
 std::function<QString(const QString &)> webModuleCopies(const QString &cacheFolder, const QString &address);
+
+// The folder of the user's cache where the window and sulvana-cli keep what they fetched:
+// "laaditabelid" in the window's cache folder, whichever program asks. Empty without one.
+QString webStylesheetCache();
 
 } // namespace sulvana

@@ -1,6 +1,7 @@
 #include "commands/RenderFile.h"
 
 #include "commands/DocumentProlog.h"
+#include "commands/NetworkStylesheet.h"
 #include "commands/ResultFiles.h"
 #include "commands/StylesheetLink.h"
 #include "commands/TransformPage.h"
@@ -14,7 +15,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <optional>
 
@@ -23,7 +23,7 @@ namespace sulvana {
 namespace {
 
 // The stylesheet the document's prolog names, or the reason there is none to use.
-QString stylesheetOf(const QString &source)
+NamedStylesheet stylesheetOf(const QString &source)
 {
     const std::optional<DocumentProlog> prolog = readDocumentProlog(source);
     if (!prolog) {
@@ -36,10 +36,9 @@ QString stylesheetOf(const QString &source)
     const std::optional<QString> href = linkedStylesheetHref(prolog->instructions);
     if (!href)
         throw Error(QStringLiteral("no xml-stylesheet line names an XSLT stylesheet for the screen"));
-    if (const std::optional<QString> local = localStylesheetFile(*href, source))
-        return *local;
-    const QString scheme = QUrl(href->trimmed()).scheme().toLower();
-    if (scheme == u"http" || scheme == u"https")
+    if (std::optional<NamedStylesheet> named = namedStylesheet(prolog->instructions, source))
+        return *named;
+    if (isWebAddress(href->trimmed()))
         throw Error(QStringLiteral("the stylesheet %1 is on the network and was not fetched").arg(href->trimmed()));
     throw Error(QStringLiteral("the stylesheet %1 is no local file and was not read").arg(href->trimmed()));
 }
@@ -63,6 +62,43 @@ const StylesheetTexts::Text &StylesheetTexts::text(const QString &path)
     return *m_texts.insert(path, { memoText(xsl->text).toUtf8(), xsl->path });
 }
 
+const StylesheetTexts::Text &StylesheetTexts::webText(const QString &cache, const QString &address)
+{
+    const QString key = webAddressKey(address);
+    const auto known = m_texts.constFind(key);
+    if (known != m_texts.constEnd())
+        return *known;
+    const std::optional<QString> text = cachedWebStylesheet(cache, address);
+    if (!text)
+        throw Error(QStringLiteral("the stylesheet %1 came, but its copy in %2 cannot be read").arg(address, cache));
+    return *m_texts.insert(key, { memoText(*text).toUtf8(), address });
+}
+
+QStringList webStylesheetsNamed(const QList<RenderJob> &jobs)
+{
+    QStringList addresses;
+    QSet<QString> seen;
+    for (const RenderJob &job : jobs) {
+        std::optional<DocumentProlog> prolog;
+        try {
+            prolog = readDocumentProlog(job.source);
+        } catch (const Error &) {
+            continue; // its own run says why
+        }
+        if (!prolog)
+            continue;
+        const std::optional<NamedStylesheet> named = namedStylesheet(prolog->instructions, job.source);
+        if (!named || named->address.isEmpty())
+            continue;
+        const QString key = webAddressKey(named->address);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            addresses << key;
+        }
+    }
+    return addresses;
+}
+
 QString renderedExtension(const QByteArray &method)
 {
     if (method == "text")
@@ -72,11 +108,22 @@ QString renderedExtension(const QByteArray &method)
     return QStringLiteral(".html");
 }
 
-QString renderFile(const RenderJob &job, const QSet<QString> &inputs, StylesheetTexts &texts, WorkControl *work,
-    const MessageSink &messages, std::size_t largestStack)
+QString renderFile(const RenderJob &job, const QSet<QString> &inputs, StylesheetTexts &texts, const WebStylesheets &web,
+    WorkControl *work, const MessageSink &messages, std::size_t largestStack)
 {
-    const QString stylesheet = stylesheetOf(job.source);
-    const StylesheetTexts::Text &xsl = texts.text(stylesheet);
+    const NamedStylesheet stylesheet = stylesheetOf(job.source);
+    const bool onNetwork = stylesheet.file.isEmpty();
+    if (onNetwork) {
+        if (!web.allowed)
+            throw Error(QStringLiteral("the stylesheet %1 is on the network and was not fetched; --allow-network "
+                                       "fetches it")
+                            .arg(stylesheet.address));
+        const auto failure = web.failures.constFind(webAddressKey(stylesheet.address));
+        if (failure != web.failures.constEnd())
+            throw Error(*failure);
+    }
+    const StylesheetTexts::Text &xsl
+        = onNetwork ? texts.webText(web.cache, stylesheet.address) : texts.text(stylesheet.file);
 
     LoadedXml load = loadXml(job.source, false, systemWriteCalls(), work);
     XmlDocComponent doc;
@@ -87,8 +134,8 @@ QString renderFile(const RenderJob &job, const QSet<QString> &inputs, Stylesheet
     options.namedEncoding = true;
     options.outputMethod = &method;
     options.largestStack = largestStack;
-    TransformOutcome outcome
-        = transformPage(PageSource::loadedText(doc), xsl.memo, xsl.path, {}, work, messages, &options);
+    TransformOutcome outcome = transformPage(PageSource::loadedText(doc), xsl.memo, xsl.path, {}, work, messages,
+        &options, nullptr, onNetwork ? web.cache : QString());
     doc.setActive(false);
     if (outcome.terminated)
         throw Error(QStringLiteral("the stylesheet stopped it with xsl:message terminate=\"yes\""));

@@ -2,6 +2,7 @@
 // the memo text rules it relies on, and the failures (message on standard error, status).
 #include "CliRun.h"
 #include "TestFiles.h"
+#include "WebServer.h"
 #include "WorkFolder.h"
 #include "cli/ProgressLine.h"
 #include "cli/RenderCommand.h"
@@ -178,6 +179,10 @@ private slots:
     void renderOutputNameOfTwoDocuments();
     void renderOutputFolderInsideFolder_data();
     void renderOutputFolderInsideFolder();
+    void renderNetworkStylesheet_data();
+    void renderNetworkStylesheet();
+    void renderNetworkFailure_data();
+    void renderNetworkFailure();
 
 private:
     std::optional<WorkFolder> m_dir;
@@ -468,7 +473,8 @@ void TestCli::helpListsCommands()
 {
     const CliRun run = runCli({ QStringLiteral("--help") }, m_dir->path());
     QCOMPARE(run.status, 0);
-    for (const char *command : { "show", "transform", "tree", "unpack", "render", "--param", "-o OUT", "-j N" })
+    for (const char *command :
+        { "show", "transform", "tree", "unpack", "render", "--param", "-o OUT", "-j N", "--allow-network" })
         QVERIFY2(run.out.contains(command), command);
 }
 
@@ -1066,7 +1072,7 @@ void TestCli::renderFolder()
             + cannotOpenMessage(site + QStringLiteral("/xsl/none.xsl"), ioErrorMessage(ENOENT)),
         QStringLiteral("site/plain.xml: no xml-stylesheet line names an XSLT stylesheet for the screen"),
         QStringLiteral("site/remote.xml: the stylesheet https://example.org/s.xsl is on the network and was not "
-                       "fetched"),
+                       "fetched; --allow-network fetches it"),
         QStringLiteral("site/sub/notes.xml: xsl:message: kokkuv\u00f5te"),
     };
     for (int i = 1; i <= 6; ++i)
@@ -1231,6 +1237,208 @@ void TestCli::renderOutputNameOfTwoDocuments()
     QCOMPARE(run.status, 1);
     QCOMPARE(
         readFile(m_dir->filePath(QStringLiteral("a.html"))), QByteArray("<html><body><p>first</p></body></html>\n"));
+}
+
+namespace {
+
+// A view on the network that imports lib/imp.xsl, which includes ../inc.xsl.
+const QByteArray kWebView = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                            "<xsl:import href='lib/imp.xsl'/><xsl:output method='text'/>"
+                            "<xsl:template match='/'><xsl:call-template name='imp'/>-<xsl:call-template name='inc'/>: "
+                            "<xsl:value-of select='doc'/></xsl:template></xsl:stylesheet>";
+const QByteArray kWebImp = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                           "<xsl:include href='../inc.xsl'/><xsl:template name='imp'>imporditud</xsl:template>"
+                           "</xsl:stylesheet>";
+const QByteArray kWebInc = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                           "<xsl:template name='inc'>kaasatud</xsl:template></xsl:stylesheet>";
+
+// sulvana-cli run while this thread serves the test's servers, with a cache folder of the test's
+// own ($XDG_CACHE_HOME). A run that does not end within two minutes is killed, status -1.
+CliRun runCliServing(const QStringList &args, const QString &folder, const QString &cacheHome)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(SULVANA_CLI), args);
+    CliRun run;
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.finished = process.exitStatus() == QProcess::NormalExit;
+    run.status = run.finished ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// The copies kept in the cache folder under cacheHome.
+QStringList keptCopies(const QString &cacheHome)
+{
+    QStringList files;
+    QDirIterator it(cacheHome, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(cacheHome).relativeFilePath(it.next()).section(u'/', 0, 1);
+    return files;
+}
+
+} // namespace
+
+void TestCli::renderNetworkStylesheet_data()
+{
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("not allowed") << false << QStringList { QStringLiteral("-j"), QStringLiteral("4") };
+    QTest::newRow("allowed, one at a time") << true << QStringList { QStringLiteral("-j"), QStringLiteral("1") };
+    QTest::newRow("allowed, four at once") << true << QStringList { QStringLiteral("-j"), QStringLiteral("4") };
+}
+
+// Documents naming a stylesheet on the network among local ones: without --allow-network the
+// server hears nothing and each such document has its line; with it, each address is fetched
+// once a run with its modules, kept where the window keeps it, and serves every document
+// naming it; the next run fetches it again.
+void TestCli::renderNetworkStylesheet()
+{
+    QFETCH(bool, allowed);
+    QFETCH(QStringList, options);
+    FixedServer server;
+    QVERIFY(server.listen());
+    server.replies = { { "/view.xsl", ok(kWebView) }, { "/lib/imp.xsl", ok(kWebImp) }, { "/inc.xsl", ok(kWebInc) } };
+    const QByteArray view = server.address(QStringLiteral("/view.xsl")).toUtf8();
+    const QString site = m_dir->filePath(QStringLiteral("site"));
+    QVERIFY(QDir().mkpath(site));
+    QVERIFY(writeFile(site + QStringLiteral("/page.xsl"), kPageXsl));
+    QVERIFY(writeFile(site + QStringLiteral("/local.xml"), linked("page.xsl", "kohalik")));
+    for (const char *name : { "a", "b", "c", "d", "e", "f" })
+        QVERIFY(writeFile(site + u'/' + QLatin1String(name) + QStringLiteral(".xml"), linked(view, name)));
+    // The same address spelt another way.
+    const QString spelt = server.address(QStringLiteral("/x/../view.xsl"));
+    QVERIFY(writeFile(site + QStringLiteral("/g.xml"), linked(spelt.toUtf8(), "g")));
+    const QString cache = m_dir->filePath(QStringLiteral("cache"));
+    QStringList args { QStringLiteral("render"), QStringLiteral("site") };
+    if (allowed)
+        args << QStringLiteral("--allow-network");
+
+    for (int run = 1; run <= 2; ++run) {
+        const CliRun done = runCliServing(args + options, m_dir->path(), cache);
+        QVERIFY(done.finished);
+        QCOMPARE(done.out, QByteArray());
+        QCOMPARE(
+            readFile(site + QStringLiteral("/local.html")), QByteArray("<html><body><p>kohalik</p></body></html>\n"));
+        if (!allowed) {
+            QCOMPARE(done.status, 1);
+            QStringList expected;
+            for (const char *name : { "a", "b", "c", "d", "e", "f" })
+                expected << QStringLiteral("site/%1.xml: the stylesheet %2 is on the network and was not fetched; "
+                                           "--allow-network fetches it")
+                                .arg(QLatin1String(name), QString::fromUtf8(view));
+            expected << QStringLiteral("site/g.xml: the stylesheet %1 is on the network and was not fetched; "
+                                       "--allow-network fetches it")
+                            .arg(spelt);
+            QCOMPARE(sortedLines(done.err), expected);
+            QVERIFY(server.asked.isEmpty());
+            QCOMPARE(keptCopies(cache), QStringList());
+            continue;
+        }
+        QCOMPARE(QString::fromUtf8(done.err), QString());
+        QCOMPARE(done.status, 0);
+        QByteArrayList asked;
+        for (int i = 0; i < run; ++i)
+            asked << "/view.xsl"
+                  << "/lib/imp.xsl"
+                  << "/inc.xsl";
+        for (const char *name : { "a", "b", "c", "d", "e", "f", "g" })
+            QCOMPARE(readFile(site + u'/' + QLatin1String(name) + QStringLiteral(".txt")),
+                QByteArray("imporditud-kaasatud: ") + name);
+        QCOMPARE(server.asked, asked);
+        for (const QByteArray &head : server.heads)
+            QVERIFY2(!head.toLower().contains("\r\ncookie:"), head.constData());
+        QCOMPARE(keptCopies(cache).size(), 3);
+        QCOMPARE(keptCopies(cache).first(), QStringLiteral("XML->XSL->Tulemus/laaditabelid"));
+    }
+}
+
+void TestCli::renderNetworkFailure_data()
+{
+    QTest::addColumn<Replies>("replies");
+    QTest::addColumn<QString>("server"); // "http", "https" (self-signed), "none" (nothing listens)
+    QTest::addColumn<QString>("reason"); // %1 the stylesheet's address, %2 the server's
+
+    QTest::newRow("not found") << Replies {} << QStringLiteral("http")
+                               << QStringLiteral("no stylesheet at %1: the server answered 404 Not Found");
+    QTest::newRow("module not found") << Replies { { "/view.xsl", ok(kWebView) } } << QStringLiteral("http")
+                                      << QStringLiteral(
+                                             "no stylesheet at %2/lib/imp.xsl: the server answered 404 Not Found");
+    QTest::newRow("too large") << Replies { { "/view.xsl",
+        { "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 5242881\r\nConnection: close\r\n\r\n"
+          "<xsl:stylesheet" } } }
+                               << QStringLiteral("http")
+                               << QStringLiteral("the stylesheet %1 is larger than 5 MB and was not fetched");
+    QTest::newRow("a page, not a stylesheet")
+        << Replies { { "/view.xsl", ok("<html><body>Tere</body></html>", "text/html") } } << QStringLiteral("http")
+        << QStringLiteral("what came from %1 is no XSL stylesheet");
+    QTest::newRow("module on another server")
+        << Replies { { "/view.xsl",
+               ok("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                  "<xsl:import href='http://localhost/imp.xsl'/></xsl:stylesheet>") } }
+        << QStringLiteral("http")
+        << QStringLiteral("the stylesheet %1 wants a module from another server, http://localhost/imp.xsl, which is "
+                          "not fetched");
+    QTest::newRow("no connection") << Replies {} << QStringLiteral("none")
+                                   << QStringLiteral("no connection to server 127.0.0.1 (no network?), so the "
+                                                     "stylesheet %1 was not fetched: Connection refused");
+    QTest::newRow("self-signed certificate")
+        << Replies { { "/view.xsl", ok(kWebView) } } << QStringLiteral("https")
+        << QStringLiteral("the certificate of server 127.0.0.1 is not trusted, so the stylesheet %1 was not fetched: "
+                          "The certificate is self-signed, and untrusted");
+}
+
+// A fetch that fails is the line of each document naming it, in English; the local documents
+// are written all the same, and nothing is kept.
+void TestCli::renderNetworkFailure()
+{
+    QFETCH(Replies, replies);
+    QFETCH(QString, server);
+    QFETCH(QString, reason);
+    QTemporaryDir keys;
+    std::optional<QSslConfiguration> tls;
+    if (server == u"https") {
+        QVERIFY(keys.isValid());
+        tls = selfSigned(keys.path());
+        QVERIFY2(tls, "openssl made no certificate");
+    }
+    FixedServer web;
+    QVERIFY(web.listen(tls ? &*tls : nullptr));
+    web.replies = replies;
+    const QString address = web.address(QStringLiteral("/view.xsl"));
+    const QString root = web.address({});
+    if (server == u"none")
+        web.close();
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("page.xsl")), kPageXsl));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("first.xml")), linked("page.xsl", "esimene")));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("remote.xml")), linked(address.toUtf8(), "kaug")));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("second.xml")), linked("page.xsl", "teine")));
+    const QString cache = m_dir->filePath(QStringLiteral("cache"));
+    const CliRun run
+        = runCliServing({ QStringLiteral("render"), QStringLiteral("--allow-network"), QStringLiteral("first.xml"),
+                            QStringLiteral("remote.xml"), QStringLiteral("second.xml") },
+            m_dir->path(), cache);
+    QCOMPARE(run.status, 1);
+    const QString line = QString::fromUtf8(run.err);
+    const QString expected = QStringLiteral("remote.xml: ")
+        + QString(reason).replace(QStringLiteral("%1"), address).replace(QStringLiteral("%2"), root);
+    QVERIFY2(line.startsWith(expected) && line.endsWith(u'\n') && line.count(u'\n') == 1,
+        qPrintable(line + QStringLiteral(" / expected: ") + expected));
+    QCOMPARE(readFile(m_dir->filePath(QStringLiteral("first.html"))),
+        QByteArray("<html><body><p>esimene</p></body></html>\n"));
+    QCOMPARE(readFile(m_dir->filePath(QStringLiteral("second.html"))),
+        QByteArray("<html><body><p>teine</p></body></html>\n"));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("remote.html"))));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("remote.txt"))));
+    QCOMPARE(keptCopies(cache), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

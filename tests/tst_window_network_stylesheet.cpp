@@ -1,5 +1,6 @@
 // A stylesheet the document names on the network: fetched only on the user's word, with its
 // modules from the same server, kept and used from the cache.
+#include "WebServer.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
@@ -12,115 +13,16 @@
 #include <QAccessible>
 #include <QDirIterator>
 #include <QFile>
-#include <QHash>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <memory>
 
 using namespace sulvana;
 
 namespace {
-
-// A server on 127.0.0.1 that answers each path with a fixed reply and records what it was asked.
-class FixedServer : public QObject
-{
-public:
-    struct Reply {
-        QByteArray raw; // written as it stands, then the connection closed
-        bool silent = false; // never answers
-        qint64 streamed = 0; // a body this long without a length, after a header
-    };
-
-    // With tls set, the server speaks https with that certificate and key.
-    bool listen(const QSslConfiguration *tls = nullptr)
-    {
-        if (tls) {
-            auto *server = new QSslServer(this);
-            server->setSslConfiguration(*tls);
-            m_server = server;
-        } else {
-            m_server = new QTcpServer(this);
-        }
-        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
-            while (QTcpSocket *socket = m_server->nextPendingConnection())
-                take(socket);
-        });
-        return m_server->listen(QHostAddress::LocalHost);
-    }
-    void close()
-    {
-        m_server->close();
-        for (QTcpSocket *socket : findChildren<QTcpSocket *>())
-            socket->abort();
-    }
-    QString address(const QString &path, const QString &host = QStringLiteral("127.0.0.1")) const
-    {
-        const QString scheme = qobject_cast<QSslServer *>(m_server) ? QStringLiteral("https") : QStringLiteral("http");
-        return QStringLiteral("%1://%2:%3%4").arg(scheme, host).arg(m_server->serverPort()).arg(path);
-    }
-
-    QHash<QByteArray, Reply> replies; // by path; any other is 404
-    QList<QByteArray> asked; // the paths, in order
-    QList<QByteArray> heads; // the requests' heads, in order
-
-private:
-    void take(QTcpSocket *socket)
-    {
-        socket->setParent(this);
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-            *buffer += socket->readAll();
-            const qsizetype end = buffer->indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            const QByteArray head = buffer->left(end);
-            buffer->clear();
-            const QByteArray path = head.split(' ').value(1);
-            asked << path;
-            heads << head;
-            answer(socket, replies.value(path, { "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n" }));
-        });
-    }
-    static void answer(QTcpSocket *socket, const Reply &reply)
-    {
-        if (reply.silent)
-            return;
-        socket->write(reply.raw);
-        if (reply.streamed > 0) {
-            const QByteArray chunk(64 * 1024, 'x');
-            for (qint64 sent = 0; sent < reply.streamed; sent += chunk.size())
-                socket->write(chunk);
-        }
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer *m_server = nullptr;
-};
-
-FixedServer::Reply ok(const QByteArray &body, const QByteArray &type = "application/xslt+xml")
-{
-    return { "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size())
-        + "\r\nConnection: close\r\n\r\n" + body };
-}
-
-// With a cookie, which the next request must not send back.
-FixedServer::Reply redirect(const QString &to)
-{
-    return { "HTTP/1.1 302 Found\r\nLocation: " + to.toUtf8()
-        + "\r\nSet-Cookie: kypsis=1; Path=/\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" };
-}
 
 QByteArray stylesheet(const QByteArray &top, const QByteArray &body)
 {
@@ -164,31 +66,6 @@ void press(QPushButton *button)
     face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
 
-// A self-signed certificate for 127.0.0.1, made by openssl in folder.
-std::optional<QSslConfiguration> selfSigned(const QString &folder)
-{
-    const QString key = folder + QStringLiteral("/key.pem");
-    const QString cert = folder + QStringLiteral("/cert.pem");
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-        { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-            QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
-            QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-            QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1") });
-    if (!openssl.waitForFinished(120000) || openssl.exitCode() != 0)
-        return std::nullopt;
-    const QList<QSslCertificate> certs = QSslCertificate::fromPath(cert);
-    QFile keyFile(key);
-    if (certs.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificate(certs.first());
-    config.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
-    return config;
-}
-
-using Replies = QHash<QByteArray, FixedServer::Reply>;
-
 } // namespace
 
 class TestWindowNetworkStylesheet : public QObject
@@ -196,6 +73,7 @@ class TestWindowNetworkStylesheet : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -204,7 +82,8 @@ private slots:
     void declinedFetchesNothing();
     void copyUsedWithServerGone();
     void reloadFetchesAgain();
-    void selfSignedCertificateRefused();
+    void https_data();
+    void https();
     void localFilesStayUnread();
     void escStopsTheFetch();
 
@@ -215,9 +94,21 @@ private:
     void loadAndShow();
 
     WindowFixture m_fx;
+    QTemporaryDir m_keys;
+    std::optional<SignedServer> m_signed; // by the authority every window of these tests trusts
+    std::optional<QSslConfiguration> m_selfSigned;
     std::optional<QTemporaryDir> m_cache;
     FixedServer *m_server = nullptr;
 };
+
+void TestWindowNetworkStylesheet::initTestCase()
+{
+    QVERIFY(m_keys.isValid());
+    m_signed = signedByTestAuthority(m_keys.path());
+    QVERIFY2(m_signed, "openssl made no authority");
+    m_selfSigned = selfSigned(m_keys.path());
+    QVERIFY2(m_selfSigned, "openssl made no certificate");
+}
 
 void TestWindowNetworkStylesheet::init()
 {
@@ -229,6 +120,7 @@ void TestWindowNetworkStylesheet::init()
     QVERIFY(m_fx.reopen([this](WindowServices &services) {
         services.webStylesheetCache = [folder = m_cache->path()] { return folder; };
         services.networkTimeoutMs = 1500; // for the server that never answers
+        services.extraAuthorities = m_signed->authority;
     }));
     m_server = new FixedServer;
     QVERIFY(m_server->listen());
@@ -426,26 +318,42 @@ void TestWindowNetworkStylesheet::reloadFetchesAgain()
         qPrintable(win->StatusBar1->currentMessage()));
 }
 
-void TestWindowNetworkStylesheet::selfSignedCertificateRefused()
+void TestWindowNetworkStylesheet::https_data()
 {
-    QTemporaryDir keys;
-    QVERIFY(keys.isValid());
-    const std::optional<QSslConfiguration> tls = selfSigned(keys.path());
-    QVERIFY2(tls, "openssl made no certificate");
+    QTest::addColumn<bool>("trusted"); // signed by the tests' authority, else self-signed
+    QTest::newRow("signed by a trusted authority") << true;
+    QTest::newRow("self-signed") << false;
+}
+
+// TLS as Qt checks it: a certificate of an authority the window trusts serves the stylesheet
+// and its modules; a self-signed one is refused before anything is asked.
+void TestWindowNetworkStylesheet::https()
+{
+    QFETCH(bool, trusted);
+    TfXMLMain *win = m_fx.win();
     FixedServer secure;
-    QVERIFY(secure.listen(&*tls));
-    secure.replies = { { "/view.xsl", ok(kView) } };
+    QVERIFY(secure.listen(trusted ? &m_signed->tls : &*m_selfSigned));
+    secure.replies = { { "/view.xsl", ok(kView) }, { "/lib/imp.xsl", ok(kImp) }, { "/inc.xsl", ok(kInc) } };
     const QString address = secure.address(QStringLiteral("/view.xsl"));
 
     loadDocumentNaming(address);
     loadAndShow();
+    if (trusted) {
+        QVERIFY2(m_fx.boxes.isEmpty(), qPrintable(m_fx.boxes.join(u'|')));
+        QCOMPARE(secure.asked, QByteArrayList({ "/view.xsl", "/lib/imp.xsl", "/inc.xsl" }));
+        QCOMPARE(win->stylesheetBase(), address);
+        QCOMPARE(win->pcLehed->currentIndex(), TfXMLMain::PageHtml);
+        QTRY_COMPARE(win->mRes->text(), kViewResult);
+        QCOMPARE(filesIn(m_cache->path()).size(), 3);
+        return;
+    }
     QCOMPARE(m_fx.boxes.size(), 1);
     QVERIFY2(m_fx.boxes[0].contains(QStringLiteral("Serveri 127.0.0.1 sertifikaati ei usaldata, laaditabelit %1 ei "
                                                    "laaditud: ")
                                         .arg(address)),
         qPrintable(m_fx.boxes[0]));
     QVERIFY(secure.asked.isEmpty());
-    QVERIFY(m_fx.win()->mXSL->text().isEmpty());
+    QVERIFY(win->mXSL->text().isEmpty());
     QCOMPARE(filesIn(m_cache->path()), QStringList());
 }
 
