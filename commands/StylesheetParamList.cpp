@@ -11,7 +11,8 @@ QList<StylesheetParam> stylesheetParams(const QByteArray &stylesheetMemo, WorkCo
     try {
         stylesheet.emplace(XmlDocument::parseStylesheetText(stylesheetMemo, {}, work));
     } catch (const ParseError &e) {
-        throw MemoParseError(e.message(), e.line(), MemoParseError::Memo::Stylesheet);
+        throw MemoParseError(e.message(), e.line(), MemoParseError::Memo::Stylesheet,
+            { e.localReason(), e.excerpt(), e.emptyDocument() });
     }
     QList<StylesheetParam> params;
     for (const TopLevelParam &param : topLevelParams(*stylesheet))
