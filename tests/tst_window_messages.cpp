@@ -258,16 +258,21 @@ void TestWindowMessages::failureIsFirstEntry_data()
     QTest::newRow("empty XSL memo") << QByteArray() << fine << QStringLiteral("") << QStringLiteral("XSL fail on tühi.")
                                     << QStringLiteral("XSL fail on tühi") << int(TfXMLMain::PageStylesheet) << 1;
     QTest::newRow("XSL compile error") << QByteArray() << QByteArray("<a/>\n<xsl:value-of select='f:('/>") << QString()
-                                       << QString() << QStringLiteral("XSL fail, rida 5: ")
+                                       << QString()
+                                       << QStringLiteral("XSL fail, rida 5: Vigane avaldis; xsl:value-of: valiku "
+                                                         "avaldist 'f:(' ei õnnestunud kompileerida")
                                        << int(TfXMLMain::PageStylesheet) << 5;
     QTest::newRow("runtime error") << QByteArray()
                                    << QByteArray("<a/>\n<b/>\n<xsl:value-of select='f:none()' xmlns:f='urn:f'/>")
-                                   << QString() << QString() << QStringLiteral("XSL fail, rida 6: ")
+                                   << QString() << QString()
+                                   << QStringLiteral("XSL fail, rida 6: XPath: funktsiooni none ei leitud; Tundmatu "
+                                                     "funktsioon; XPathi avaldis ei andnud tulemust")
                                    << int(TfXMLMain::PageStylesheet) << 6;
     // A module is not in a memo: its entry names it and opens nothing.
     QTest::newRow("runtime error in the imported module")
         << QByteArray() << QByteArray("<xsl:call-template name='fails'/>") << QString() << QString()
-        << QStringLiteral("mod.xsl, rida 3: ") << int(TfXMLMain::PageResult) << 0;
+        << QStringLiteral("mod.xsl, rida 3: XPath: funktsiooni none ei leitud; Tundmatu funktsioon")
+        << int(TfXMLMain::PageResult) << 0;
     QTest::newRow("terminate") << QByteArray() << QByteArray("<a/>\n<xsl:message terminate='yes'>stop</xsl:message>")
                                << QString() << QString()
                                << QStringLiteral("XSL fail, rida 5: Teisendus peatati (xsl:message terminate)")

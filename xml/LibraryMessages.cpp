@@ -336,6 +336,7 @@ const StylesheetWording kStylesheetWordings[] = {
     { "XPath error : Undefined variable", "XPathi viga: määratlemata muutuja" },
     { "XPath error : Invalid expression", "XPathi viga: vigane avaldis" },
     { "XPath error : (.*)", "XPathi viga: {1}" },
+    { "XPath evaluation returned no result\\.?", "XPathi avaldis ei andnud tulemust" },
     { "xmlXPathCompiledEval: evaluation failed", "XPathi avaldise arvutamine ebaõnnestus" },
     { "xmlXPathCompiledEval: (\\d+) objects? left on the stack\\.?", "XPath: virna jäi {1} objekti" },
     { "Variable '(.*)' has not been declared\\.?", "Muutuja '{1}' on deklareerimata" },
