@@ -5,10 +5,14 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-// The item data of an entry of the main stylesheet: its line.
+// The item data of an entry of the main stylesheet: its line; of the failure of mXML's text:
+// its line, and the place.
 constexpr int kLineRole = Qt::UserRole;
+constexpr int kPlaceRole = Qt::UserRole + 1;
 
 QString entryText(const sulvana::StylesheetMessage &message, bool main)
 {
@@ -48,12 +52,14 @@ MessageStrip::MessageStrip(QWidget *parent)
 void MessageStrip::setMessages(const sulvana::MessageLog &log, const QString &stylesheetBase)
 {
     m_list->clear();
+    m_failed = false;
     const qint64 count = log.kept().size() + log.dropped();
+    m_messageCount = count;
     if (count == 0) {
         hide();
         return;
     }
-    m_heading->setText(QStringLiteral("Teated: %1").arg(count));
+    showHeading();
     m_list->setUpdatesEnabled(false);
     for (const sulvana::StylesheetMessage &message : log.kept()) {
         const bool main = sulvana::inMainStylesheet(message.uri, stylesheetBase);
@@ -68,9 +74,46 @@ void MessageStrip::setMessages(const sulvana::MessageLog &log, const QString &st
     show();
 }
 
+QString MessageStrip::placedText(const QString &where, qint64 line, const QString &text)
+{
+    if (line > 0)
+        return QStringLiteral("%1, rida %2: ").arg(where, QString::number(line)) + text;
+    return where + QStringLiteral(": ") + text;
+}
+
+void MessageStrip::setFailure(const QString &entry, FailurePlace place, qint64 line)
+{
+    auto *item = new QListWidgetItem(entry);
+    m_list->insertItem(0, item);
+    if (place != FailurePlace::Elsewhere) {
+        item->setData(kLineRole, std::max<qint64>(line, 1));
+        item->setData(kPlaceRole, int(place));
+    } else {
+        item->setToolTip(QStringLiteral("Moodul ei ole aknas avatud"));
+    }
+    m_failed = true;
+    showHeading();
+    m_list->setCurrentRow(0);
+    show();
+}
+
+void MessageStrip::showHeading()
+{
+    if (!m_failed)
+        m_heading->setText(QStringLiteral("Teated: %1").arg(m_messageCount));
+    else if (m_messageCount == 0)
+        m_heading->setText(QStringLiteral("Viga"));
+    else
+        m_heading->setText(QStringLiteral("Viga; teated: %1").arg(m_messageCount));
+}
+
 void MessageStrip::activate(QListWidgetItem *item)
 {
     const QVariant line = item ? item->data(kLineRole) : QVariant();
-    if (line.isValid())
+    if (!line.isValid())
+        return;
+    if (item->data(kPlaceRole).toInt() == int(FailurePlace::Source))
+        emit sourceLineRequested(line.toLongLong());
+    else
         emit lineRequested(line.toLongLong());
 }

@@ -9,9 +9,10 @@ class QListWidget;
 class QListWidgetItem;
 
 // The strip below mRes with the xsl:message texts of the last run of page "Tulemus": a heading
-// "Teated: N" and one entry a message, with its stylesheet file and line where known. It is
-// shown only while there are messages. Activating (Enter, double click) an entry of the main
-// stylesheet asks for that line of mXSL.
+// "Teated: N" and one entry a message, with its stylesheet file and line where known; a failure
+// of the page (parse, compile, run, terminate) comes first. It is shown only while there are
+// entries. Activating (Enter, double click) an entry of the main stylesheet asks for that line of
+// mXSL, the failure of mXML's text for that line of mXML; one of a module opens nothing.
 class MessageStrip : public QFrame
 {
     Q_OBJECT
@@ -22,16 +23,31 @@ public:
     // messages hide the strip.
     void setMessages(const sulvana::MessageLog &log, const QString &stylesheetBase);
 
+    // Where a failure stood: a memo (its line activates) or a module's file (nothing to open).
+    enum class FailurePlace { Elsewhere, Source, Stylesheet };
+    // The failure as the first entry, before the messages setMessages listed; line: the parser's
+    // or processor's line (0: none), which activating it asks for where place is a memo.
+    void setFailure(const QString &entry, FailurePlace place, qint64 line);
+    // The entry of a failure at where (the memo's page name or the module's file name):
+    // "where, rida N: text", without a line "where: text".
+    static QString placedText(const QString &where, qint64 line, const QString &text);
+
     QLabel *heading() const { return m_heading; }
     QListWidget *list() const { return m_list; }
 
 signals:
     // The main stylesheet's line (the processor's count) of an activated entry.
     void lineRequested(qint64 line);
+    // mXML's line (the parser's count) of the activated failure of its text.
+    void sourceLineRequested(qint64 line);
 
 private:
     void activate(QListWidgetItem *item);
 
+    void showHeading();
+
     QLabel *m_heading;
     QListWidget *m_list;
+    qint64 m_messageCount = 0;
+    bool m_failed = false;
 };

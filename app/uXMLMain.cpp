@@ -55,6 +55,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using namespace sulvana;
 
@@ -310,6 +311,7 @@ void TfXMLMain::buildControls()
     // menu has closed and the call has been answered.
     connect(miParams, &QAction::triggered, this, &TfXMLMain::miParamsClick, Qt::QueuedConnection);
     connect(MessageStrip1, &MessageStrip::lineRequested, this, &TfXMLMain::showStylesheetLine);
+    connect(MessageStrip1, &MessageStrip::sourceLineRequested, this, &TfXMLMain::showSourceLine);
     // A screen reader turns a page through the tab's accessible action, which changes the page
     // inside its call on the accessibility bus; the page's work (a transformation, a prompt, a
     // box: each a loop of its own) runs once that call has been answered, not nested inside it.
@@ -384,8 +386,11 @@ void TfXMLMain::runCommand(const std::function<void()> &work)
 {
     // Input during long work waits for its end, but a screen reader can still press a button or
     // turn a page through its actions; no command starts on top of the work.
-    if (!m_longWork->running())
+    if (!m_longWork->running()) {
         guarded(this, m_services.errorBox, work);
+        if (const std::function<void()> next = std::exchange(m_afterErrorBox, {}))
+            next();
+    }
 }
 
 void TfXMLMain::runLongWork(const std::function<void(sulvana::WorkControl *)> &work)
@@ -451,14 +456,14 @@ void TfXMLMain::transformPage()
         });
         m_params = params;
     } catch (const MemoParseError &e) {
-        Memo *memo = e.memo() == MemoParseError::Memo::Source ? mXML : mXSL;
-        memo->goToLine(memoLine(memo->document(), e.line()));
-        throw;
+        throwMemoParseError(e);
     }
     mRes->setUtf8Text(outcome.text);
     m_moduleFiles = modules;
     watchSources();
     MessageStrip1->setMessages(messages, m_xslFileName);
+    if (outcome.failed)
+        showFailureInStrip(outcome);
     // A failure while running in the main stylesheet: the caret on its instruction, as for a
     // parse failure.
     if (outcome.failedLine > 0)
@@ -470,6 +475,35 @@ void TfXMLMain::showStylesheetLine(qint64 line)
     pcLehed->setCurrentIndex(PageStylesheet);
     mXSL->goToLine(memoLine(mXSL->document(), line));
     mXSL->setFocus();
+}
+
+void TfXMLMain::throwMemoParseError(const MemoParseError &e)
+{
+    const bool source = e.memo() == MemoParseError::Memo::Source;
+    const QString name = pcLehed->tabText(source ? PageSource : PageStylesheet);
+    MessageStrip1->setMessages({}, m_xslFileName);
+    MessageStrip1->setFailure(e.shownText(name),
+        source ? MessageStrip::FailurePlace::Source : MessageStrip::FailurePlace::Stylesheet, e.line());
+    const qint64 line = e.line();
+    // Once the box is closed (the wait cursor gone first): the caret on the line in its memo.
+    m_afterErrorBox = [this, source, line] { source ? showSourceLine(line) : showStylesheetLine(line); };
+    throw sulvana::Error(e.boxText(name));
+}
+
+void TfXMLMain::showFailureInStrip(const TransformOutcome &outcome)
+{
+    using Place = MessageStrip::FailurePlace;
+    const bool main = outcome.failureLine <= 0 || inMainStylesheet(outcome.failureFile, m_xslFileName);
+    const QString where = main ? pcLehed->tabText(PageStylesheet) : QFileInfo(outcome.failureFile).fileName();
+    MessageStrip1->setFailure(MessageStrip::placedText(where, outcome.failureLine, outcome.shownFailure),
+        main ? Place::Stylesheet : Place::Elsewhere, outcome.failureLine);
+}
+
+void TfXMLMain::showSourceLine(qint64 line)
+{
+    pcLehed->setCurrentIndex(PageSource);
+    mXML->goToLine(memoLine(mXML->document(), line));
+    mXML->setFocus();
 }
 
 void TfXMLMain::showTreePage()

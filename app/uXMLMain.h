@@ -34,6 +34,8 @@ class TreeExpander;
 class TreeModel;
 namespace sulvana {
 class WorkControl;
+class MemoParseError;
+struct TransformOutcome;
 struct NamedStylesheet;
 struct PageText;
 }
@@ -237,4 +239,12 @@ private:
     void openRecent(Recent kind, const QString &file);
     void updateCaption();
     QString m_settingsFile;
+
+    // The failures of page "Tulemus": a memo's parse error in the box, then the caret on its line
+    // (the page turned to it); every failure also the first entry of the messages strip.
+    [[noreturn]] void throwMemoParseError(const sulvana::MemoParseError &e);
+    void showFailureInStrip(const sulvana::TransformOutcome &outcome);
+    void showSourceLine(qint64 line);
+    // What runCommand does once the box of the command's failure has been closed.
+    std::function<void()> m_afterErrorBox;
 };

@@ -310,7 +310,8 @@ StylesheetParamList listStylesheetParams(
     try {
         stylesheet.emplace(XmlDocument::parseStylesheetText(stylesheetMemo, {}, work));
     } catch (const ParseError &e) {
-        throw MemoParseError(e.message(), e.line(), MemoParseError::Memo::Stylesheet);
+        throw MemoParseError(e.message(), e.line(), MemoParseError::Memo::Stylesheet,
+            { e.localReason(), e.excerpt(), e.emptyDocument() });
     }
     ModuleWalk walk(stylesheetBase, webCache, work);
     return walk.list(stylesheetBase, topLevelItems(*stylesheet));

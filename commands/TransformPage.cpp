@@ -7,9 +7,14 @@
 #include "io/Errors.h"
 #include "io/OutOfMemory.h"
 #include "memo/text/MemoTextRule.h"
+#include "xml/LibraryMessages.h"
 #include "xml/TransformLoaded.h"
 #include "xml/XmlDocument.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -17,19 +22,56 @@ namespace sulvana {
 
 namespace {
 
-template <typename Parse> XmlDocument parseMemo(Parse parse, MemoParseError::Memo memo)
+// Nothing but XML white space: the window calls the memo empty, as for no text at all.
+bool blank(const QByteArray &text)
+{
+    return std::all_of(
+        text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+template <typename Parse> XmlDocument parseMemo(Parse parse, const QByteArray &text, MemoParseError::Memo memo)
 {
     try {
         return parse();
     } catch (const ParseError &e) {
-        throw MemoParseError(e.message(), e.line(), memo);
+        throw MemoParseError(
+            e.message(), e.line(), memo, { e.localReason(), e.excerpt(), e.emptyDocument() || blank(text) });
     }
 }
 
 XmlDocument parseStylesheetMemo(const QByteArray &memo, const QString &base, WorkControl *work)
 {
     return parseMemo(
-        [&] { return XmlDocument::parseStylesheetText(memo, base, work); }, MemoParseError::Memo::Stylesheet);
+        [&] { return XmlDocument::parseStylesheetText(memo, base, work); }, memo, MemoParseError::Memo::Stylesheet);
+}
+
+// libxslt names the place of a compile error only in its text: "compilation error: file F line N".
+std::pair<QString, qint64> placeInText(const QString &text)
+{
+    static const QRegularExpression heading(
+        QStringLiteral("^compilation error: file (.+) line (\\d+) element "), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = heading.match(text);
+    if (!match.hasMatch())
+        return {};
+    QByteArray path = QByteArray::fromPercentEncoding(match.captured(1).toUtf8());
+    if (path.startsWith("file://"))
+        path.remove(0, 7);
+    return { QString::fromUtf8(path), match.captured(2).toLongLong() };
+}
+
+// The failure in the window's language on one line, for the messages strip: the processor's
+// heading with the place left out (the strip names the place itself), the other lines joined.
+QString shownFailureOf(const QString &text)
+{
+    static const QRegularExpression heading(
+        QStringLiteral("^(?:compilation|runtime) error: (?:file .+ line \\d+ )?element \\S+$"));
+    QStringList kept;
+    for (const QString &line : text.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty() && !heading.match(trimmed).hasMatch())
+            kept.append(estonianStylesheetMessage(trimmed));
+    }
+    return kept.isEmpty() ? estonianStylesheetMessage(text.trimmed()) : kept.join(QStringLiteral("; "));
 }
 
 // A failure while running in the main stylesheet carries its line for the caret; one in a module
@@ -38,12 +80,19 @@ TransformOutcome failureOutcome(const TransformError &e, const QString &styleshe
 {
     TransformOutcome outcome { e.message().toUtf8(), true };
     outcome.terminated = e.terminated();
-    if (e.line() <= 0)
+    outcome.shownFailure
+        = e.terminated() ? QStringLiteral("Teisendus peatati (xsl:message terminate)") : shownFailureOf(e.message());
+    auto [uri, line] = e.line() > 0 ? std::pair<QString, qint64>(e.uri(), e.line()) : placeInText(e.message());
+    outcome.failureFile = uri;
+    outcome.failureLine = line;
+    if (line <= 0)
         return outcome;
-    if (inMainStylesheet(e.uri(), stylesheetBase)) {
-        outcome.failedLine = e.line();
+    if (inMainStylesheet(uri, stylesheetBase)) {
+        outcome.failedLine = line;
         return outcome;
     }
+    if (e.line() <= 0)
+        return outcome; // the heading in the text names the module
     // libxslt's own heading names the file (escaped) and the line: "file ... line N element".
     if (!e.message().contains(QStringLiteral(" line %1 element ").arg(e.line())))
         outcome.text += QStringLiteral("\nfile %1 line %2").arg(e.uri(), QString::number(e.line())).toUtf8();
@@ -67,9 +116,13 @@ template <typename Run> TransformOutcome outcomeOf(Run run, const QString &style
     } catch (const Error &e) {
         if (memoryRanOut())
             throw std::bad_alloc();
-        return { e.message().toUtf8(), true };
+        TransformOutcome outcome { e.message().toUtf8(), true };
+        outcome.shownFailure = shownFailureOf(e.message());
+        return outcome;
     } catch (const std::exception &e) {
-        return { QByteArray(e.what()), true };
+        TransformOutcome outcome { QByteArray(e.what()), true };
+        outcome.shownFailure = QString::fromUtf8(e.what());
+        return outcome;
     }
 }
 
@@ -102,8 +155,8 @@ TransformOutcome transformPage(const PageSource &source, const QByteArray &style
     // Both texts are parsed before the guard: their failures go to the error box.
     std::optional<XmlDocument> parsed;
     if (!standIn)
-        parsed.emplace(
-            parseMemo([&] { return XmlDocument::parseText(*sourceMemo, {}, work); }, MemoParseError::Memo::Source));
+        parsed.emplace(parseMemo(
+            [&] { return XmlDocument::parseText(*sourceMemo, {}, work); }, *sourceMemo, MemoParseError::Memo::Source));
     XmlDocument stylesheet = parseStylesheetMemo(stylesheetMemo, stylesheetBase, work);
     return outcomeOf(
         [&] {

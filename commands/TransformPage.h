@@ -23,6 +23,11 @@ struct TransformOutcome {
     // Stopped by xsl:message terminate="yes": text is that message's, which the messages' sink
     // has had already.
     bool terminated = false;
+    // Where a failure stood (0: not known): its stylesheet file (the main stylesheet's address or
+    // a module's) and line; and the failure in the window's language, as the messages strip shows it.
+    QString failureFile = {};
+    qint64 failureLine = 0;
+    QString shownFailure = {};
 };
 
 // mXML's text as page "Tulemus" takes it: the memo's own bytes, for which the document loaded

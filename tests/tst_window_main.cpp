@@ -225,7 +225,8 @@ void TestWindow::failedPageWorkRestoresCursorBeforeBox()
     QCOMPARE(m_fx.boxes.size(), 1);
     QVERIFY(!m_fx.cursorBusyAtBox);
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageResult);
+    // After the box, the memo that failed is shown.
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageSource);
 }
 
 void TestWindow::pageWorkRestoresTheCursorItFound_data()
@@ -293,33 +294,38 @@ void TestWindow::transformParseErrors_data()
 {
     QTest::addColumn<QString>("xml");
     QTest::addColumn<QString>("xsl");
-    QTest::addColumn<QString>("lineText");
+    QTest::addColumn<QString>("box"); // the box's text, in the window's language
+    QTest::addColumn<int>("page"); // shown after the box: the failing memo's
 
-    QTest::newRow("both empty: the source fails first") << QString() << QString() << QString();
+    QTest::newRow("both empty: the source fails first")
+        << QString() << QString() << QStringLiteral("XML lähtefail on tühi") << int(TfXMLMain::PageSource);
     QTest::newRow("malformed source, stylesheet never parsed")
         << QStringLiteral("<src>\n<bad></src>") << QStringLiteral("<xsl>\n<worse></xsl>")
-        << QStringLiteral("<bad></src>");
-    QTest::newRow("white-space-only source") << QStringLiteral("  \n ") << xslText("") << QString();
-    QTest::newRow("empty stylesheet") << QStringLiteral("<r/>") << QString() << QString();
+        << QStringLiteral("XML lähtefail, rida 2: Algus- ja lõpumärgend ei sobi: bad (rida 2) ja src\r\n<bad></src>.")
+        << int(TfXMLMain::PageSource);
+    QTest::newRow("white-space-only source") << QStringLiteral("  \n ") << xslText("")
+                                             << QStringLiteral("XML lähtefail on tühi") << int(TfXMLMain::PageSource);
+    QTest::newRow("empty stylesheet") << QStringLiteral("<r/>") << QString() << QStringLiteral("XSL fail on tühi")
+                                      << int(TfXMLMain::PageStylesheet);
     QTest::newRow("malformed stylesheet")
-        << QStringLiteral("<r/>") << QStringLiteral("<xsl:stylesheet>\n<oops</xsl:stylesheet>") << QString();
+        << QStringLiteral("<r/>") << QStringLiteral("<xsl:stylesheet>\n<oops</xsl:stylesheet>")
+        << QStringLiteral("XSL fail, rida 1: Nimeruumi eesliide xsl (element stylesheet) on deklareerimata\r\n"
+                          "<xsl:stylesheet>.")
+        << int(TfXMLMain::PageStylesheet);
 }
 
 void TestWindow::transformParseErrors()
 {
     QFETCH(QString, xml);
     QFETCH(QString, xsl);
-    QFETCH(QString, lineText);
+    QFETCH(QString, box);
+    QFETCH(int, page);
     m_fx.win()->mRes->setText(QStringLiteral("earlier result"));
     m_fx.win()->mXML->setText(xml);
     m_fx.win()->mXSL->setText(xsl);
     m_fx.turnTo(TfXMLMain::PageResult);
-    QCOMPARE(m_fx.boxes.size(), 1);
-    const QStringList parts = m_fx.boxes[0].split(QStringLiteral("\r\n"));
-    QCOMPARE(parts.size(), 3);
-    QVERIFY(parts[1].startsWith(QStringLiteral("Line: ")));
-    if (!lineText.isEmpty())
-        QCOMPARE(parts[2], lineText + u'.'); // the box's period rule
+    QCOMPARE(m_fx.boxes, QStringList { box.endsWith(u'.') ? box : box + u'.' });
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), page);
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("earlier result"));
 }
 

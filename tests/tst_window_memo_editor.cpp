@@ -525,8 +525,9 @@ void TestMemoEditor::caretOnParseErrorLine()
     m_fx.win()->mXSL->setUtf8Text(xsl);
     m_fx.turnTo(TfXMLMain::PageResult);
     QCOMPARE(m_fx.boxes.size(), 1);
-    QVERIFY2(m_fx.boxes[0].contains(QStringLiteral("Line: %1").arg(line)), qPrintable(m_fx.boxes[0]));
-    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), TfXMLMain::PageResult); // the page stays
+    QVERIFY2(m_fx.boxes[0].contains(QStringLiteral(", rida %1: ").arg(line)), qPrintable(m_fx.boxes[0]));
+    // After the box the failing memo's page is shown.
+    QCOMPARE(m_fx.win()->pcLehed->currentIndex(), failing == 0 ? TfXMLMain::PageSource : TfXMLMain::PageStylesheet);
     QCOMPARE(m_fx.win()->mRes->text(), QStringLiteral("earlier"));
 
     Memo *memo = failing == 0 ? m_fx.win()->mXML : m_fx.win()->mXSL;

@@ -40,6 +40,8 @@ private slots:
     void failingInstructionGetsCaret_data();
     void failingInstructionGetsCaret();
     void errorLostBehindMessages();
+    void failureIsFirstEntry_data();
+    void failureIsFirstEntry();
 
 private:
     // mXSL from a file of the folder (its address resolves the import), the module beside it.
@@ -91,7 +93,10 @@ void TestWindowMessages::strip_data()
         << QByteArray("<xsl:message>50%2 of %1</xsl:message><out/>") << false
         << QStringList { QStringLiteral("50%2 of %1  [rida 4]") } << 0 << 4;
     QTest::newRow("terminate") << QByteArray("<out/>\n<xsl:message terminate='yes'>stop</xsl:message>") << false
-                               << QStringList { QStringLiteral("stop  [rida 5]") } << 0 << 5;
+                               << QStringList { QStringLiteral(
+                                                    "XSL fail, rida 5: Teisendus peatati (xsl:message terminate)"),
+                                      QStringLiteral("stop  [rida 5]") }
+                               << 1 << 5;
     QTest::newRow("inside an imported module: no page turn")
         << QByteArray("<xsl:apply-templates select='//i'/>") << true
         << QStringList { QStringLiteral("in module  [mod.xsl, rida 2]"),
@@ -116,7 +121,10 @@ void TestWindowMessages::strip()
         QVERIFY(m_fx.win()->mRes->text().contains(QStringLiteral("<out/>")));
         return;
     }
-    QCOMPARE(bar()->heading()->text(), QStringLiteral("Teated: %1").arg(entries.size()));
+    const bool failed = entries.first().startsWith(QStringLiteral("XSL fail, rida "));
+    QCOMPARE(bar()->heading()->text(),
+        failed ? QStringLiteral("Viga; teated: %1").arg(entries.size() - 1)
+               : QStringLiteral("Teated: %1").arg(entries.size()));
     QStringList shown;
     for (int i = 0; i < bar()->list()->count(); ++i)
         shown << bar()->list()->item(i)->text();
@@ -220,8 +228,100 @@ void TestWindowMessages::errorLostBehindMessages()
     const QString shown = m_fx.win()->mRes->text();
     QVERIFY2(shown.contains(QStringLiteral("Unregistered function")), qPrintable(shown.left(300)));
     QVERIFY2(!shown.contains(QStringLiteral("19999")) && shown.size() < 1024, qPrintable(shown.left(300)));
-    QCOMPARE(bar()->heading()->text(), QStringLiteral("Teated: 20000"));
+    QCOMPARE(bar()->heading()->text(), QStringLiteral("Viga; teated: 20000"));
+    QVERIFY2(bar()->list()->item(0)->text().startsWith(QStringLiteral("XSL fail, rida 5: ")),
+        qPrintable(bar()->list()->item(0)->text()));
     QCOMPARE(m_fx.win()->mXSL->cursorPosition().line, 4);
+}
+
+void TestWindowMessages::failureIsFirstEntry_data()
+{
+    QTest::addColumn<QByteArray>("xml"); // mXML's text (empty: the usual one)
+    QTest::addColumn<QByteArray>("body"); // of main.xsl, which imports mod.xsl
+    QTest::addColumn<QString>("xslText"); // null: mXSL as main.xsl gave it, else this text
+    QTest::addColumn<QString>("box"); // the error box (empty: none)
+    QTest::addColumn<QString>("entry"); // the strip's first entry
+    QTest::addColumn<int>("page"); // after activating it
+    QTest::addColumn<int>("caretLine"); // 1-based, in the page's memo; 0: no memo
+
+    const QByteArray fine = "<xsl:apply-templates select='//i'/>";
+    QTest::newRow("parse error in mXML")
+        << QByteArray("<r>\n<i>a</i>\n<i>b</r>") << fine << QString()
+        << QStringLiteral("XML lähtefail, rida 3: Algus- ja lõpumärgend ei sobi: i (rida 3) ja r\r\n<i>b</r>.")
+        << QStringLiteral("XML lähtefail, rida 3: Algus- ja lõpumärgend ei sobi: i (rida 3) ja r")
+        << int(TfXMLMain::PageSource) << 3;
+    QTest::newRow("parse error in mXSL")
+        << QByteArray() << fine << QStringLiteral("<s>\n<a>\n</b>")
+        << QStringLiteral("XSL fail, rida 3: Algus- ja lõpumärgend ei sobi: a (rida 2) ja b\r\n</b>.")
+        << QStringLiteral("XSL fail, rida 3: Algus- ja lõpumärgend ei sobi: a (rida 2) ja b")
+        << int(TfXMLMain::PageStylesheet) << 3;
+    QTest::newRow("empty XSL memo") << QByteArray() << fine << QStringLiteral("") << QStringLiteral("XSL fail on tühi.")
+                                    << QStringLiteral("XSL fail on tühi") << int(TfXMLMain::PageStylesheet) << 1;
+    QTest::newRow("XSL compile error") << QByteArray() << QByteArray("<a/>\n<xsl:value-of select='f:('/>") << QString()
+                                       << QString()
+                                       << QStringLiteral("XSL fail, rida 5: Vigane avaldis; xsl:value-of: valiku "
+                                                         "avaldist 'f:(' ei õnnestunud kompileerida")
+                                       << int(TfXMLMain::PageStylesheet) << 5;
+    QTest::newRow("runtime error") << QByteArray()
+                                   << QByteArray("<a/>\n<b/>\n<xsl:value-of select='f:none()' xmlns:f='urn:f'/>")
+                                   << QString() << QString()
+                                   << QStringLiteral("XSL fail, rida 6: XPath: funktsiooni none ei leitud; Tundmatu "
+                                                     "funktsioon; XPathi avaldis ei andnud tulemust")
+                                   << int(TfXMLMain::PageStylesheet) << 6;
+    // A module is not in a memo: its entry names it and opens nothing.
+    QTest::newRow("runtime error in the imported module")
+        << QByteArray() << QByteArray("<xsl:call-template name='fails'/>") << QString() << QString()
+        << QStringLiteral("mod.xsl, rida 3: XPath: funktsiooni none ei leitud; Tundmatu funktsioon")
+        << int(TfXMLMain::PageResult) << 0;
+    QTest::newRow("terminate") << QByteArray() << QByteArray("<a/>\n<xsl:message terminate='yes'>stop</xsl:message>")
+                               << QString() << QString()
+                               << QStringLiteral("XSL fail, rida 5: Teisendus peatati (xsl:message terminate)")
+                               << int(TfXMLMain::PageStylesheet) << 5;
+}
+
+// Every failure of page "Tulemus" is the strip's first entry, which takes the caret to its line
+// in its memo; after the box of a memo's parse error the caret is there already.
+void TestWindowMessages::failureIsFirstEntry()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, xslText);
+    QFETCH(QString, box);
+    QFETCH(QString, entry);
+    QFETCH(int, page);
+    QFETCH(int, caretLine);
+    loadStylesheet(numberedStylesheet(body, true));
+    if (!xml.isEmpty())
+        m_fx.win()->mXML->setUtf8Text(xml);
+    if (!xslText.isNull())
+        m_fx.win()->mXSL->setText(xslText);
+    TfXMLMain *win = m_fx.win();
+    Memo *memo = page == TfXMLMain::PageSource ? win->mXML : win->mXSL;
+    m_fx.turnTo(TfXMLMain::PageResult);
+    QCOMPARE(m_fx.boxes, box.isEmpty() ? QStringList() : QStringList { box });
+    if (!box.isEmpty()) {
+        QCOMPARE(win->pcLehed->currentIndex(), page);
+        QCOMPARE(memo->cursorPosition(), (MemoPos { caretLine - 1, 0 }));
+    }
+    QVERIFY(bar()->list()->count() > 0);
+    QListWidgetItem *first = bar()->list()->item(0);
+    QVERIFY2(first->text().startsWith(entry), qPrintable(first->text()));
+    QVERIFY2(!first->text().contains(QStringLiteral("error")), qPrintable(first->text()));
+
+    // Activated with the caret elsewhere and (after a box) the other memo's page shown, since
+    // turning to page "Tulemus" would run it again.
+    if (!box.isEmpty())
+        win->pcLehed->setCurrentIndex(
+            page == TfXMLMain::PageSource ? TfXMLMain::PageStylesheet : TfXMLMain::PageSource);
+    QCoreApplication::processEvents();
+    win->mXML->setCursorPosition({ 0, 0 });
+    win->mXSL->setCursorPosition({ 0, 0 });
+    emit bar()->list()->itemActivated(first);
+    QCOMPARE(win->pcLehed->currentIndex(), page);
+    if (caretLine > 0)
+        QCOMPARE(memo->cursorPosition(), (MemoPos { caretLine - 1, 0 }));
+    else
+        QCOMPARE(win->mXSL->cursorPosition(), (MemoPos { 0, 0 }));
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowMessages)

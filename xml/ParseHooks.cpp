@@ -1,3 +1,4 @@
+#include "xml/LibraryMessages.h"
 #include "xml/NamespaceHrefs.h"
 #include "xml/ParseInternals.h"
 #include "xml/XmlErrors.h"
@@ -67,14 +68,19 @@ void collectError(ParseState &parse, ReportedError *error)
         || error->domain == XML_FROM_IO || error->domain == XML_FROM_DTD;
     const QByteArray lineText
         = fromParser && error->ctxt ? currentLineText(static_cast<const xmlParserCtxt *>(error->ctxt)) : QByteArray();
+    const QString localReason = estonianLibraryMessage({ error->domain, error->code, reason });
     if (ends) {
         parse.failed = true;
         parse.reason = reason;
+        parse.localReason = localReason;
+        parse.emptyDocument = error->domain == XML_FROM_PARSER && error->code == XML_ERR_DOCUMENT_EMPTY
+            && reason == "Document is empty";
         parse.line = error->line;
         parse.lineText = lineText;
     } else {
         parse.hasFirstError = true;
         parse.firstReason = reason;
+        parse.firstLocalReason = localReason;
         parse.firstLine = error->line;
         parse.firstLineText = lineText;
     }
@@ -214,7 +220,7 @@ bool checkDefaults(void *ctx, const xmlChar *localname, const xmlChar *prefix, i
         return true;
     callbacks::guardVoid(callbacks::Site::ParseError, &parse->failure, [&] {
         throwParseError("Maximum amplification factor of attribute defaults exceeded", xmlSAX2GetLineNumber(ctxt),
-            currentLineText(ctxt));
+            currentLineText(ctxt), QStringLiteral("Atribuutide vaikeväärtused paisutavad dokumenti liiga palju"));
     });
     xmlStopParser(ctxt);
     return false;
@@ -377,16 +383,27 @@ ParserCtxtPtr newParserContext(bool dropWhiteSpace, ParseState &state)
     return ctxt;
 }
 
-void throwParseError(const QByteArray &reason, int line, const QByteArray &lineText)
+void throwParseError(
+    const QByteArray &reason, int line, const QByteArray &lineText, const QString &localReason, bool emptyDocument)
 {
+    const QString excerpt = firstCharacters(QString::fromUtf8(lineText), 40);
     // One pass: a reason quoting the document's "%0" or "%1" must stay as it is.
     throw ParseError(
-        QStringLiteral("%1\r\nLine: %2\r\n%3")
-            .arg(QString::fromUtf8(reason), QString::number(line), firstCharacters(QString::fromUtf8(lineText), 40)),
-        line);
+        QStringLiteral("%1\r\nLine: %2\r\n%3").arg(QString::fromUtf8(reason), QString::number(line), excerpt), line,
+        localReason.isEmpty() ? QString::fromUtf8(reason) : localReason, excerpt, emptyDocument);
 }
 
 namespace {
+
+// The program's own reasons, in the window's language.
+QString ownReason(const QByteArray &reason)
+{
+    if (reason == "The document is not well-formed")
+        return QStringLiteral("Dokument ei ole korrektne XML");
+    if (reason == "The file could not be read")
+        return QStringLiteral("Faili ei õnnestunud lugeda");
+    return QString::fromUtf8(reason);
+}
 
 // Raises the parse error when the parser judged the document not well-formed (namespace
 // well-formedness included) or gave no document.
@@ -397,13 +414,15 @@ void checkParsed(const xmlDoc *doc, const xmlParserCtxt *ctxt, ParseState &state
     if (!state.failed) {
         if (state.hasFirstError) {
             state.reason = state.firstReason;
+            state.localReason = state.firstLocalReason;
             state.line = state.firstLine;
             state.lineText = state.firstLineText;
         } else {
             state.reason = doc ? "The document is not well-formed" : noDocument;
+            state.localReason = ownReason(state.reason);
         }
     }
-    throwParseError(state.reason, state.line, state.lineText);
+    throwParseError(state.reason, state.line, state.lineText, state.localReason, state.emptyDocument);
 }
 
 } // namespace
@@ -412,7 +431,7 @@ int finishParse(xmlDoc *doc, const xmlParserCtxt *ctxt, ParseState &state, const
 {
     checkParsed(doc, ctxt, state, noDocument);
     if (!xmlDocGetRootElement(doc))
-        throwParseError("The document has no root element", 0, {});
+        throwParseError("The document has no root element", 0, {}, QStringLiteral("Dokumendis pole juurelementi"));
     return stripWhiteSpaceText(doc, strip, &state.preserveScopes);
 }
 

@@ -6,6 +6,7 @@
 #include "xml/CallbackGuard.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <libxml/globals.h>
 #include <libxml/parser.h>
@@ -31,10 +32,13 @@ constexpr int kModuleParseOptions = kParseOptions | XML_PARSE_DTDLOAD;
 struct ParseState {
     bool failed = false; // an error that makes the document not well-formed
     QByteArray reason;
+    QString localReason; // reason in the window's language (LibraryMessages.h)
+    bool emptyDocument = false;
     int line = 0;
     QByteArray lineText;
     bool hasFirstError = false; // the first error of any kind, for a message when nothing else explains
     QByteArray firstReason;
+    QString firstLocalReason;
     int firstLine = 0;
     QByteArray firstLineText;
     QByteArray heldBlanks; // see onIgnorableWhiteSpace
@@ -77,7 +81,9 @@ void installDeclarationHooks(xmlParserCtxt *ctxt);
 // parsed: records where each declaration stood among the attributes (see XmlNode::attributeNodes).
 void recordStartTagOrder(xmlParserCtxt *ctxt);
 
-[[noreturn]] void throwParseError(const QByteArray &reason, int line, const QByteArray &lineText);
+// localReason: the reason in the window's language (empty: reason is shown as it is).
+[[noreturn]] void throwParseError(const QByteArray &reason, int line, const QByteArray &lineText,
+    const QString &localReason = {}, bool emptyDocument = false);
 
 // The tail every parse shares: raises the parse error when the parser judged the document
 // not well-formed or gave no document or no root element, then drops the white-space-only

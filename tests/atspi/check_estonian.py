@@ -434,6 +434,19 @@ def scenario(check):
     check.press_key("Escape")
     check.gone(dialog)
 
+    # Last, as it replaces the stylesheet: a failure of page "Tulemus" in the messages strip, from
+    # a stylesheet that calls a function nobody defined.
+    check.click(find(app, "page tab", "XSL fail"))
+    xsl_memo = wait_until(lambda: find(app, "text", "XSL fail"), "the stylesheet memo")
+    check.click(xsl_memo)
+    check.press_key("ctrl+a")
+    check.xdotool("type", "<x xsl:version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                          "<xsl:value-of select='puudub()'/></x>")
+    check.click(find(app, "page tab", "Tulemus"))
+    strip = wait_until(lambda: find_showing(app, "list", "Teated"), "the messages strip")
+    wait_until(lambda: strip.childCount > 0, "the failure in the messages strip")
+    check.look(strip.parent, "messages strip", "messages-strip.png")
+
 
 def main():
     parser = argparse.ArgumentParser()
