@@ -59,6 +59,7 @@ void Memo::setUtf8Text(const QByteArray &utf8)
     horizontalScrollBar()->setValue(0);
     viewport()->update();
     m_notices.replaced(document(), oldHead, oldSize);
+    emit textChanged();
 }
 
 void Memo::setHighlighting(Highlighting highlighting)
@@ -171,6 +172,7 @@ void Memo::showChange(const Before &before)
         m_preedit.clear();
         widen(document().longestLineBound());
         updateScrollBars();
+        emit textChanged();
     }
     ensureCaretVisible();
     restartBlink();
