@@ -5,6 +5,7 @@
 #include "app/NetworkConsent.h"
 #include "app/ParamsPrompt.h"
 #include "app/PrintPrompt.h"
+#include "app/SavePrompt.h"
 #include "io/DataBound.h"
 #include "io/WriteCalls.h"
 #include "memo/view/LinePrompt.h"
@@ -59,6 +60,8 @@ struct WindowServices {
     };
     // How long a fetch from the network waits for its next byte.
     int networkTimeoutMs = 10000;
+    // "Salvesta muudatused?" when the window closes with memos edited and not saved.
+    SaveQuestionFn saveQuestion = askToSaveChanges;
 };
 
 } // namespace sulvana

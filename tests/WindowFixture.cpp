@@ -33,6 +33,8 @@ bool WindowFixture::start(const QString &subfolder)
     longWorkStarted = nullptr;
     networkFolders.clear();
     opened.clear();
+    saveQuestions.clear();
+    saveAnswer = SaveAnswer::Discard;
     return reopen({});
 }
 
@@ -87,6 +89,10 @@ WindowServices WindowFixture::services()
             networkFolders << canonical;
     };
     services.openExternally = [this](const QUrl &url) { opened << url; };
+    services.saveQuestion = [this](QWidget *, const QStringList &memos) {
+        saveQuestions << memos;
+        return saveAnswer;
+    };
     return services;
 }
 

@@ -4,6 +4,7 @@
 #include "app/FilePrompt.h"
 #include "app/ParamsPrompt.h"
 #include "app/PrintPrompt.h"
+#include "app/SavePrompt.h"
 #include "app/WindowServices.h"
 #include "app/uXMLMain.h"
 #include "io/WriteCalls.h"
@@ -93,6 +94,9 @@ public:
     // The folders allowed the network ("Luba alati selles kaustas"), canonical; in memory only.
     QStringList networkFolders;
     QList<QUrl> opened; // every address handed to the desktop's programs, none opened
+    // Every "Salvesta muudatused?" asked (the memos it named), and its answer.
+    QList<QStringList> saveQuestions;
+    sulvana::SaveAnswer saveAnswer = sulvana::SaveAnswer::Discard;
 
 private:
     std::optional<WorkFolder> m_dir;
