@@ -1210,9 +1210,14 @@ bool TfXMLMain::memoUnsaved(const Memo *memo) const
 void TfXMLMain::updateEditMarks()
 {
     const auto mark = [this](int page, const Memo *memo, const QString &caption) {
-        const QString text = memoUnsaved(memo) ? caption + QStringLiteral(" \u2022") : caption;
-        if (pcLehed->tabText(page) != text)
-            pcLehed->setTabText(page, text);
+        const bool unsaved = memoUnsaved(memo);
+        const QString text = unsaved ? caption + QStringLiteral(" \u2022") : caption;
+        if (pcLehed->tabText(page) == text)
+            return;
+        pcLehed->setTabText(page, text);
+        // A screen reader keeps the page's name and hears the mark as the tab's description.
+        pcLehed->tabBar()->setAccessibleTabName(page, caption);
+        pcLehed->setTabToolTip(page, unsaved ? QStringLiteral("Muudatused on salvestamata") : QString());
     };
     mark(PageSource, mXML, QStringLiteral("XML l\u00e4htefail"));
     mark(PageStylesheet, mXSL, QStringLiteral("XSL fail"));

@@ -208,6 +208,11 @@ void TestWindowSave::saveToItsFile()
     edit(edited);
     QCOMPARE(tab(which), caption(which) + kMark);
     QCOMPARE(tab(other), caption(other));
+    // A screen reader finds the page by its name and hears the mark as the tab's description.
+    QAccessibleInterface *tabs = QAccessible::queryAccessibleInterface(win()->pcLehed->tabBar());
+    QVERIFY(tabs && tabs->child(pageOf(which)));
+    QCOMPARE(tabs->child(pageOf(which))->text(QAccessible::Name), caption(which));
+    QCOMPARE(tabs->child(pageOf(which))->text(QAccessible::Description), QStringLiteral("Muudatused on salvestamata"));
 
     if (how == u"key")
         keyInto(edited, Qt::Key_S, Qt::ControlModifier);
@@ -222,6 +227,7 @@ void TestWindowSave::saveToItsFile()
     QCOMPARE(readFile(path), edited->utf8Text());
     QCOMPARE(readFile(other == u"xml" ? file("source.xml") : file("leht.xsl")), otherBytes);
     QCOMPARE(tab(which), caption(which));
+    QCOMPARE(tabs->child(pageOf(which))->text(QAccessible::Description), QString());
     QCOMPARE(QDir(m_fx.folder()).entryList(QDir::Files | QDir::Hidden),
         (QStringList { QStringLiteral("leht.xsl"), QStringLiteral("source.xml") }));
     // Our own save is not told of as a change on disk.
