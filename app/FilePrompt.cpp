@@ -22,6 +22,8 @@ QString promptForFile(QWidget *parent, const FilePromptRequest &request)
     if (suffix.startsWith(u'.'))
         suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
+    if (!request.suggestedFile.isEmpty())
+        dialog.selectFile(request.suggestedFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

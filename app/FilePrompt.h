@@ -18,6 +18,7 @@ struct FilePromptRequest {
     QStringList moreFilters = { allFilesFilter() };
     // Where the dialog opens; empty: the current folder.
     QString folder {};
+    QString suggestedFile {}; // the name (and folder) the prompt starts with, or empty
 
     static QString allFilesFilter() { return QStringLiteral("K\u00f5ik failid (*)"); }
 };

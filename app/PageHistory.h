@@ -26,6 +26,10 @@ struct PageVisit {
     QString plainFile; // a file shown as it is, else empty: the result was shown
     QString fragment; // the place in the page it was opened at, without '#'
     QPointF scroll; // CSS pixels
+    // Whether mXML and mXSL held edits not saved, and how sourceFile was read.
+    bool xmlEdited = false;
+    bool xslEdited = false;
+    bool sourcePacked = false;
 };
 
 // The pages before and after the one shown. Kept to a number of visits and of bytes; loaded

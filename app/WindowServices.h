@@ -5,6 +5,7 @@
 #include "app/NetworkConsent.h"
 #include "app/ParamsPrompt.h"
 #include "app/PrintPrompt.h"
+#include "app/SavePrompt.h"
 #include "commands/NetworkStylesheet.h"
 #include "io/DataBound.h"
 #include "io/WriteCalls.h"
@@ -71,6 +72,8 @@ struct WindowServices {
     // Certificate authorities (PEM) a fetch from the network trusts besides the system's. Only
     // tests set them, for a server of their own: the program trusts the system's alone.
     QByteArray extraAuthorities;
+    // "Salvesta muudatused?" when the window closes with memos edited and not saved.
+    SaveQuestionFn saveQuestion = askToSaveChanges;
 };
 
 } // namespace sulvana

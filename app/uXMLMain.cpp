@@ -27,12 +27,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDataStream>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -70,6 +72,9 @@ constexpr int kPrintDpi = 300;
 // A file changed on disk remakes the page by itself only below this size: above it the
 // transformation would hold the window up at every save.
 constexpr qint64 kWatchRerunBytes = 10 * 1024 * 1024;
+
+// A memo's baseline revision that its text never has: the memo counts as edited.
+constexpr quint64 kEditedRevision = ~quint64(0);
 
 // The wait cursor for the length of a page's work; on every path the cursor is back to what it
 // was before.
@@ -189,6 +194,7 @@ TfXMLMain::TfXMLMain(WindowServices services, QWidget *parent)
     m_longWork = std::make_unique<LongWork>(this, StatusBar1, m_services.longWorkStarted, m_services.dataBound);
     TreeView1Expander = new TreeExpander(TreeView1, *m_longWork);
     buildSettingsControls();
+    buildSaving();
 }
 
 TfXMLMain::~TfXMLMain()
@@ -391,6 +397,8 @@ void TfXMLMain::runCommand(const std::function<void()> &work)
         if (const std::function<void()> next = std::exchange(m_afterErrorBox, {}))
             next();
     }
+    // A command may have loaded or saved a memo, or put back an equal text.
+    updateEditMarks();
 }
 
 void TfXMLMain::runLongWork(const std::function<void(sulvana::WorkControl *)> &work)
@@ -423,6 +431,7 @@ void TfXMLMain::runPageWork(int index)
         transformPage();
         break;
     case PageHtml:
+        makeResultCurrent();
         showResultPage();
         break;
     case PageTree:
@@ -459,6 +468,7 @@ void TfXMLMain::transformPage()
         throwMemoParseError(e);
     }
     mRes->setUtf8Text(outcome.text);
+    resultMade();
     m_moduleFiles = modules;
     watchSources();
     MessageStrip1->setMessages(messages, m_xslFileName);
@@ -655,6 +665,7 @@ void TfXMLMain::bbtnSaveClick()
 void TfXMLMain::btnSaveHtmlTxtClick()
 {
     runCommand([&] {
+        showCurrentResult();
         const QString name = askForFile(QStringLiteral("text"),
             { QStringLiteral("Salvesta tulemus faili"), QStringLiteral("*.txt"), QStringLiteral(".txt"), true });
         if (!name.isEmpty())
@@ -709,6 +720,7 @@ void TfXMLMain::waitForBrowser(const std::function<void(const std::function<void
 void TfXMLMain::actSavePdfExecute()
 {
     runCommand([&] {
+        showCurrentResult();
         if (!wbHTML->hasDocument())
             return;
         const QString name = askForFile(QStringLiteral("pdf"),
@@ -735,6 +747,7 @@ QByteArray TfXMLMain::pagePdf()
 void TfXMLMain::actPrintExecute()
 {
     runCommand([&] {
+        showCurrentResult();
         if (!wbHTML->hasDocument())
             return;
         // Shared with the browser, which prints on after an Esc has ended the wait.
@@ -1090,6 +1103,9 @@ PageVisit TfXMLMain::currentVisit() const
     visit.plainFile = m_plainFile;
     visit.fragment = m_pageFragment;
     visit.scroll = wbHTML->scrollPosition();
+    visit.xmlEdited = xmlEdited();
+    visit.xslEdited = xslEdited();
+    visit.sourcePacked = m_xmlPacked;
     return visit;
 }
 
@@ -1116,6 +1132,11 @@ void TfXMLMain::goInHistory(int step)
         updateCaption();
         m_params = there.params;
         cbPacked->setChecked(there.packed);
+        // The texts as they were left: edited or as their files gave them.
+        m_xmlRevision = there.xmlEdited ? kEditedRevision : mXML->document().revision();
+        m_xslRevision = there.xslEdited ? kEditedRevision : mXSL->document().revision();
+        m_xmlPacked = there.sourcePacked;
+        resultMade(); // the result of the visit, with its texts
         if (there.plainFile.isEmpty())
             showResultPage(there.fragment);
         else
@@ -1379,4 +1400,224 @@ void TfXMLMain::updateCaption()
     setWindowTitle(m_xmlFileName.isEmpty()
             ? kCaption
             : QStringLiteral("%1 \u2014 %2").arg(QFileInfo(m_xmlFileName).fileName(), kCaption));
+}
+
+void TfXMLMain::buildSaving()
+{
+    actSave = new QAction(QStringLiteral("Salvesta"), this);
+    actSave->setShortcut(QKeySequence::Save);
+    actSaveAs = new QAction(QStringLiteral("Salvesta nimega\u2026"), this);
+    // Not QKeySequence::SaveAs, which some desktops' key schemes leave without a key.
+    actSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    for (QAction *action : { actSave, actSaveAs }) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    // Queued as the other commands: a screen reader's press returns before a prompt opens.
+    connect(actSave, &QAction::triggered, this, &TfXMLMain::actSaveExecute, Qt::QueuedConnection);
+    connect(actSaveAs, &QAction::triggered, this, &TfXMLMain::actSaveAsExecute, Qt::QueuedConnection);
+    // In each memo's own menu too, where a screen reader finds them; no shortcut of their own,
+    // which would make Ctrl+S ambiguous in the memo.
+    miSaveXml = new QAction(QStringLiteral("Salvesta"), mXML);
+    miSaveXmlAs = new QAction(QStringLiteral("Salvesta nimega\u2026"), mXML);
+    miSaveXsl = new QAction(QStringLiteral("Salvesta"), mXSL);
+    miSaveXslAs = new QAction(QStringLiteral("Salvesta nimega\u2026"), mXSL);
+    // Before the memo's other entries ("Parameetrid…" stays the last).
+    const QHash<Memo *, QAction *> before { { mXML, mXML->actions().value(0) }, { mXSL, mXSL->actions().value(0) } };
+    for (QAction *action : { miSaveXml, miSaveXmlAs, miSaveXsl, miSaveXslAs }) {
+        auto *memo = static_cast<Memo *>(action->parent());
+        const bool askName = action == miSaveXmlAs || action == miSaveXslAs;
+        memo->insertAction(before.value(memo), action);
+        connect(
+            action, &QAction::triggered, this, [this, memo, askName] { runCommand([&] { saveMemo(memo, askName); }); },
+            Qt::QueuedConnection);
+    }
+    for (Memo *memo : { mXML, mXSL })
+        connect(memo, &Memo::textChanged, this, &TfXMLMain::updateEditMarks);
+    resultMade(); // the empty result of the empty memos
+}
+
+bool TfXMLMain::memoUnsaved(const Memo *memo) const
+{
+    const bool xml = memo == mXML;
+    if (!(xml ? xmlEdited() : xslEdited()))
+        return false;
+    // Typed into without a file and emptied again: nothing to keep.
+    return memo->document().size() > 0 || !(xml ? m_xmlFileName : m_xslFileName).isEmpty();
+}
+
+void TfXMLMain::updateEditMarks()
+{
+    const auto mark = [this](int page, const Memo *memo, const QString &caption) {
+        const bool unsaved = memoUnsaved(memo);
+        const QString text = unsaved ? caption + QStringLiteral(" \u2022") : caption;
+        if (pcLehed->tabText(page) == text)
+            return;
+        pcLehed->setTabText(page, text);
+        // A screen reader keeps the page's name and hears the mark as the tab's description.
+        pcLehed->tabBar()->setAccessibleTabName(page, caption);
+        pcLehed->setTabToolTip(page, unsaved ? QStringLiteral("Muudatused on salvestamata") : QString());
+    };
+    mark(PageSource, mXML, QStringLiteral("XML l\u00e4htefail"));
+    mark(PageStylesheet, mXSL, QStringLiteral("XSL fail"));
+}
+
+void TfXMLMain::actSaveExecute()
+{
+    runCommand([&] {
+        if (Memo *memo = memoToSave())
+            saveMemo(memo, false);
+        else
+            StatusBar1->showMessage(
+                QStringLiteral("Salvestada saab lehel \u201eXML l\u00e4htefail\u201c v\u00f5i \u201eXSL fail\u201c"));
+    });
+}
+
+void TfXMLMain::actSaveAsExecute()
+{
+    runCommand([&] {
+        if (Memo *memo = memoToSave())
+            saveMemo(memo, true);
+        else
+            StatusBar1->showMessage(
+                QStringLiteral("Salvestada saab lehel \u201eXML l\u00e4htefail\u201c v\u00f5i \u201eXSL fail\u201c"));
+    });
+}
+
+Memo *TfXMLMain::memoToSave() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    for (Memo *memo : { mXML, mXSL }) {
+        if (focus && (focus == memo || memo->isAncestorOf(focus)))
+            return memo;
+    }
+    switch (pcLehed->currentIndex()) {
+    case PageSource:
+        return mXML;
+    case PageStylesheet:
+        return mXSL;
+    default:
+        return nullptr;
+    }
+}
+
+QString TfXMLMain::suggestedSaveName(const Memo *memo) const
+{
+    if (memo == mXSL)
+        return isWebAddress(m_xslFileName) ? QUrl(m_xslFileName).fileName() : m_xslFileName;
+    if (!m_xmlPacked || m_xmlFileName.isEmpty())
+        return m_xmlFileName;
+    // The unpacked document beside the packed file, never the packed file's own name.
+    const QFileInfo packed(m_xmlFileName);
+    const QString stem = packed.absolutePath() + u'/' + packed.completeBaseName();
+    const QString name = stem + QStringLiteral(".xml");
+    return sameFile(name, m_xmlFileName) ? stem + QStringLiteral("-lahti.xml") : name;
+}
+
+bool TfXMLMain::saveMemo(Memo *memo, bool askName)
+{
+    const bool xml = memo == mXML;
+    const QString &from = xml ? m_xmlFileName : m_xslFileName;
+    const bool fromFile = !from.isEmpty() && !isWebAddress(from) && !(xml && m_xmlPacked);
+    QString name = fromFile && !askName ? from : QString();
+    if (name.isEmpty()) {
+        FilePromptRequest request { xml ? QStringLiteral("Salvesta XML fail") : QStringLiteral("Salvesta XSL fail"),
+            xml ? QStringLiteral("*.xml") : QStringLiteral("*.xsl *.xslt"),
+            xml ? QStringLiteral(".xml") : QStringLiteral(".xsl"), true };
+        request.suggestedFile = suggestedSaveName(memo);
+        name = askForFile(xml ? QStringLiteral("save-xml") : QStringLiteral("save-xsl"), request);
+        if (name.isEmpty())
+            return false;
+    }
+    // What the packed file holds is the user's; the memo is its unpacked text.
+    if (xml && m_xmlPacked && sameFile(name, m_xmlFileName))
+        throw Error(QStringLiteral("Pakitud faili \u201e%1\u201c ei kirjutata \u00fcle: vali lahtipakitud XML-ile "
+                                   "teine nimi")
+                        .arg(fullPath(name)));
+    saveUserFile(name, memo->utf8Text(), *m_services.writeCalls);
+    // The memo now stands for that file: Ctrl+S, F5 and the watch use it.
+    if (xml) {
+        m_xmlFileName = name;
+        m_xmlPacked = false;
+        m_xmlRevision = mXML->document().revision();
+    } else {
+        m_xslFileName = fullPath(name);
+        m_xslRevision = mXSL->document().revision();
+    }
+    watchSources();
+    // Our own write is no change from another editor; what it told of before is written over.
+    m_sourceWatch->markRead(name);
+    m_changedOnDisk.removeAll(QFileInfo(name).absoluteFilePath());
+    updateEditMarks();
+    StatusBar1->showMessage(QStringLiteral("Salvestatud %1").arg(QDir::toNativeSeparators(fullPath(name))));
+    return true;
+}
+
+bool TfXMLMain::confirmClose()
+{
+    QList<Memo *> unsaved;
+    QStringList names;
+    for (Memo *memo : { mXML, mXSL }) {
+        if (memoUnsaved(memo)) {
+            unsaved << memo;
+            names << memo->accessibleName();
+        }
+    }
+    if (unsaved.isEmpty())
+        return true;
+    switch (m_services.saveQuestion(this, names)) {
+    case SaveAnswer::Discard:
+        return true;
+    case SaveAnswer::Cancel:
+        return false;
+    case SaveAnswer::Save:
+        break;
+    }
+    bool saved = false;
+    runCommand([&] {
+        saved = std::all_of(unsaved.cbegin(), unsaved.cend(), [this](Memo *memo) { return saveMemo(memo, false); });
+    });
+    return saved;
+}
+
+void TfXMLMain::closeEvent(QCloseEvent *event)
+{
+    if (!confirmClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+TfXMLMain::ResultInputs TfXMLMain::resultInputs() const
+{
+    return { mXML->document().revision(), mXSL->document().revision(), m_params, m_xslFileName };
+}
+
+void TfXMLMain::resultMade()
+{
+    m_resultInputs = resultInputs();
+    m_resultRevision = mRes->document().revision();
+}
+
+bool TfXMLMain::resultStale() const
+{
+    // A result edited by hand is the user's: it is shown as it stands.
+    return mRes->document().revision() == m_resultRevision && !(resultInputs() == m_resultInputs);
+}
+
+void TfXMLMain::makeResultCurrent()
+{
+    if (resultStale())
+        transformPage();
+}
+
+void TfXMLMain::showCurrentResult()
+{
+    // A file a link led to is printed as it is.
+    if (!m_plainFile.isEmpty())
+        return;
+    makeResultCurrent();
+    if (wbHTML->hasDocument() && mRes->text().toUtf8() != m_pageBytes)
+        showResultPage();
 }

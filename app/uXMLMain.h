@@ -247,4 +247,51 @@ private:
     void showSourceLine(qint64 line);
     // What runCommand does once the box of the command's failure has been closed.
     std::function<void()> m_afterErrorBox;
+    // Ctrl+S: mXML or mXSL (the one with the focus, else the current page's) to the file it came
+    // from, as the program saves over a user's file; a memo of no file, or of a packed one, asks
+    // for a name. Ctrl+Shift+S and "Salvesta nimega…" in each memo's menu always ask.
+    QAction *actSave = nullptr;
+    QAction *actSaveAs = nullptr;
+    QAction *miSaveXml = nullptr; // "Salvesta" and "Salvesta nimega…" in mXML's menu
+    QAction *miSaveXmlAs = nullptr;
+    QAction *miSaveXsl = nullptr; // and in mXSL's
+    QAction *miSaveXslAs = nullptr;
+    // Edits of mXML or mXSL not saved: their page's tab is marked, and closing asks.
+    bool memoUnsaved(const Memo *memo) const;
+
+public slots:
+    void actSaveExecute();
+    void actSaveAsExecute();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildSaving();
+    Memo *memoToSave() const;
+    // False when nothing was saved (the prompt cancelled); a failed save throws.
+    bool saveMemo(Memo *memo, bool askName);
+    QString suggestedSaveName(const Memo *memo) const;
+    void updateEditMarks();
+    // "Salvesta muudatused?" when a memo holds edits; true when the window may close.
+    bool confirmClose();
+
+    // What page "Tulemus" made mRes from; mRes is stale when these have changed since and mRes
+    // has not been edited by hand.
+    struct ResultInputs {
+        quint64 xmlRevision = 0;
+        quint64 xslRevision = 0;
+        sulvana::StylesheetParams params;
+        QString stylesheetFile;
+        bool operator==(const ResultInputs &) const = default;
+    };
+    ResultInputs resultInputs() const;
+    void resultMade();
+    bool resultStale() const;
+    // Page "Tulemus"'s work first when mRes is stale.
+    void makeResultCurrent();
+    // Before the page is printed or saved: the result page shows mRes as it is now.
+    void showCurrentResult();
+    ResultInputs m_resultInputs;
+    quint64 m_resultRevision = 0;
 };

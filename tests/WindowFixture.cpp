@@ -37,6 +37,8 @@ bool WindowFixture::start(const QString &subfolder)
     if (!m_settingsDir.emplace().isValid())
         return false;
     settingsFile = m_settingsDir->filePath(QStringLiteral("sulvana.conf"));
+    saveQuestions.clear();
+    saveAnswer = SaveAnswer::Discard;
     return reopen({});
 }
 
@@ -92,6 +94,10 @@ WindowServices WindowFixture::services()
     };
     services.openExternally = [this](const QUrl &url) { opened << url; };
     services.settingsFile = [this] { return settingsFile; };
+    services.saveQuestion = [this](QWidget *, const QStringList &memos) {
+        saveQuestions << memos;
+        return saveAnswer;
+    };
     return services;
 }
 

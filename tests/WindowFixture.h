@@ -4,6 +4,7 @@
 #include "app/FilePrompt.h"
 #include "app/ParamsPrompt.h"
 #include "app/PrintPrompt.h"
+#include "app/SavePrompt.h"
 #include "app/WindowServices.h"
 #include "app/uXMLMain.h"
 #include "io/WriteCalls.h"
@@ -97,6 +98,9 @@ public:
     // The window's settings file, never the user's: start() names one in a fresh folder of its
     // own, with no file yet (the first start); reopen() keeps it.
     QString settingsFile;
+    // Every "Salvesta muudatused?" asked (the memos it named), and its answer.
+    QList<QStringList> saveQuestions;
+    sulvana::SaveAnswer saveAnswer = sulvana::SaveAnswer::Discard;
 
 private:
     std::optional<WorkFolder> m_dir;

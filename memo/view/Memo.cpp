@@ -83,6 +83,7 @@ void Memo::setUtf8Text(const QByteArray &utf8)
     viewport()->update();
     m_lineNumbers->update();
     m_notices.replaced(document(), oldHead, oldSize);
+    emit textChanged();
 }
 
 void Memo::setHighlighting(Highlighting highlighting)
@@ -214,6 +215,7 @@ void Memo::showChange(const Before &before)
         widen(document().longestLineBound());
         updateMargins();
         updateScrollBars();
+        emit textChanged();
     }
     ensureCaretVisible();
     restartBlink();

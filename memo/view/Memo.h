@@ -111,6 +111,10 @@ public slots:
     void redo();
     void deleteSelection();
 
+signals:
+    // The text has changed: an edit, an undo or redo, or a new text set.
+    void textChanged();
+
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
