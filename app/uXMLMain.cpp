@@ -63,6 +63,10 @@ using namespace sulvana;
 
 namespace {
 
+// The memos' pages by name, as their tabs read without the mark of edits not saved.
+const QString kSourcePageName = QStringLiteral("XML l\u00e4htefail");
+const QString kStylesheetPageName = QStringLiteral("XSL fail");
+
 // How soon a page turned while other work runs asks again to do its own work.
 constexpr int kPageRetryMs = 50;
 
@@ -490,7 +494,7 @@ void TfXMLMain::showStylesheetLine(qint64 line)
 void TfXMLMain::throwMemoParseError(const MemoParseError &e)
 {
     const bool source = e.memo() == MemoParseError::Memo::Source;
-    const QString name = pcLehed->tabText(source ? PageSource : PageStylesheet);
+    const QString &name = source ? kSourcePageName : kStylesheetPageName;
     MessageStrip1->setMessages({}, m_xslFileName);
     MessageStrip1->setFailure(e.shownText(name),
         source ? MessageStrip::FailurePlace::Source : MessageStrip::FailurePlace::Stylesheet, e.line());
@@ -504,7 +508,7 @@ void TfXMLMain::showFailureInStrip(const TransformOutcome &outcome)
 {
     using Place = MessageStrip::FailurePlace;
     const bool main = outcome.failureLine <= 0 || inMainStylesheet(outcome.failureFile, m_xslFileName);
-    const QString where = main ? pcLehed->tabText(PageStylesheet) : QFileInfo(outcome.failureFile).fileName();
+    const QString where = main ? kStylesheetPageName : QFileInfo(outcome.failureFile).fileName();
     MessageStrip1->setFailure(MessageStrip::placedText(where, outcome.failureLine, outcome.shownFailure),
         main ? Place::Stylesheet : Place::Elsewhere, outcome.failureLine);
 }
@@ -1458,8 +1462,8 @@ void TfXMLMain::updateEditMarks()
         pcLehed->tabBar()->setAccessibleTabName(page, caption);
         pcLehed->setTabToolTip(page, unsaved ? QStringLiteral("Muudatused on salvestamata") : QString());
     };
-    mark(PageSource, mXML, QStringLiteral("XML l\u00e4htefail"));
-    mark(PageStylesheet, mXSL, QStringLiteral("XSL fail"));
+    mark(PageSource, mXML, kSourcePageName);
+    mark(PageStylesheet, mXSL, kStylesheetPageName);
 }
 
 void TfXMLMain::actSaveExecute()

@@ -217,8 +217,15 @@ void StylesheetDownload::fail(Kind kind, const QString &target, const QString &d
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;
         reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+        // Not from inside the reply's own signal (its header or its bytes): Qt would report the
+        // error twice and print a warning of its own.
+        QMetaObject::invokeMethod(
+            reply,
+            [reply] {
+                reply->abort();
+                reply->deleteLater();
+            },
+            Qt::QueuedConnection);
     }
     if (m_done)
         m_done();

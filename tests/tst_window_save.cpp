@@ -289,7 +289,7 @@ void TestWindowSave::saveAsAsks()
     QCOMPARE(m_fx.prompts.size(), 1);
     const FilePromptRequest &asked = m_fx.prompts.first();
     QCOMPARE(asked.title, xml ? QStringLiteral("Salvesta XML fail") : QStringLiteral("Salvesta XSL fail"));
-    QCOMPARE(asked.filter, xml ? QStringLiteral("*.xml") : QStringLiteral("*.xsl"));
+    QCOMPARE(asked.filter, xml ? QStringLiteral("*.xml") : QStringLiteral("*.xsl *.xslt"));
     QCOMPARE(asked.defaultExtension, xml ? QStringLiteral(".xml") : QStringLiteral(".xsl"));
     QVERIFY(asked.save);
     QCOMPARE(asked.suggestedFile, old);
