@@ -97,6 +97,36 @@ void MessageStrip::setFailure(const QString &entry, FailurePlace place, qint64 l
     show();
 }
 
+MessageStrip::Shown MessageStrip::shown() const
+{
+    Shown shown { {}, m_messageCount, m_failed };
+    for (int row = 0; row < m_list->count(); ++row) {
+        const QListWidgetItem *item = m_list->item(row);
+        shown.entries.push_back({ item->text(), item->data(kLineRole), item->data(kPlaceRole), item->toolTip() });
+    }
+    return shown;
+}
+
+void MessageStrip::restore(const Shown &shown)
+{
+    m_list->clear();
+    m_messageCount = shown.messageCount;
+    m_failed = shown.failed;
+    if (shown.entries.isEmpty()) {
+        hide();
+        return;
+    }
+    for (const Shown::Entry &entry : shown.entries) {
+        auto *item = new QListWidgetItem(entry.text, m_list);
+        item->setData(kLineRole, entry.line);
+        item->setData(kPlaceRole, entry.place);
+        item->setToolTip(entry.toolTip);
+    }
+    showHeading();
+    m_list->setCurrentRow(0);
+    show();
+}
+
 void MessageStrip::showHeading()
 {
     if (!m_failed)

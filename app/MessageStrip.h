@@ -3,6 +3,9 @@
 #include "commands/MessageLog.h"
 
 #include <QFrame>
+#include <QList>
+#include <QString>
+#include <QVariant>
 
 class QLabel;
 class QListWidget;
@@ -31,6 +34,21 @@ public:
     // The entry of a failure at where (the memo's page name or the module's file name):
     // "where, rida N: text", without a line "where: text".
     static QString placedText(const QString &where, qint64 line, const QString &text);
+
+    // What the strip shows, to be put back as it stood (a step in the page history).
+    struct Shown {
+        struct Entry {
+            QString text;
+            QVariant line;
+            QVariant place;
+            QString toolTip;
+        };
+        QList<Entry> entries;
+        qint64 messageCount = 0;
+        bool failed = false;
+    };
+    Shown shown() const;
+    void restore(const Shown &shown);
 
     QLabel *heading() const { return m_heading; }
     QListWidget *list() const { return m_list; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MessageStrip.h"
 #include "commands/XmlDocComponent.h"
 #include "io/StylesheetParams.h"
 
@@ -30,6 +31,7 @@ struct PageVisit {
     bool xmlEdited = false;
     bool xslEdited = false;
     bool sourcePacked = false;
+    MessageStrip::Shown messages; // the strip under mRes
 };
 
 // The pages before and after the one shown. Kept to a number of visits and of bytes; loaded

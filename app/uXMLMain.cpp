@@ -1107,6 +1107,7 @@ PageVisit TfXMLMain::currentVisit() const
     visit.plainFile = m_plainFile;
     visit.fragment = m_pageFragment;
     visit.scroll = wbHTML->scrollPosition();
+    visit.messages = MessageStrip1->shown();
     visit.xmlEdited = xmlEdited();
     visit.xslEdited = xslEdited();
     visit.sourcePacked = m_xmlPacked;
@@ -1131,6 +1132,7 @@ void TfXMLMain::goInHistory(int step)
         mXML->setUtf8Text(there.xmlText);
         mXSL->setUtf8Text(there.xslText);
         mRes->setUtf8Text(there.result);
+        MessageStrip1->restore(there.messages);
         m_xmlFileName = there.sourceFile;
         m_xslFileName = there.stylesheetFile;
         updateCaption();

@@ -4,6 +4,7 @@
 #include "WindowTestMain.h"
 
 #include "app/BrowserView.h"
+#include "app/MessageStrip.h"
 #include "app/PageHistory.h"
 #include "app/uXMLMain.h"
 #include "memo/view/Memo.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -107,6 +109,7 @@ private slots:
     void newVisitDropsForward();
     void historyKeepsNearDocumentsAndCaps();
     void historyVisitOfDeletedDocument();
+    void historyRestoresTheMessages();
 
 private:
     // Renders page as start.xml with the copying stylesheet, the page shown (and its load gone
@@ -500,6 +503,46 @@ void TestWindowLinks::historyVisitOfDeletedDocument()
     QCOMPARE(m_fx.boxes.size(), 1);
     QVERIFY(m_fx.showPreview());
     QVERIFY(QTest::qWaitFor([&] { return bodyText().contains(QStringLiteral("leht1")); }, kLoadBound));
+}
+
+// The strip under mRes tells of the run that made the page a step brings back, not of the last run.
+void TestWindowLinks::historyRestoresTheMessages()
+{
+    TfXMLMain *win = m_fx.win();
+    const auto saying = [](const QByteArray &word) -> QByteArray {
+        return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+               "<xsl:output method='html'/><xsl:template match='/'><xsl:message>"
+            + word + "</xsl:message><html><body><p>" + word
+            + "</p><a id='l' href='{//a/@href}'>edasi</a></body></html></xsl:template></xsl:stylesheet>";
+    };
+    QVERIFY(writeFile(m_fx.path(QStringLiteral("one.xml")), withStylesheetLine("one.xsl", "two.xml")));
+    QVERIFY(writeFile(m_fx.path(QStringLiteral("one.xsl")), saying("esimene")));
+    QVERIFY(writeFile(m_fx.path(QStringLiteral("two.xml")), withStylesheetLine("two.xsl", "one.xml")));
+    QVERIFY(writeFile(m_fx.path(QStringLiteral("two.xsl")), saying("teine")));
+    QVERIFY(showStart(linkPage("one.xml")));
+    const auto strip = [&] {
+        QStringList entries;
+        for (int row = 0; row < win->MessageStrip1->list()->count(); ++row)
+            entries << win->MessageStrip1->list()->item(row)->text();
+        return entries.join(u'|');
+    };
+    QVERIFY(strip().isEmpty());
+    QVERIFY(follow());
+    QVERIFY(QTest::qWaitFor([&] { return bodyText().contains(QStringLiteral("esimene")); }, kLoadBound));
+    QVERIFY2(strip().startsWith(QStringLiteral("esimene")), qPrintable(strip()));
+    QVERIFY(follow());
+    QVERIFY(QTest::qWaitFor([&] { return bodyText().contains(QStringLiteral("teine")); }, kLoadBound));
+    QVERIFY2(strip().startsWith(QStringLiteral("teine")), qPrintable(strip()));
+
+    for (const auto &[step, expected] :
+        { std::pair { -1, "esimene" }, std::pair { -1, "" }, std::pair { 1, "esimene" }, std::pair { 1, "teine" } }) {
+        QSignalSpy loaded(win->wbHTML, &BrowserView::loadFinished);
+        (step < 0 ? win->actBack : win->actForward)->trigger();
+        QVERIFY(waitForLoad(loaded));
+        const QString shown = strip();
+        QVERIFY2(*expected ? shown.startsWith(QString::fromLatin1(expected)) : shown.isEmpty(), qPrintable(shown));
+        QCOMPARE(win->MessageStrip1->isHidden(), QByteArray(expected).isEmpty());
+    }
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowLinks)
