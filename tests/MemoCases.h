@@ -79,6 +79,33 @@ inline void addRoundTripRows()
 
 // Searches of the find bar: the text, what is looked for with which toggles, how many matches
 // the text holds and the first one from the start (line and bytes; line -1: none).
+// One row of addFindRows, fetched in a test that uses them.
+struct FindCase {
+    QByteArray text;
+    QString pattern;
+    bool caseSensitive;
+    bool wholeWord;
+    bool regex;
+    int count; // matches in text
+    int line; // the first match's line, -1: none; from and to its columns
+    int from;
+    int to;
+};
+
+inline FindCase fetchFindCase()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, pattern);
+    QFETCH(bool, caseSensitive);
+    QFETCH(bool, wholeWord);
+    QFETCH(bool, regex);
+    QFETCH(int, count);
+    QFETCH(int, line);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    return { text, pattern, caseSensitive, wholeWord, regex, count, line, from, to };
+}
+
 inline void addFindRows()
 {
     QTest::addColumn<QByteArray>("text");

@@ -569,15 +569,7 @@ void TestMemoEditorCore::findWithToggles_data()
 
 void TestMemoEditorCore::findWithToggles()
 {
-    QFETCH(QByteArray, text);
-    QFETCH(QString, pattern);
-    QFETCH(bool, caseSensitive);
-    QFETCH(bool, wholeWord);
-    QFETCH(bool, regex);
-    QFETCH(int, count);
-    QFETCH(int, line);
-    QFETCH(int, from);
-    QFETCH(int, to);
+    const auto [text, pattern, caseSensitive, wholeWord, regex, count, line, from, to] = fetchFindCase();
 
     const MemoSearch search(pattern, { caseSensitive, wholeWord, regex });
     QVERIFY(search.isValid());

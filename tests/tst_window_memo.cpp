@@ -663,15 +663,7 @@ void TestMemo::findWithToggles_data()
 
 void TestMemo::findWithToggles()
 {
-    QFETCH(QByteArray, text);
-    QFETCH(QString, pattern);
-    QFETCH(bool, caseSensitive);
-    QFETCH(bool, wholeWord);
-    QFETCH(bool, regex);
-    QFETCH(int, count);
-    QFETCH(int, line);
-    QFETCH(int, from);
-    QFETCH(int, to);
+    const auto [text, pattern, caseSensitive, wholeWord, regex, count, line, from, to] = fetchFindCase();
 
     m_memo->setUtf8Text(text);
     MemoFindBar *bar = openFind(m_memo, pattern, caseSensitive, wholeWord, regex);
