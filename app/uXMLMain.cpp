@@ -1540,7 +1540,15 @@ bool TfXMLMain::saveMemo(Memo *memo, bool askName)
         throw Error(QStringLiteral("Pakitud faili \u201e%1\u201c ei kirjutata \u00fcle: vali lahtipakitud XML-ile "
                                    "teine nimi")
                         .arg(fullPath(name)));
-    saveUserFile(name, memo->utf8Text(), *m_services.writeCalls);
+    // In the encoding the text's declaration names, as it was read: UTF-8 bytes under another
+    // encoding's name would read back as other letters.
+    const std::optional<QByteArray> bytes = memoFileBytes(memo->utf8Text());
+    if (!bytes)
+        throw Error(QStringLiteral("Faili \u201e%1\u201c ei salvestatud: teksti XML-deklaratsiooni kodeeringus ei saa "
+                                   "k\u00f5iki selle m\u00e4rke kirjutada. Muuda deklaratsiooni kodeering "
+                                   "(n\u00e4iteks UTF-8) v\u00f5i need m\u00e4rgid.")
+                        .arg(fullPath(name)));
+    saveUserFile(name, *bytes, *m_services.writeCalls);
     // The memo now stands for that file: Ctrl+S, F5 and the watch use it.
     if (xml) {
         m_xmlFileName = name;

@@ -10,6 +10,11 @@ QString stylesheetFileText(const QString &path)
     return decodeXmlFileText(readWholeFile(path));
 }
 
+std::optional<QByteArray> memoFileBytes(const QByteArray &utf8)
+{
+    return encodeXmlFileText(utf8);
+}
+
 std::optional<StylesheetFile> loadXsl(const QString &chosen)
 {
     if (!fileExists(chosen))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -9,6 +10,11 @@ namespace sulvana {
 // "Lae XLS fail": the text mXSL gets from a file, decoded by its declared encoding, its line
 // breaks kept (FileOpenError, IoError).
 QString stylesheetFileText(const QString &path);
+
+// The bytes a memo's text (UTF-8) is saved as, so that it reads back as it was: in the encoding
+// its XML declaration names, else as it is; nullopt when that encoding cannot hold every
+// character of the text.
+std::optional<QByteArray> memoFileBytes(const QByteArray &utf8);
 
 struct StylesheetFile {
     QString text; // what mXSL gets

@@ -87,6 +87,8 @@ private slots:
     void printedAndSavedPageIsCurrent_data();
     void printedAndSavedPageIsCurrent();
     void backInHistoryMarksOnlyWhatWasEdited();
+    void savedInTheDeclaredEncoding_data();
+    void savedInTheDeclaredEncoding();
 
 private:
     TfXMLMain *win() const { return m_fx.win(); }
@@ -633,6 +635,52 @@ void TestWindowSave::backInHistoryMarksOnlyWhatWasEdited()
     m_fx.saveAnswer = SaveAnswer::Cancel;
     QVERIFY(!win()->close());
     QCOMPARE(m_fx.saveQuestions, QList<QStringList> { QStringList { kXslCaption } });
+}
+
+// A stylesheet read in the encoding its declaration names is saved in it, so that it reads back
+// as the text it was: its UTF-8 bytes under that name came back as other letters. A text that
+// encoding cannot hold is not saved, and the file stays as it was.
+void TestWindowSave::savedInTheDeclaredEncoding_data()
+{
+    QTest::addColumn<QByteArray>("typed"); // UTF-8, into the memo
+    QTest::addColumn<QByteArray>("written"); // the file's bytes after Ctrl+S; empty: refused
+
+    QTest::newRow("held by the encoding")
+        << QByteArray("<!-- \xc3\xa4 \xc3\xb5 -->\n") << QByteArray("<!-- \xe4 \xf5 -->\n");
+    QTest::newRow("not held by it") << QByteArray("<!-- \xe2\x82\xac -->\n") << QByteArray();
+}
+
+void TestWindowSave::savedInTheDeclaredEncoding()
+{
+    QFETCH(QByteArray, typed);
+    QFETCH(QByteArray, written);
+    const QByteArray head = "<?xml version='1.0' encoding='ISO-8859-1'?>\n";
+    const QByteArray body = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                            "<xsl:template match='/'>T\xf5nu</xsl:template></xsl:stylesheet>\n";
+    const QString path = file("latin.xsl");
+    QVERIFY(writeFile(path, head + body));
+    m_fx.answerPrompts({ path });
+    win()->bbtnLoadXSLClick();
+    QCOMPARE(m_fx.boxes, QStringList());
+    QVERIFY(win()->mXSL->text().contains(QStringLiteral("T\u00f5nu")));
+    win()->pcLehed->setCurrentIndex(TfXMLMain::PageStylesheet);
+    runQueued();
+    edit(win()->mXSL, typed);
+    const QString text = win()->mXSL->text();
+    keyInto(win()->mXSL, Qt::Key_S, Qt::ControlModifier);
+    if (written.isEmpty()) {
+        QCOMPARE(m_fx.boxes.size(), 1);
+        QVERIFY2(m_fx.boxes[0].contains(path), qPrintable(m_fx.boxes[0]));
+        QCOMPARE(readFile(path), head + body);
+        QCOMPARE(tab(QStringLiteral("xsl")), kXslCaption + kMark);
+        return;
+    }
+    QCOMPARE(m_fx.boxes, QStringList());
+    QCOMPARE(readFile(path), head + written + body);
+    // Read again, as "Lae XLS fail" reads it: the same text.
+    m_fx.answerPrompts({ path });
+    win()->bbtnLoadXSLClick();
+    QCOMPARE(win()->mXSL->text(), text);
 }
 
 SULVANA_WINDOW_TEST_MAIN(TestWindowSave)

@@ -162,6 +162,36 @@ QString decodeXmlFileText(const QByteArray &bytes)
     return decodeUnicode(Family::Utf8, body);
 }
 
+std::optional<QByteArray> encodeXmlFileText(const QByteArray &utf8)
+{
+    const QByteArray name = declaredEncoding(utf8);
+    if (name.isEmpty() || isUnicodeName(name, "UTF") || isUnicodeName(name, "UCS"))
+        return utf8;
+    std::unique_ptr<xmlCharEncodingHandler, HandlerClose> handler(xmlFindCharEncodingHandler(name.constData()));
+    if (!handler || !handler->output)
+        return utf8; // read back as UTF-8 too (decodeXmlFileText)
+    std::unique_ptr<xmlBuffer, BufferFree> in(xmlBufferCreateSize(std::size_t(utf8.size()) + 1));
+    std::unique_ptr<xmlBuffer, BufferFree> out(xmlBufferCreateSize(std::size_t(utf8.size()) + 16));
+    if (!in || !out || utf8.size() > std::numeric_limits<int>::max()
+        || xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar *>(utf8.constData()), int(utf8.size())) != 0)
+        throw std::bad_alloc();
+    const parsing::QuietLibxml2 quiet;
+    QByteArray bytes;
+    while (xmlBufferLength(in.get()) > 0) {
+        const int before = xmlBufferLength(in.get());
+        const int rc = xmlCharEncOutFunc(handler.get(), out.get(), in.get());
+        bytes.append(reinterpret_cast<const char *>(xmlBufferContent(out.get())), xmlBufferLength(out.get()));
+        xmlBufferEmpty(out.get());
+        if (rc < 0 || xmlBufferLength(in.get()) == before)
+            break;
+    }
+    // The converter writes a character it cannot hold as a character reference, which is no
+    // such character in a comment, an attribute's text or a script: the text must read back whole.
+    if (xmlBufferLength(in.get()) > 0 || decodeWithParserHandler(name, bytes).toUtf8() != utf8)
+        return std::nullopt;
+    return bytes;
+}
+
 bool startsWithXmlDeclaration(const QByteArray &head)
 {
     const Detected d = detect(head);
