@@ -47,6 +47,9 @@ void TestErrorTexts::estonianByCode_data()
                                        << QStringLiteral("Nimeruumi eesliide p (element r) on deklareerimata") << false;
     QTest::newRow("attribute twice") << QByteArray("<r a='1' a='2'/>") << QStringLiteral("Attribute a redefined")
                                      << QStringLiteral("Atribuut a on elemendil mitu korda") << false;
+    // The English begins with a word of libxml2's own; the Estonian is what this row is for.
+    QTest::newRow("attribute without a value: its name kept")
+        << QByteArray("<r a></r>") << QString() << QStringLiteral("Atribuudil a peab olema väärtus") << false;
     QTest::newRow("second root") << QByteArray("<a/><b/>") << QStringLiteral("Extra content at the end")
                                  << QStringLiteral("Dokumendi lõpus on liigset sisu") << false;
     QTest::newRow("character out of range")

@@ -98,8 +98,8 @@ const Wording kWordings[] = {
         "Atribuudi vaikeväärtuse deklaratsioon on vigane" },
     { P, XML_ERR_ATTRIBUTE_NOT_STARTED, ".*", "Atribuudi väärtus peab algama märgiga \" või '" },
     { P, XML_ERR_ATTRIBUTE_NOT_FINISHED, ".*", "Atribuudi väärtus on lõpetamata" },
-    { P, XML_ERR_ATTRIBUTE_WITHOUT_VALUE, "Specification mandates value for attribute (.*)",
-        "Atribuudil {1} peab olema väärtus" },
+    // libxml2's own wording begins with a word of its standard's; matched from "mandates" on.
+    { P, XML_ERR_ATTRIBUTE_WITHOUT_VALUE, ".* mandates value for attribute (.*)", "Atribuudil {1} peab olema väärtus" },
     { P, XML_ERR_ATTRIBUTE_WITHOUT_VALUE, ".*", "Atribuudil peab olema väärtus" },
     { P, XML_ERR_ATTRIBUTE_REDEFINED, "Attribute (.*) redefined", "Atribuut {1} on elemendil mitu korda" },
     { P, XML_ERR_ATTRIBUTE_REDEFINED, ".*", "Atribuut on elemendil mitu korda" },
