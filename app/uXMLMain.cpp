@@ -1632,6 +1632,6 @@ void TfXMLMain::showCurrentResult()
     if (!m_plainFile.isEmpty())
         return;
     makeResultCurrent();
-    if (wbHTML->hasDocument() && mRes->text().toUtf8() != m_pageBytes)
+    if (wbHTML->hasDocument() && mRes->utf8Text() != m_pageBytes)
         showResultPage();
 }
